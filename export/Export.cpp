@@ -1,0 +1,391 @@
+#include "export/Export.h"
+
+#include "export/HexText.h"
+#include "res/Strings.h"
+#include "wave/Message.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+namespace quavel {
+namespace {
+
+std::atomic<std::size_t> g_nAllocationLimit{std::numeric_limits<std::size_t>::max()};
+
+// Data is read in blocks of this many bytes (a multiple of 4: whole frames).
+constexpr std::size_t kReadBlock = 1u << 20;
+// The conversion writes text in blocks of up to this many records.
+constexpr std::size_t kRecordsPerWrite = 1u << 18;
+constexpr std::size_t kRawTextBytes = kReadBlock * kRecordSize + 8;
+constexpr std::size_t kConvertedTextBytes = kRecordsPerWrite * kRecordSize + 8;
+
+template <typename T>
+std::unique_ptr<T[]> Allocate(std::size_t count)
+{
+    if (count * sizeof(T) > g_nAllocationLimit.load(std::memory_order_relaxed))
+        return nullptr;
+    return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
+}
+
+// Everything an export holds, had before the output is touched, so that a lack of memory
+// writes nothing: a block of data (as 16-bit samples; the raw export reads its bytes into the
+// same storage), a block of text, and for the conversion its table of sample to byte.
+struct CBuffers {
+    std::unique_ptr<std::int16_t[]> data;
+    std::unique_ptr<char[]> text;
+    std::unique_ptr<CSampleToByte> table;
+
+    bool Get(std::size_t textBytes, bool withTable)
+    {
+        data = Allocate<std::int16_t>(kReadBlock / 2);
+        text = Allocate<char>(textBytes);
+        if (withTable && sizeof(CSampleToByte) <= g_nAllocationLimit.load(std::memory_order_relaxed))
+            table.reset(new (std::nothrow) CSampleToByte(0));
+        return data && text && (!withTable || table);
+    }
+};
+
+EExportResult NoMemory(CTextOutput* out = nullptr)
+{
+    if (out)
+        out->Abort();
+    QuavelMessageBox(text::kOutOfMemory, EMessageIcon::Exclamation, true);
+    return EExportResult::NoMemory;
+}
+
+EExportResult ReadFailed(const CWaveFile& wf, CTextOutput& out)
+{
+    out.Abort();
+    QuavelMessageBox(FormatText(text::kWaveReadFailed, wf.Path()));
+    return EExportResult::ReadFailed;
+}
+
+EExportResult Cancelled(CTextOutput& out)
+{
+    out.Abort();
+    return EExportResult::Cancelled;
+}
+
+EExportResult WriteFailed(CTextOutput& out)
+{
+    out.Abort();
+    return EExportResult::WriteFailed;
+}
+
+EExportResult Finish(CTextOutput& out)
+{
+    static const char zero = 0;
+    if (!out.Write(&zero, 1) || !out.Commit())
+        return WriteFailed(out);
+    return EExportResult::Written;
+}
+
+std::int16_t LoadS16(const std::uint8_t* p)
+{
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
+}
+
+// Samples as read from the file are little-endian.
+void SamplesFromLittleEndian([[maybe_unused]] std::int16_t* samples, [[maybe_unused]] std::size_t count)
+{
+    if constexpr (std::endian::native == std::endian::big) {
+        for (std::size_t i = 0; i < count; ++i) {
+            auto u = static_cast<std::uint16_t>(samples[i]);
+            samples[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(u << 8 | u >> 8));
+        }
+    }
+}
+
+bool ConversionAllowed(const CWaveFile& wf, std::int32_t targetRate)
+{
+    // A rate of 0 would step through the data by 0 and never end.
+    if (wf.m_nSamplesPerSec < 1 || targetRate < 1) {
+        QuavelMessageBox(text::kZeroSampleRate);
+        return false;
+    }
+    return true;
+}
+
+EExportResult RunRaw(CWaveFile& wf, CTextOutput& out, CBuffers& buf, const ExportProgress& progress)
+{
+    auto* data = reinterpret_cast<std::uint8_t*>(buf.data.get());
+    const std::uint64_t total = wf.m_dwSize;
+    for (std::uint64_t done = 0; done < total;) {
+        if (progress && !progress(done, total))
+            return Cancelled(out);
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, total - done));
+        if (wf.ReadRange(done, data, want) != want)
+            return ReadFailed(wf, out);
+        std::size_t len = BuildRecords(data, want, buf.text.get());
+        if (!out.Write(buf.text.get(), len))
+            return WriteFailed(out);
+        done += want;
+    }
+    if (progress && !progress(total, total))
+        return Cancelled(out);
+    return Finish(out);
+}
+
+EExportResult RunConverted(CWaveFile& wf, std::int32_t targetRate, CTextOutput& out, CBuffers& buf,
+                           const ExportProgress& progress);
+
+}  // namespace
+
+namespace testing {
+void SetAllocationLimit(std::size_t nBytes)
+{
+    g_nAllocationLimit = nBytes;
+}
+}  // namespace testing
+
+// ---- raw export ----
+
+EExportResult ExportRawHex(CWaveFile& wf, const std::string& path, const ExportProgress& progress)
+{
+    CBuffers buf;
+    if (!buf.Get(kRawTextBytes, false))
+        return NoMemory();
+    CTextOutput out;
+    if (!out.OpenFile(path))
+        return EExportResult::OpenFailed;
+    return RunRaw(wf, out, buf, progress);
+}
+
+EExportResult ExportRawHex(CWaveFile& wf, CTextOutput& out, const ExportProgress& progress)
+{
+    CBuffers buf;
+    if (!buf.Get(kRawTextBytes, false))
+        return NoMemory(&out);
+    return RunRaw(wf, out, buf, progress);
+}
+
+// ---- conversion ----
+
+std::int16_t PeakOf(const std::int16_t* samples, std::size_t count)
+{
+    // |s| cut to 16 bits: |-32768| stays -32768 and loses every comparison. Written so that the
+    // compiler turns it into packed abs/max.
+    std::int16_t peak = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::int16_t s = samples[i];
+        auto a = static_cast<std::int16_t>(s < 0 ? static_cast<std::uint16_t>(-static_cast<std::uint16_t>(s))
+                                                 : static_cast<std::uint16_t>(s));
+        peak = a > peak ? a : peak;
+    }
+    return peak;
+}
+
+void CSampleToByte::Build(std::int16_t peak)
+{
+    const double factor = peak > 0 ? 32767.0 / peak : 1.0;
+    for (std::int32_t s = -32768; s <= 32767; ++s) {
+        std::int32_t v = s;
+        if (peak > 0) {
+            // |s * factor| stays below 2^31, so the conversion is defined. A sample beyond the
+            // peak (-32768 in a quieter recording) saturates instead of wrapping around.
+            v = static_cast<std::int32_t>(std::trunc(s * factor));
+            v = std::clamp(v, -32768, 32767);
+        }
+        std::int32_t q = v / 256;  // toward zero
+        m_byte[static_cast<std::uint16_t>(s)] = static_cast<std::uint8_t>((q + 128) & 0xFF);
+    }
+}
+
+void NormalizePeak(std::uint8_t* buffer, std::uint32_t byteCount)
+{
+    const std::uint32_t count = byteCount >> 1;
+    std::int16_t peak = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::int16_t s = LoadS16(buffer + 2 * i);
+        peak = std::max(peak, PeakOf(&s, 1));
+    }
+    if (peak == 0)
+        return;  // silence, or a recording already at full scale in its negative samples
+    const double factor = 32767.0 / peak;
+    const std::uint32_t frames = (byteCount / 2) / 2;
+    for (std::uint64_t i = 0; i < std::uint64_t{frames} * 2; ++i) {
+        std::int32_t v = static_cast<std::int32_t>(std::trunc(LoadS16(buffer + 2 * i) * factor));
+        v = std::clamp(v, -32768, 32767);
+        buffer[2 * i] = static_cast<std::uint8_t>(v & 0xFF);
+        buffer[2 * i + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+    }
+}
+
+std::uint64_t ConvertedRecordCount(std::int32_t sourceRate, std::int32_t targetRate, std::uint32_t frames)
+{
+    if (sourceRate < 1 || targetRate < 1 || frames == 0)
+        return 0;
+    const double step = static_cast<double>(sourceRate) / static_cast<double>(targetRate);
+    std::uint64_t records = 0;
+    double pos = 0.0;
+    do {
+        ++records;
+        const double next = pos + step;
+        if (next == pos)
+            break;
+        pos = next;
+    } while (pos < frames);
+    return records;
+}
+
+EExportResult ExportConverted(CWaveFile& wf, std::int32_t targetRate, const std::string& path,
+                              const ExportProgress& progress)
+{
+    if (!ConversionAllowed(wf, targetRate))
+        return EExportResult::Refused;
+    CBuffers buf;
+    if (!buf.Get(kConvertedTextBytes, true))
+        return NoMemory();
+    CTextOutput out;
+    if (!out.OpenFile(path))
+        return EExportResult::OpenFailed;
+    return RunConverted(wf, targetRate, out, buf, progress);
+}
+
+EExportResult ExportConverted(CWaveFile& wf, std::int32_t targetRate, CTextOutput& out,
+                              const ExportProgress& progress)
+{
+    if (!ConversionAllowed(wf, targetRate)) {
+        out.Abort();
+        return EExportResult::Refused;
+    }
+    CBuffers buf;
+    if (!buf.Get(kConvertedTextBytes, true))
+        return NoMemory(&out);
+    return RunConverted(wf, targetRate, out, buf, progress);
+}
+
+namespace {
+
+EExportResult RunConverted(CWaveFile& wf, std::int32_t targetRate, CTextOutput& out, CBuffers& buf,
+                           const ExportProgress& progress)
+{
+    std::int16_t* const samples = buf.data.get();
+    const std::uint32_t d = wf.m_dwSize;
+    const std::uint64_t total = 2 * std::uint64_t{d};
+
+    // Pass 1: the peak over every whole 16-bit sample of the data (a trailing sample outside the
+    // last whole frame counts too; a final odd byte does not).
+    const std::uint64_t sampleBytes = std::uint64_t{d} & ~std::uint64_t{1};
+    std::int16_t peak = 0;
+    for (std::uint64_t done = 0; done < sampleBytes;) {
+        if (progress && !progress(done, total))
+            return Cancelled(out);
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, sampleBytes - done));
+        if (wf.ReadRange(done, samples, want) != want)
+            return ReadFailed(wf, out);
+        SamplesFromLittleEndian(samples, want / 2);
+        peak = std::max(peak, PeakOf(samples, want / 2));
+        done += want;
+    }
+    buf.table->Build(peak);
+    const CSampleToByte& toByte = *buf.table;
+
+    // Pass 2: the positions. limit is the number of whole frames (a frame is the left and the
+    // right 16-bit sample); the frame read is the position rounded down, then down to an even
+    // number; positions advance by repeated addition of the rate ratio, and the loop, not the
+    // predicted output size, decides how many records there are.
+    const double limitD = static_cast<double>(d) / static_cast<double>(wf.m_nChannels) /
+                          (static_cast<double>(wf.m_nBitsPerSample) / 8.0);
+    std::uint64_t limit = std::isfinite(limitD) && limitD > 0 ? static_cast<std::uint64_t>(std::min(limitD, 4294967295.0)) : 0;
+    limit = std::min<std::uint64_t>(limit, d / 4);  // never a frame the data does not hold
+    const double step = static_cast<double>(wf.m_nSamplesPerSec) / static_cast<double>(targetRate);
+    const auto& records = RecordTable();
+    char* const text = buf.text.get();
+
+    // A window of the data, [winStart, winEnd) in bytes; frames only move forward. Where the
+    // positions jump further than a block, small reads save reading what is never looked at.
+    const std::size_t refill = step * 4 > 65536.0 ? 4096 : kReadBlock;
+    std::uint64_t winStart = 0, winEnd = 0;
+    std::size_t inText = 0;
+    std::uint64_t writes = 0;
+    double pos = 0.0;
+    if (limit > 0) {
+        do {
+            const std::uint64_t k = static_cast<std::uint64_t>(pos);
+            const std::uint64_t offset = 4 * (k & ~std::uint64_t{1});
+            if (offset + 2 > winEnd) {
+                if (progress && !progress(d + offset, total))
+                    return Cancelled(out);
+                std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(refill, d - offset) & ~std::uint64_t{3});
+                if (wf.ReadRange(offset, samples, want) != want)
+                    return ReadFailed(wf, out);
+                SamplesFromLittleEndian(samples, want / 2);
+                winStart = offset;
+                winEnd = offset + want;
+            }
+            const std::uint8_t b = toByte(samples[(offset - winStart) / 2]);
+            std::memcpy(text + inText * kRecordSize, &records[b], sizeof(std::uint64_t));
+            if (++inText == kRecordsPerWrite) {
+                if (!out.Write(text, inText * kRecordSize))
+                    return WriteFailed(out);
+                inText = 0;
+                // A slow source stepped at a high rate writes many blocks per block it reads.
+                if (++writes % 8 == 0 && progress && !progress(d + offset, total))
+                    return Cancelled(out);
+            }
+            const double next = pos + step;
+            if (next == pos)
+                break;  // a step too small to move on: there is no further position
+            pos = next;
+        } while (pos < static_cast<double>(limit));
+    }
+    if (inText > 0 && !out.Write(text, inText * kRecordSize))
+        return WriteFailed(out);
+    if (progress && !progress(total, total))
+        return Cancelled(out);
+    return Finish(out);
+}
+
+}  // namespace
+
+// ---- SAVE ----
+
+ESaveKind ChooseSaveKind(const CWaveFile& wf, const TargetFormat& target)
+{
+    if (wf.m_nChannels == target.m_nTargetChannels && wf.m_nBitsPerSample == target.m_nTargetBits &&
+        wf.m_nSamplesPerSec == target.m_nTargetRate)
+        return ESaveKind::Raw;
+    if (wf.m_nChannels == 2 && wf.m_nBitsPerSample == 16)
+        return ESaveKind::Converted;
+    return ESaveKind::Unsupported;
+}
+
+EExportResult SaveHexText(CWaveFile& wf, const TargetFormat& target, const std::string& path,
+                          const ExportProgress& progress)
+{
+    switch (ChooseSaveKind(wf, target)) {
+    case ESaveKind::Raw:
+        return ExportRawHex(wf, path, progress);
+    case ESaveKind::Converted:
+        return ExportConverted(wf, target.m_nTargetRate, path, progress);
+    case ESaveKind::Unsupported:
+        break;
+    }
+    QuavelMessageBox(text::kErrorNumChannel);
+    return EExportResult::Refused;
+}
+
+EExportResult SaveHexText(CWaveFile& wf, const TargetFormat& target, CTextOutput& out,
+                          const ExportProgress& progress)
+{
+    switch (ChooseSaveKind(wf, target)) {
+    case ESaveKind::Raw:
+        return ExportRawHex(wf, out, progress);
+    case ESaveKind::Converted:
+        return ExportConverted(wf, target.m_nTargetRate, out, progress);
+    case ESaveKind::Unsupported:
+        break;
+    }
+    out.Abort();
+    QuavelMessageBox(text::kErrorNumChannel);
+    return EExportResult::Refused;
+}
+
+}  // namespace quavel

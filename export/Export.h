@@ -1,0 +1,79 @@
+// The exports behind SAVE: the raw export (the data bytes as they are), the stereo 16-bit to
+// mono 8-bit conversion, and the one decision of which of them SAVE runs. Both stream: the data
+// is read in blocks and the text written block by block, so memory stays a few MiB whatever the
+// size of the file.
+#pragma once
+
+#include "export/Arithmetic.h"
+#include "export/TextOutput.h"
+#include "wave/WaveFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace quavel {
+
+enum class EExportResult {
+    Written,     // the whole text is in place
+    Refused,     // the source cannot be exported (a message was shown); nothing written
+    OpenFailed,  // the output could not be created; nothing written
+    ReadFailed,  // the input no longer delivers its data; nothing written
+    WriteFailed, // writing or completing the output failed; the old file is untouched
+    NoMemory,    // a buffer could not be had; nothing written
+    Cancelled,   // the progress callback asked to stop; nothing written
+};
+
+// Called now and then with the work done and the whole work; false cancels the export.
+using ExportProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+
+EExportResult ExportRawHex(CWaveFile& wf, const std::string& path, const ExportProgress& progress = {});
+EExportResult ExportRawHex(CWaveFile& wf, CTextOutput& out, const ExportProgress& progress = {});
+
+EExportResult ExportConverted(CWaveFile& wf, std::int32_t targetRate, const std::string& path,
+                              const ExportProgress& progress = {});
+EExportResult ExportConverted(CWaveFile& wf, std::int32_t targetRate, CTextOutput& out,
+                              const ExportProgress& progress = {});
+
+// What SAVE writes for a source and a target.
+enum class ESaveKind {
+    Raw,         // a mono 8-bit source at exactly the target rate: copied byte for byte
+    Converted,   // a stereo 16-bit source: normalised, stepped to the target rate, left channel
+    Unsupported, // anything else: "Error num channel", nothing written
+};
+ESaveKind ChooseSaveKind(const CWaveFile& wf, const TargetFormat& target);
+
+// SAVE after the output name is chosen: the decision, then the export it names.
+EExportResult SaveHexText(CWaveFile& wf, const TargetFormat& target, const std::string& path,
+                          const ExportProgress& progress = {});
+EExportResult SaveHexText(CWaveFile& wf, const TargetFormat& target, CTextOutput& out,
+                          const ExportProgress& progress = {});
+
+// The peak of a 16-bit recording: the largest |s|, where |-32768| counts as -32768 and so never
+// raises the peak. Over count samples.
+std::int16_t PeakOf(const std::int16_t* samples, std::size_t count);
+
+// The byte the conversion writes for every 16-bit sample value, given the recording's peak:
+// scaled to full scale by trunc(s * 32767.0 / peak) (saturated to the 16-bit range), then
+// trunc(s / 256) + 128. A peak of 0 leaves the samples as they are.
+struct CSampleToByte {
+    std::uint8_t m_byte[65536];
+    explicit CSampleToByte(std::int16_t peak) { Build(peak); }
+    void Build(std::int16_t peak);
+    std::uint8_t operator()(std::int16_t s) const { return m_byte[static_cast<std::uint16_t>(s)]; }
+};
+
+// The in-place normalisation over a buffer of 16-bit little-endian samples: the peak over
+// byteCount / 2 samples, the scaling over the left and right samples of byteCount / 4 frames.
+void NormalizePeak(std::uint8_t* buffer, std::uint32_t byteCount);
+
+// The number of records the conversion's position loop makes (R, Tr, whole frames).
+std::uint64_t ConvertedRecordCount(std::int32_t sourceRate, std::int32_t targetRate, std::uint32_t frames);
+
+namespace testing {
+// Makes every export buffer allocation of more than nBytes fail (SIZE_MAX: none fails).
+void SetAllocationLimit(std::size_t nBytes);
+}  // namespace testing
+
+}  // namespace quavel

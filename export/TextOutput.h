@@ -1,0 +1,53 @@
+// Where the hex text goes. A file is written to a temporary file in the target's folder and
+// renamed over the target only when complete, so a failed or cancelled save leaves no half-
+// written file and loses no file it would have replaced.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+namespace quavel {
+
+// Shows the message for an output file that cannot be opened: "GENE01000007 <text> [<path>]".
+void ShowFileOpenError(const std::string& path);
+
+class CTextOutput {
+public:
+    CTextOutput() = default;
+    ~CTextOutput();  // abandons an output that was never committed
+    CTextOutput(const CTextOutput&) = delete;
+    CTextOutput& operator=(const CTextOutput&) = delete;
+
+    // false, with the open-failure message shown, when the file cannot be created.
+    bool OpenFile(const std::string& path);
+    // Writes to a stream (standard output); name stands for it in messages.
+    void OpenStream(std::ostream& stream, const std::string& name);
+
+    // false, with a message shown (disk full, or the cause and the path), when the write fails;
+    // every later call then fails silently.
+    bool Write(const void* data, std::size_t count);
+    // Completes the output: the temporary file is closed and renamed over the target.
+    bool Commit();
+    // Throws the output away: the temporary file is removed, the target is left as it was.
+    void Abort();
+
+    std::uint64_t BytesWritten() const { return m_nWritten; }
+
+private:
+    void ShowWriteError(int err);
+
+    std::string m_strPath;     // as the user named it, for messages
+    std::string m_strTarget;   // the file the output replaces (links followed)
+    std::string m_strTemp;     // empty when writing directly
+    std::ostream* m_pStream = nullptr;
+    int m_fd = -1;
+    bool m_bFailed = false;
+    std::uint64_t m_nWritten = 0;
+};
+
+// Writes length bytes of text to path in one go. 1 when written, 0 otherwise (a message shown).
+int WriteTextFile(const std::string& path, const char* text, std::size_t length);
+
+}  // namespace quavel

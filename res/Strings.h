@@ -1,0 +1,38 @@
+// Every text Quavel shows a person, exactly as it is shown (UTF-8).
+#pragma once
+
+namespace quavel::text {
+
+inline constexpr const char* kAppName = "Quavel";
+
+// Reader
+inline constexpr const char* kWaveFileError = "CWaveFile Error!";
+inline constexpr const char* kWaveOpenFailed = "WAVEファイルが開けませんでした。";
+// The data could be opened but no longer delivers what the header promised (the file was
+// truncated or replaced after it was loaded). %1 is the input path.
+inline constexpr const char* kWaveReadFailed =
+    "%1 の読み込み中にエラーが発生しました。ファイルが変更されたか、短くなっています。";
+
+// Output file
+inline constexpr unsigned kFileOpenErrorCode = 0x01000007;
+inline constexpr const char* kFileOpenError =
+    "ファイルが開けませんでした。ファイルリストを絶対パスで記述してみてください。\n"
+    "あるいは、出力フォルダや作業フォルダの設定などを確認してください。";
+inline constexpr const char* kDiskFull = "%1 へのアクセス中にディスクがいっぱいになりました。";
+// Any other write or close error: %1 is the path, %2 the cause as the system words it.
+inline constexpr const char* kWriteError = "%1 への書き込み中にエラーが発生しました。(%2)";
+inline constexpr const char* kOutOfMemory = "メモリが不足しています。";
+
+// SAVE
+inline constexpr const char* kErrorNumChannel = "Error num channel";
+inline constexpr const char* kZeroSampleRate =
+    "サンプリング周波数が 0 のファイルは変換できません。";
+
+// Window
+inline constexpr const char* kHelpFailed = "ヘルプの起動に失敗しました。";
+inline constexpr const char* kAboutMenu = "バージョン情報 Quavel(&A)...";
+inline constexpr const char* kAboutCaption = "バージョン情報 Quavel";
+inline constexpr const char* kAboutVersion = "Quavel, Version 1.0";
+inline constexpr const char* kRegistryKey = "アプリケーション ウィザードで生成されたローカル アプリケーション";
+
+}  // namespace quavel::text

@@ -1,0 +1,245 @@
+// The output file: written whole or not at all, the file it replaces never lost, every failure
+// told with its message.
+#include "support/WavBuilder.h"
+
+#include "export/Export.h"
+#include "res/Strings.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace quavel::test {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kOld = "the previous contents";
+
+std::string OpenErrorFor(const std::string& path)
+{
+    return "GENE01000007 "s + text::kFileOpenError + " [" + path + "]";
+}
+
+// Runs fn in a child process (to drop root's rights or set a file-size limit without touching
+// the test process); the child's exit code is fn's result.
+int InChild(const std::function<int()>& fn)
+{
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(fn());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+// A mono 8-bit WAV in the scratch folder, loaded.
+struct CLoaded {
+    CScratchDir dir;
+    CWaveFile wf;
+    explicit CLoaded(const Bytes& data = Bytes(5000, 0x42))
+    {
+        EXPECT_EQ(wf.Open(dir.Write("in.wav", CWavBuilder().Fmt(1, 8000, 8).Data(data).Build())), 0);
+    }
+};
+
+TEST(OutputFile, MissingFolderShowsTheOpenErrorWithThePathAndWritesNothing)
+{
+    CLoaded in;
+    CMessageRecorder messages;
+    const std::string path = in.dir.Path("no/such/folder/out.txt");
+    EXPECT_EQ(ExportRawHex(in.wf, path), EExportResult::OpenFailed);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].strText, OpenErrorFor(path));
+    EXPECT_TRUE(messages.Messages()[0].bSystemModal);
+    EXPECT_EQ(messages.Messages()[0].eIcon, EMessageIcon::Exclamation);
+    EXPECT_EQ(in.dir.Entries().size(), 1u);  // only in.wav
+}
+
+TEST(OutputFile, ReplacesAnExistingFileCompletelyKeepingItsPermissions)
+{
+    CLoaded in(Bytes{1, 2});
+    const std::string path = in.dir.Path("out.txt");
+    in.dir.Write("out.txt", Bytes(100, 'z'));
+    ::chmod(path.c_str(), 0640);
+    EXPECT_EQ(ExportRawHex(in.wf, path), EExportResult::Written);
+    EXPECT_EQ(ReadFile(path), "0x01,0x02,\0"s);
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(in.dir.Entries().size(), 2u);
+}
+
+TEST(OutputFile, ASymbolicLinkIsWrittenThroughAndStaysALink)
+{
+    CLoaded in(Bytes{0xAB});
+    in.dir.Write("real.txt", Bytes(3, 'z'));
+    const std::string link = in.dir.Path("link.txt");
+    ASSERT_EQ(::symlink("real.txt", link.c_str()), 0);
+    EXPECT_EQ(ExportRawHex(in.wf, link), EExportResult::Written);
+    struct stat st {};
+    ::lstat(link.c_str(), &st);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFile(in.dir.Path("real.txt")), "0xab,\0"s);
+}
+
+TEST(OutputFile, AFifoIsWrittenDirectly)
+{
+    CLoaded in(Bytes{0x10, 0x20});
+    const std::string fifo = in.dir.Path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string got;
+    std::thread reader([&] { got = ReadFile(fifo); });
+    EXPECT_EQ(ExportRawHex(in.wf, fifo), EExportResult::Written);
+    reader.join();
+    EXPECT_EQ(got, "0x10,0x20,\0"s);
+}
+
+TEST(OutputFile, PathsLongerThan259CharactersAndNonAsciiNamesWork)
+{
+    CLoaded in(Bytes{0x01});
+    std::string folder = in.dir.Path(std::string(120, 'd'));
+    ::mkdir(folder.c_str(), 0700);
+    folder += "/" + std::string(120, 'e') + " 音声 データ";
+    ::mkdir(folder.c_str(), 0700);
+    const std::string path = folder + "/" + std::string(200, 'f') + "出力.txt";
+    ASSERT_GT(path.size(), 400u);
+    EXPECT_EQ(ExportRawHex(in.wf, path), EExportResult::Written);
+    EXPECT_EQ(ReadFile(path), "0x01,\0"s);
+
+    CMessageRecorder messages;
+    const std::string missing = folder + "/missing/" + std::string(250, 'g') + ".txt";
+    EXPECT_EQ(ExportRawHex(in.wf, missing), EExportResult::OpenFailed);
+    EXPECT_EQ(messages.Texts(), OpenErrorFor(missing) + "\n");
+}
+
+// Runs fn in a child without root's rights, so that permissions mean what they mean to a user.
+int AsUser(CLoaded& in, const std::function<int()>& fn)
+{
+    ::chmod(in.dir.Root().c_str(), 0777);
+    ::chmod(in.wf.Path().c_str(), 0644);
+    return InChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return 101;
+        return fn();
+    });
+}
+
+TEST(OutputFile, ReadOnlyTargetIsNotReplaced)
+{
+    CLoaded in;
+    const std::string path = in.dir.Write("out.txt", Bytes(kOld.begin(), kOld.end()));
+    ::chmod(path.c_str(), 0444);
+    int rc = AsUser(in, [&] {
+        CMessageRecorder messages;
+        if (ExportRawHex(in.wf, path) != EExportResult::OpenFailed)
+            return 102;
+        return messages.Texts() == OpenErrorFor(path) + "\n" ? 0 : 103;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(ReadFile(path), kOld);
+    EXPECT_EQ(in.dir.Entries().size(), 2u);
+}
+
+TEST(OutputFile, UnwritableFolderShowsTheOpenErrorAndWritesNothing)
+{
+    CLoaded in;
+    const std::string folder = in.dir.Path("locked");
+    ::mkdir(folder.c_str(), 0555);
+    const std::string path = folder + "/out.txt";
+    int rc = AsUser(in, [&] {
+        CMessageRecorder messages;
+        if (ExportRawHex(in.wf, path) != EExportResult::OpenFailed)
+            return 102;
+        return messages.Texts() == OpenErrorFor(path) + "\n" ? 0 : 103;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST(OutputFile, DiskFullLeavesTheOldFileIntactAndNoTemporaryFile)
+{
+    CLoaded in(Bytes(200000, 0x33));  // a million bytes of text
+    const std::string path = in.dir.Write("out.txt", Bytes(kOld.begin(), kOld.end()));
+    int rc = InChild([&] {
+        struct rlimit limit {100000, 100000};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 101;
+        CMessageRecorder messages;
+        if (ExportRawHex(in.wf, path) != EExportResult::WriteFailed)
+            return 102;
+        if (messages.Messages().size() != 1 || messages.Messages()[0].eIcon != EMessageIcon::Stop)
+            return 103;
+        return messages.Messages()[0].strText == FormatText(text::kDiskFull, path) ? 0 : 104;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(ReadFile(path), kOld);
+    EXPECT_EQ(in.dir.Entries().size(), 2u);  // in.wav and out.txt, no temporary file
+}
+
+TEST(OutputFile, LackOfMemoryWritesNothing)
+{
+    CLoaded in;
+    const std::string path = in.dir.Path("out.txt");
+    CMessageRecorder messages;
+    testing::SetAllocationLimit(1000);
+    EXPECT_EQ(ExportRawHex(in.wf, path), EExportResult::NoMemory);
+    testing::SetAllocationLimit(SIZE_MAX);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].strText, text::kOutOfMemory);
+    EXPECT_TRUE(messages.Messages()[0].bSystemModal);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(OutputFile, CancelLeavesNoFileAndTheOldOneUntouched)
+{
+    CLoaded in(Bytes(3 << 20, 0x55));
+    const std::string path = in.dir.Write("out.txt", Bytes(kOld.begin(), kOld.end()));
+    int calls = 0;
+    EXPECT_EQ(ExportRawHex(in.wf, path, [&](std::uint64_t, std::uint64_t) { return ++calls < 2; }),
+              EExportResult::Cancelled);
+    EXPECT_EQ(ReadFile(path), kOld);
+    EXPECT_EQ(in.dir.Entries().size(), 2u);
+}
+
+TEST(OutputFile, InputCutShortAfterLoadingIsReportedAndNothingIsWritten)
+{
+    CLoaded in(Bytes(100000, 0x11));
+    ASSERT_EQ(::truncate(in.wf.Path().c_str(), 1000), 0);
+    const std::string path = in.dir.Write("out.txt", Bytes(kOld.begin(), kOld.end()));
+    CMessageRecorder messages;
+    EXPECT_EQ(ExportRawHex(in.wf, path), EExportResult::ReadFailed);
+    EXPECT_EQ(messages.Texts(), FormatText(text::kWaveReadFailed, in.wf.Path()) + "\n");
+    EXPECT_EQ(ReadFile(path), kOld);
+    EXPECT_EQ(in.dir.Entries().size(), 2u);
+}
+
+TEST(OutputFile, SavingOverTheInputFileItselfWorks)
+{
+    CLoaded in(Bytes{0x01, 0x02});
+    EXPECT_EQ(ExportRawHex(in.wf, in.wf.Path()), EExportResult::Written);
+    EXPECT_EQ(ReadFile(in.wf.Path()), "0x01,0x02,\0"s);
+    // The reader still holds the data it loaded.
+    EXPECT_EQ(ExportRawHex(in.wf, in.dir.Path("again.txt")), EExportResult::Written);
+    EXPECT_EQ(ReadFile(in.dir.Path("again.txt")), "0x01,0x02,\0"s);
+}
+
+TEST(OutputFile, WriteTextFileWritesTheGivenBytes)
+{
+    CScratchDir dir;
+    EXPECT_EQ(WriteTextFile(dir.Path("t.txt"), "0x00,\0", 6), 1);
+    EXPECT_EQ(ReadFile(dir.Path("t.txt")), "0x00,\0"s);
+    CMessageRecorder messages;
+    EXPECT_EQ(WriteTextFile(dir.Path("x/t.txt"), "a", 1), 0);
+    EXPECT_EQ(messages.Messages().size(), 1u);
+}
+
+}  // namespace
+}  // namespace quavel::test

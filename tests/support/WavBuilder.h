@@ -1,0 +1,176 @@
+// Test fixtures built in code: WAV bytes chunk by chunk, a scratch folder, a message recorder.
+#pragma once
+
+#include "wave/Message.h"
+#include "wave/WaveFile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace quavel::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline void PutU16(Bytes& b, std::uint32_t v)
+{
+    b.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    b.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+}
+inline void PutU32(Bytes& b, std::uint32_t v)
+{
+    PutU16(b, v & 0xFFFF);
+    PutU16(b, v >> 16);
+}
+inline void PutId(Bytes& b, const char* id)
+{
+    b.insert(b.end(), id, id + 4);
+}
+
+// A WAV assembled chunk by chunk; sizes are whatever the test says.
+class CWavBuilder {
+public:
+    // A "fmt " payload of the given size (16, 18, 40 ...): the PCM fields, then zero bytes.
+    CWavBuilder& Fmt(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits, std::uint32_t size = 16,
+                     std::uint16_t tag = 1)
+    {
+        Bytes p;
+        PutU16(p, tag);
+        PutU16(p, channels);
+        PutU32(p, rate);
+        PutU32(p, rate * channels * bits / 8);
+        PutU16(p, static_cast<std::uint16_t>(channels * bits / 8));
+        PutU16(p, bits);
+        p.resize(size, 0);
+        return Chunk("fmt ", p);
+    }
+    CWavBuilder& Data(const Bytes& payload) { return Chunk("data", payload); }
+    // A chunk with its true size and, after an odd payload, the pad byte.
+    CWavBuilder& Chunk(const char* id, const Bytes& payload)
+    {
+        return ChunkDeclared(id, static_cast<std::uint32_t>(payload.size()), payload);
+    }
+    // A chunk whose header declares a size other than the payload that follows.
+    CWavBuilder& ChunkDeclared(const char* id, std::uint32_t declared, const Bytes& payload, bool pad = true)
+    {
+        PutId(m_body, id);
+        PutU32(m_body, declared);
+        m_body.insert(m_body.end(), payload.begin(), payload.end());
+        if (pad && payload.size() % 2 == 1)
+            m_body.push_back(0);
+        return *this;
+    }
+    Bytes Build(const char* form = "WAVE") const
+    {
+        Bytes out;
+        PutId(out, "RIFF");
+        PutU32(out, static_cast<std::uint32_t>(m_body.size() + 4));
+        PutId(out, form);
+        out.insert(out.end(), m_body.begin(), m_body.end());
+        return out;
+    }
+
+private:
+    Bytes m_body;
+};
+
+// 16-bit little-endian samples, interleaved as given.
+inline Bytes Samples16(const std::vector<std::int16_t>& samples)
+{
+    Bytes b;
+    for (std::int16_t s : samples)
+        PutU16(b, static_cast<std::uint16_t>(s));
+    return b;
+}
+
+inline Bytes StereoWav(std::uint32_t rate, const std::vector<std::int16_t>& interleaved)
+{
+    return CWavBuilder().Fmt(2, rate, 16).Data(Samples16(interleaved)).Build();
+}
+
+// A 10-second 44100 Hz stereo 16-bit file: a 440 Hz-ish triangle on the left, its inverse on the right.
+inline Bytes TenSecondStereo()
+{
+    std::vector<std::int16_t> s(441000 * 2);
+    for (std::size_t f = 0; f < 441000; ++f) {
+        int phase = static_cast<int>(f % 100);
+        auto v = static_cast<std::int16_t>((phase < 50 ? phase : 100 - phase) * 300 - 7500);
+        s[2 * f] = v;
+        s[2 * f + 1] = static_cast<std::int16_t>(-v);
+    }
+    return StereoWav(44100, s);
+}
+
+// A folder of its own for one test, removed afterwards.
+class CScratchDir {
+public:
+    CScratchDir()
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "quavel-test-XXXXXX").string();
+        if (char* made = ::mkdtemp(tmpl.data()))
+            m_path = made;
+    }
+    ~CScratchDir()
+    {
+        std::error_code ec;
+        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(m_path, ec);
+    }
+    std::string Path(const std::string& name) const { return (m_path / name).string(); }
+    std::string Write(const std::string& name, const Bytes& bytes) const
+    {
+        std::string p = Path(name);
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+        return p;
+    }
+    // Every entry of the folder, hidden temporary files included.
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(m_path))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+    const std::filesystem::path& Root() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Records every message shown on this thread while it lives.
+class CMessageRecorder {
+public:
+    CMessageRecorder() : m_scope([this](const CMessage& m) { m_messages.push_back(m); }) {}
+    const std::vector<CMessage>& Messages() const { return m_messages; }
+    std::string Texts() const
+    {
+        std::string all;
+        for (const auto& m : m_messages)
+            all += m.strText + "\n";
+        return all;
+    }
+
+private:
+    std::vector<CMessage> m_messages;
+    CMessageScope m_scope;
+};
+
+inline int OpenMemory(CWaveFile& wf, const Bytes& bytes)
+{
+    return wf.Open(MakeMemorySource(bytes), "memory.wav");
+}
+
+}  // namespace quavel::test

@@ -1,0 +1,77 @@
+#include "wave/Message.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace quavel {
+namespace {
+
+std::mutex g_mutex;
+MessageHandler g_handler;
+
+thread_local MessageHandler t_handler;
+thread_local bool t_bScoped = false;
+
+void PrintToStderr(const CMessage& msg)
+{
+    std::fprintf(stderr, "%s\n", msg.strText.c_str());
+}
+
+}  // namespace
+
+void QuavelMessageBox(const std::string& text, EMessageIcon icon, bool systemModal)
+{
+    CMessage msg{text, icon, systemModal};
+    if (t_bScoped) {
+        if (t_handler)
+            t_handler(msg);
+        return;
+    }
+    MessageHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        handler = g_handler;
+    }
+    if (handler)
+        handler(msg);
+    else
+        PrintToStderr(msg);
+}
+
+MessageHandler SetMessageHandler(MessageHandler handler)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    MessageHandler old = std::move(g_handler);
+    g_handler = std::move(handler);
+    return old;
+}
+
+CMessageScope::CMessageScope(MessageHandler handler)
+    : m_pfnPrevious(std::move(t_handler)), m_bHadPrevious(t_bScoped)
+{
+    t_handler = std::move(handler);
+    t_bScoped = true;
+}
+
+CMessageScope::~CMessageScope()
+{
+    t_handler = std::move(m_pfnPrevious);
+    t_bScoped = m_bHadPrevious;
+}
+
+std::string FormatText(const std::string& pattern, const std::string& arg1, const std::string& arg2)
+{
+    std::string out;
+    out.reserve(pattern.size() + arg1.size() + arg2.size());
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == '1' || pattern[i + 1] == '2')) {
+            out += pattern[i + 1] == '1' ? arg1 : arg2;
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace quavel

@@ -1,0 +1,87 @@
+#include "wave/RiffWalk.h"
+
+#include <algorithm>
+
+namespace quavel {
+namespace {
+
+std::uint32_t LoadU32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+// Offset of the next chunk: header, payload, and the pad byte after an odd payload.
+std::uint64_t NextChunk(std::uint64_t at, std::uint32_t size)
+{
+    return at + 8 + std::uint64_t(size) + (size & 1u);
+}
+
+}  // namespace
+
+bool CRiffWalker::ReadHeader(std::uint64_t at, std::uint32_t& id, std::uint32_t& size)
+{
+    std::uint8_t raw[8];
+    if (m_source.ReadAt(at, raw, sizeof raw) != sizeof raw)
+        return false;
+    id = LoadU32(raw);
+    size = LoadU32(raw + 4);
+    return true;
+}
+
+bool CRiffWalker::FindRiff(CChunkInfo& ck)
+{
+    const std::uint64_t end = m_source.Size();
+    for (std::uint64_t at = 0; at + 8 <= end;) {
+        std::uint32_t id = 0, size = 0;
+        if (!ReadHeader(at, id, size))
+            return false;
+        if (id == FourCC("RIFF")) {
+            std::uint8_t form[4];
+            if (m_source.ReadAt(at + 8, form, 4) != 4)
+                return false;
+            if (LoadU32(form) == ck.fccType) {
+                ck.ckid = id;
+                ck.cksize = size;
+                ck.dwDataOffset = at + 8;
+                m_pos = at + 12;
+                return true;
+            }
+        }
+        at = NextChunk(at, size);
+    }
+    return false;
+}
+
+bool CRiffWalker::FindChunk(CChunkInfo& ck, const CChunkInfo& parent)
+{
+    // A parent declared longer than the file ends where the file ends.
+    const std::uint64_t end = std::min(parent.dwDataOffset + parent.cksize, m_source.Size());
+    for (std::uint64_t at = m_pos; at + 8 <= end;) {
+        std::uint32_t id = 0, size = 0;
+        if (!ReadHeader(at, id, size))
+            return false;
+        if (id == ck.ckid) {
+            ck.cksize = size;
+            ck.fccType = 0;
+            ck.dwDataOffset = at + 8;
+            m_pos = at + 8;
+            return true;
+        }
+        at = NextChunk(at, size);
+    }
+    return false;
+}
+
+std::size_t CRiffWalker::Read(void* buffer, std::size_t count)
+{
+    std::size_t n = m_source.ReadAt(m_pos, buffer, count);
+    m_pos += n;
+    return n;
+}
+
+void CRiffWalker::Ascend(const CChunkInfo& ck)
+{
+    m_pos = NextChunk(ck.dwDataOffset - 8, ck.cksize);
+}
+
+}  // namespace quavel

@@ -1,0 +1,195 @@
+#include "wave/WaveFile.h"
+
+#include "res/Strings.h"
+#include "wave/Message.h"
+#include "wave/RiffWalk.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quavel {
+namespace {
+
+class CFileSource final : public IByteSource {
+public:
+    CFileSource(int fd, std::uint64_t size) : m_fd(fd), m_size(size) {}
+    ~CFileSource() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    std::uint64_t Size() const override { return m_size; }
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override
+    {
+        std::size_t done = 0;
+        auto* out = static_cast<unsigned char*>(buffer);
+        while (done < count) {
+            ssize_t n = ::pread(m_fd, out + done, count - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
+    }
+    int Release() override
+    {
+        int fd = m_fd;
+        m_fd = -1;
+        return fd >= 0 && ::close(fd) != 0 ? kWaveErrCannotClose : 0;
+    }
+
+private:
+    int m_fd;
+    std::uint64_t m_size;
+};
+
+class CMemorySource final : public IByteSource {
+public:
+    explicit CMemorySource(std::vector<std::uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    std::uint64_t Size() const override { return m_bytes.size(); }
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override
+    {
+        if (offset >= m_bytes.size())
+            return 0;
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, m_bytes.size() - offset));
+        std::memcpy(buffer, m_bytes.data() + offset, n);
+        return n;
+    }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+};
+
+}  // namespace
+
+std::unique_ptr<IByteSource> MakeMemorySource(std::vector<std::uint8_t> bytes)
+{
+    return std::make_unique<CMemorySource>(std::move(bytes));
+}
+
+CWaveFile::~CWaveFile() = default;
+
+int CWaveFile::Fail(int code, const char* text)
+{
+    QuavelMessageBox(text);
+    return code;
+}
+
+int CWaveFile::Open(const std::string& path)
+{
+    m_dwSize = 0;
+    m_dwDeclaredSize = 0;
+    if (path.empty())
+        return Fail(kWaveErrEmptyPath, text::kWaveFileError);
+
+    // Non-blocking, so that a FIFO chosen by mistake is refused instead of waiting for a writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0)
+        return Fail(kWaveErrCannotOpen, text::kWaveOpenFailed);
+    return Open(std::make_unique<CFileSource>(fd, static_cast<std::uint64_t>(st.st_size)), path);
+}
+
+int CWaveFile::Open(std::unique_ptr<IByteSource> source, const std::string& name)
+{
+    m_dwSize = 0;
+    m_dwDeclaredSize = 0;
+    m_strPath = name;
+    m_hmmio = std::move(source);
+    return Walk();
+}
+
+int CWaveFile::Walk()
+{
+    CRiffWalker walker(*m_hmmio);
+
+    m_ckRiff = {};
+    m_ckRiff.fccType = FourCC("WAVE");
+    if (!walker.FindRiff(m_ckRiff))
+        return Fail(kWaveErrChunkNotFound, text::kWaveFileError);
+
+    m_ck = {};
+    m_ck.ckid = FourCC("fmt ");
+    if (!walker.FindChunk(m_ck, m_ckRiff))
+        return Fail(kWaveErrChunkNotFound, text::kWaveFileError);
+
+    m_wfx = {};
+    std::uint8_t raw[18] = {};
+    std::size_t want = std::min<std::uint32_t>(m_ck.cksize, sizeof raw);
+    if (walker.Read(raw, want) != want)
+        return Fail(kWaveErrShortFormat, text::kWaveFileError);
+    auto u16 = [&](int at) { return static_cast<std::uint16_t>(raw[at] | raw[at + 1] << 8); };
+    auto u32 = [&](int at) { return static_cast<std::uint32_t>(u16(at) | std::uint32_t{u16(at + 2)} << 16); };
+    m_wfx.wFormatTag = u16(0);
+    m_wfx.nChannels = u16(2);
+    m_wfx.nSamplesPerSec = u32(4);
+    m_wfx.nAvgBytesPerSec = u32(8);
+    m_wfx.nBlockAlign = u16(12);
+    m_wfx.wBitsPerSample = u16(14);
+    m_wfx.cbSize = u16(16);
+    walker.Ascend(m_ck);
+
+    m_ck = {};
+    m_ck.ckid = FourCC("data");
+    if (!walker.FindChunk(m_ck, m_ckRiff))
+        return Fail(kWaveErrChunkNotFound, text::kWaveFileError);
+
+    // A data chunk may be declared longer than the file holds (a recording cut short, a
+    // streaming writer that never came back to fix the size): the size is clamped to what is
+    // there, so every number shown and every byte written describes real data.
+    m_dwDeclaredSize = m_ck.cksize;
+    std::uint64_t present = m_hmmio->Size() > m_ck.dwDataOffset ? m_hmmio->Size() - m_ck.dwDataOffset : 0;
+    m_dwSize = static_cast<std::uint32_t>(std::min<std::uint64_t>(m_ck.cksize, present));
+
+    // The rate is a 32-bit unsigned field kept in a signed member: a rate of 2^31 or more
+    // reads as negative, and every user of it treats a rate below 1 as no rate at all.
+    m_nSamplesPerSec = static_cast<std::int32_t>(m_wfx.nSamplesPerSec);
+    m_nChannels = m_wfx.nChannels;
+    m_nBitsPerSample = m_wfx.wBitsPerSample;
+    return 0;
+}
+
+int CWaveFile::Close()
+{
+    if (!m_hmmio)
+        return 0;
+    int result = m_hmmio->Release();
+    m_hmmio.reset();
+    if (result != 0)
+        QuavelMessageBox(text::kWaveFileError);
+    return result;
+}
+
+std::uint64_t CWaveFile::ReadData(void* buffer)
+{
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::uint64_t done = 0;
+    while (done < m_dwSize) {
+        std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(m_dwSize - done, 1u << 30));
+        std::size_t n = ReadRange(done, out + done, chunk);
+        done += n;
+        if (n < chunk)
+            break;
+    }
+    return done;
+}
+
+std::size_t CWaveFile::ReadRange(std::uint64_t offset, void* buffer, std::size_t count)
+{
+    if (!m_hmmio || offset >= m_dwSize)
+        return 0;
+    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, m_dwSize - offset));
+    return m_hmmio->ReadAt(m_ck.dwDataOffset + offset, buffer, n);
+}
+
+}  // namespace quavel
