@@ -1,6 +1,5 @@
 #include "export/Export.h"
 
-#include "export/HexText.h"
 #include "res/Strings.h"
 #include "wave/Message.h"
 
@@ -8,7 +7,6 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -20,10 +18,8 @@ std::atomic<std::size_t> g_nAllocationLimit{std::numeric_limits<std::size_t>::ma
 
 // Data is read in blocks of this many bytes (a multiple of 4: whole frames).
 constexpr std::size_t kReadBlock = 1u << 20;
-// The conversion writes text in blocks of up to this many records.
-constexpr std::size_t kRecordsPerWrite = 1u << 18;
-constexpr std::size_t kRawTextBytes = kReadBlock * kRecordSize + 8;
-constexpr std::size_t kConvertedTextBytes = kRecordsPerWrite * kRecordSize + 8;
+// The conversion hands its bytes on in blocks of up to this many.
+constexpr std::size_t kBytesPerPut = 1u << 18;
 
 template <typename T>
 std::unique_ptr<T[]> Allocate(std::size_t count)
@@ -35,54 +31,62 @@ std::unique_ptr<T[]> Allocate(std::size_t count)
 
 // Everything an export holds, had before the output is touched, so that a lack of memory
 // writes nothing: a block of data (as 16-bit samples; the raw export reads its bytes into the
-// same storage), a block of text, and for the conversion its table of sample to byte.
+// same storage), and for the conversion a block of output bytes and its table of sample to byte.
 struct CBuffers {
     std::unique_ptr<std::int16_t[]> data;
-    std::unique_ptr<char[]> text;
+    std::unique_ptr<std::uint8_t[]> bytes;
     std::unique_ptr<CSampleToByte> table;
 
-    bool Get(std::size_t textBytes, bool withTable)
+    bool Get(bool forConversion)
     {
         data = Allocate<std::int16_t>(kReadBlock / 2);
-        text = Allocate<char>(textBytes);
-        if (withTable && sizeof(CSampleToByte) <= g_nAllocationLimit.load(std::memory_order_relaxed))
+        if (!forConversion)
+            return data != nullptr;
+        bytes = Allocate<std::uint8_t>(kBytesPerPut);
+        if (sizeof(CSampleToByte) <= g_nAllocationLimit.load(std::memory_order_relaxed))
             table.reset(new (std::nothrow) CSampleToByte(0));
-        return data && text && (!withTable || table);
+        return data && bytes && table;
     }
 };
 
-EExportResult NoMemory(CTextOutput* out = nullptr)
+EExportResult NoMemory(ISampleSink& sink)
 {
-    if (out)
-        out->Abort();
+    sink.Abort();
     QuavelMessageBox(text::kOutOfMemory, EMessageIcon::Exclamation, true);
     return EExportResult::NoMemory;
 }
 
-EExportResult ReadFailed(const CWaveFile& wf, CTextOutput& out)
+EExportResult ReadFailed(const CWaveFile& wf, ISampleSink& sink)
 {
-    out.Abort();
+    sink.Abort();
     QuavelMessageBox(FormatText(text::kWaveReadFailed, wf.Path()));
     return EExportResult::ReadFailed;
 }
 
-EExportResult Cancelled(CTextOutput& out)
+EExportResult Cancelled(ISampleSink& sink)
 {
-    out.Abort();
+    sink.Abort();
     return EExportResult::Cancelled;
 }
 
-EExportResult WriteFailed(CTextOutput& out)
+EExportResult WriteFailed(ISampleSink& sink)
 {
-    out.Abort();
+    sink.Abort();
     return EExportResult::WriteFailed;
 }
 
-EExportResult Finish(CTextOutput& out)
+EExportResult Begin(ISampleSink& sink, std::uint64_t count)
 {
-    static const char zero = 0;
-    if (!out.Write(&zero, 1) || !out.Commit())
-        return WriteFailed(out);
+    const EExportResult r = sink.Begin(count);
+    if (r != EExportResult::Written)
+        sink.Abort();
+    return r;
+}
+
+EExportResult Finish(ISampleSink& sink)
+{
+    if (!sink.End() || !sink.Commit())
+        return WriteFailed(sink);
     return EExportResult::Written;
 }
 
@@ -112,27 +116,39 @@ bool ConversionAllowed(const CWaveFile& wf, std::int32_t targetRate)
     return true;
 }
 
-EExportResult RunRaw(CWaveFile& wf, CTextOutput& out, CBuffers& buf, const ExportProgress& progress)
+EExportResult RunRaw(CWaveFile& wf, ISampleSink& sink, CBuffers& buf, const ExportProgress& progress)
 {
     auto* data = reinterpret_cast<std::uint8_t*>(buf.data.get());
     const std::uint64_t total = wf.m_dwSize;
+    if (EExportResult r = Begin(sink, total); r != EExportResult::Written)
+        return r;
     for (std::uint64_t done = 0; done < total;) {
         if (progress && !progress(done, total))
-            return Cancelled(out);
+            return Cancelled(sink);
         std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, total - done));
         if (wf.ReadRange(done, data, want) != want)
-            return ReadFailed(wf, out);
-        std::size_t len = BuildRecords(data, want, buf.text.get());
-        if (!out.Write(buf.text.get(), len))
-            return WriteFailed(out);
+            return ReadFailed(wf, sink);
+        if (!sink.Put(data, want))
+            return WriteFailed(sink);
         done += want;
     }
     if (progress && !progress(total, total))
-        return Cancelled(out);
-    return Finish(out);
+        return Cancelled(sink);
+    return Finish(sink);
 }
 
-EExportResult RunConverted(CWaveFile& wf, std::int32_t targetRate, CTextOutput& out, CBuffers& buf,
+// The number of whole frames the conversion steps through (a frame is the left and the right
+// 16-bit sample).
+std::uint64_t FrameLimit(const CWaveFile& wf)
+{
+    const std::uint32_t d = wf.m_dwSize;
+    const double limitD = static_cast<double>(d) / static_cast<double>(wf.m_nChannels) /
+                          (static_cast<double>(wf.m_nBitsPerSample) / 8.0);
+    std::uint64_t limit = std::isfinite(limitD) && limitD > 0 ? static_cast<std::uint64_t>(std::min(limitD, 4294967295.0)) : 0;
+    return std::min<std::uint64_t>(limit, d / 4);  // never a frame the data does not hold
+}
+
+EExportResult RunConverted(CWaveFile& wf, std::int32_t targetRate, ISampleSink& sink, CBuffers& buf,
                            const ExportProgress& progress);
 
 }  // namespace
@@ -142,27 +158,34 @@ void SetAllocationLimit(std::size_t nBytes)
 {
     g_nAllocationLimit = nBytes;
 }
+std::size_t AllocationLimit()
+{
+    return g_nAllocationLimit.load(std::memory_order_relaxed);
+}
 }  // namespace testing
 
 // ---- raw export ----
 
-EExportResult ExportRawHex(CWaveFile& wf, const std::string& path, const ExportProgress& progress)
+EExportResult ExportRaw(CWaveFile& wf, ISampleSink& sink, const ExportProgress& progress)
 {
     CBuffers buf;
-    if (!buf.Get(kRawTextBytes, false))
-        return NoMemory();
+    if (!buf.Get(false))
+        return NoMemory(sink);
+    return RunRaw(wf, sink, buf, progress);
+}
+
+EExportResult ExportRawHex(CWaveFile& wf, const std::string& path, const ExportProgress& progress)
+{
     CTextOutput out;
     if (!out.OpenFile(path))
         return EExportResult::OpenFailed;
-    return RunRaw(wf, out, buf, progress);
+    return ExportRawHex(wf, out, progress);
 }
 
 EExportResult ExportRawHex(CWaveFile& wf, CTextOutput& out, const ExportProgress& progress)
 {
-    CBuffers buf;
-    if (!buf.Get(kRawTextBytes, false))
-        return NoMemory(&out);
-    return RunRaw(wf, out, buf, progress);
+    CHexTextSink sink(out);
+    return ExportRaw(wf, sink, progress);
 }
 
 // ---- conversion ----
@@ -234,36 +257,40 @@ std::uint64_t ConvertedRecordCount(std::int32_t sourceRate, std::int32_t targetR
     return records;
 }
 
+EExportResult ExportConverted(CWaveFile& wf, std::int32_t targetRate, ISampleSink& sink,
+                              const ExportProgress& progress)
+{
+    if (!ConversionAllowed(wf, targetRate)) {
+        sink.Abort();
+        return EExportResult::Refused;
+    }
+    CBuffers buf;
+    if (!buf.Get(true))
+        return NoMemory(sink);
+    return RunConverted(wf, targetRate, sink, buf, progress);
+}
+
 EExportResult ExportConverted(CWaveFile& wf, std::int32_t targetRate, const std::string& path,
                               const ExportProgress& progress)
 {
     if (!ConversionAllowed(wf, targetRate))
         return EExportResult::Refused;
-    CBuffers buf;
-    if (!buf.Get(kConvertedTextBytes, true))
-        return NoMemory();
     CTextOutput out;
     if (!out.OpenFile(path))
         return EExportResult::OpenFailed;
-    return RunConverted(wf, targetRate, out, buf, progress);
+    return ExportConverted(wf, targetRate, out, progress);
 }
 
 EExportResult ExportConverted(CWaveFile& wf, std::int32_t targetRate, CTextOutput& out,
                               const ExportProgress& progress)
 {
-    if (!ConversionAllowed(wf, targetRate)) {
-        out.Abort();
-        return EExportResult::Refused;
-    }
-    CBuffers buf;
-    if (!buf.Get(kConvertedTextBytes, true))
-        return NoMemory(&out);
-    return RunConverted(wf, targetRate, out, buf, progress);
+    CHexTextSink sink(out);
+    return ExportConverted(wf, targetRate, sink, progress);
 }
 
 namespace {
 
-EExportResult RunConverted(CWaveFile& wf, std::int32_t targetRate, CTextOutput& out, CBuffers& buf,
+EExportResult RunConverted(CWaveFile& wf, std::int32_t targetRate, ISampleSink& sink, CBuffers& buf,
                            const ExportProgress& progress)
 {
     std::int16_t* const samples = buf.data.get();
@@ -276,34 +303,34 @@ EExportResult RunConverted(CWaveFile& wf, std::int32_t targetRate, CTextOutput& 
     std::int16_t peak = 0;
     for (std::uint64_t done = 0; done < sampleBytes;) {
         if (progress && !progress(done, total))
-            return Cancelled(out);
+            return Cancelled(sink);
         std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, sampleBytes - done));
         if (wf.ReadRange(done, samples, want) != want)
-            return ReadFailed(wf, out);
+            return ReadFailed(wf, sink);
         SamplesFromLittleEndian(samples, want / 2);
         peak = std::max(peak, PeakOf(samples, want / 2));
         done += want;
     }
     buf.table->Build(peak);
+    const std::uint64_t count =
+        sink.NeedsCount() ? ConvertedRecordCount(wf.m_nSamplesPerSec, targetRate, static_cast<std::uint32_t>(FrameLimit(wf)))
+                          : kUnknownCount;
+    if (EExportResult r = Begin(sink, count); r != EExportResult::Written)
+        return r;
     const CSampleToByte& toByte = *buf.table;
 
-    // Pass 2: the positions. limit is the number of whole frames (a frame is the left and the
-    // right 16-bit sample); the frame read is the position rounded down, then down to an even
+    // Pass 2: the positions. The frame read is the position rounded down, then down to an even
     // number; positions advance by repeated addition of the rate ratio, and the loop, not the
     // predicted output size, decides how many records there are.
-    const double limitD = static_cast<double>(d) / static_cast<double>(wf.m_nChannels) /
-                          (static_cast<double>(wf.m_nBitsPerSample) / 8.0);
-    std::uint64_t limit = std::isfinite(limitD) && limitD > 0 ? static_cast<std::uint64_t>(std::min(limitD, 4294967295.0)) : 0;
-    limit = std::min<std::uint64_t>(limit, d / 4);  // never a frame the data does not hold
+    const std::uint64_t limit = FrameLimit(wf);
     const double step = static_cast<double>(wf.m_nSamplesPerSec) / static_cast<double>(targetRate);
-    const auto& records = RecordTable();
-    char* const text = buf.text.get();
+    std::uint8_t* const bytes = buf.bytes.get();
 
     // A window of the data, [winStart, winEnd) in bytes; frames only move forward. Where the
     // positions jump further than a block, small reads save reading what is never looked at.
     const std::size_t refill = step * 4 > 65536.0 ? 4096 : kReadBlock;
     std::uint64_t winStart = 0, winEnd = 0;
-    std::size_t inText = 0;
+    std::size_t inBlock = 0;
     std::uint64_t writes = 0;
     double pos = 0.0;
     if (limit > 0) {
@@ -312,23 +339,22 @@ EExportResult RunConverted(CWaveFile& wf, std::int32_t targetRate, CTextOutput& 
             const std::uint64_t offset = 4 * (k & ~std::uint64_t{1});
             if (offset + 2 > winEnd) {
                 if (progress && !progress(d + offset, total))
-                    return Cancelled(out);
+                    return Cancelled(sink);
                 std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(refill, d - offset) & ~std::uint64_t{3});
                 if (wf.ReadRange(offset, samples, want) != want)
-                    return ReadFailed(wf, out);
+                    return ReadFailed(wf, sink);
                 SamplesFromLittleEndian(samples, want / 2);
                 winStart = offset;
                 winEnd = offset + want;
             }
-            const std::uint8_t b = toByte(samples[(offset - winStart) / 2]);
-            std::memcpy(text + inText * kRecordSize, &records[b], sizeof(std::uint64_t));
-            if (++inText == kRecordsPerWrite) {
-                if (!out.Write(text, inText * kRecordSize))
-                    return WriteFailed(out);
-                inText = 0;
+            bytes[inBlock] = toByte(samples[(offset - winStart) / 2]);
+            if (++inBlock == kBytesPerPut) {
+                if (!sink.Put(bytes, inBlock))
+                    return WriteFailed(sink);
+                inBlock = 0;
                 // A slow source stepped at a high rate writes many blocks per block it reads.
                 if (++writes % 8 == 0 && progress && !progress(d + offset, total))
-                    return Cancelled(out);
+                    return Cancelled(sink);
             }
             const double next = pos + step;
             if (next == pos)
@@ -336,11 +362,11 @@ EExportResult RunConverted(CWaveFile& wf, std::int32_t targetRate, CTextOutput& 
             pos = next;
         } while (pos < static_cast<double>(limit));
     }
-    if (inText > 0 && !out.Write(text, inText * kRecordSize))
-        return WriteFailed(out);
+    if (inBlock > 0 && !sink.Put(bytes, inBlock))
+        return WriteFailed(sink);
     if (progress && !progress(total, total))
-        return Cancelled(out);
-    return Finish(out);
+        return Cancelled(sink);
+    return Finish(sink);
 }
 
 }  // namespace
@@ -357,35 +383,40 @@ ESaveKind ChooseSaveKind(const CWaveFile& wf, const TargetFormat& target)
     return ESaveKind::Unsupported;
 }
 
-EExportResult SaveHexText(CWaveFile& wf, const TargetFormat& target, const std::string& path,
+EExportResult SaveSamples(CWaveFile& wf, const TargetFormat& target, ISampleSink& sink,
                           const ExportProgress& progress)
 {
     switch (ChooseSaveKind(wf, target)) {
     case ESaveKind::Raw:
-        return ExportRawHex(wf, path, progress);
+        return ExportRaw(wf, sink, progress);
     case ESaveKind::Converted:
-        return ExportConverted(wf, target.m_nTargetRate, path, progress);
+        return ExportConverted(wf, target.m_nTargetRate, sink, progress);
     case ESaveKind::Unsupported:
         break;
     }
+    sink.Abort();
     QuavelMessageBox(text::kErrorNumChannel);
     return EExportResult::Refused;
+}
+
+EExportResult SaveHexText(CWaveFile& wf, const TargetFormat& target, const std::string& path,
+                          const ExportProgress& progress)
+{
+    if (ChooseSaveKind(wf, target) == ESaveKind::Unsupported) {
+        QuavelMessageBox(text::kErrorNumChannel);
+        return EExportResult::Refused;
+    }
+    CTextOutput out;
+    if (!out.OpenFile(path))
+        return EExportResult::OpenFailed;
+    return SaveHexText(wf, target, out, progress);
 }
 
 EExportResult SaveHexText(CWaveFile& wf, const TargetFormat& target, CTextOutput& out,
                           const ExportProgress& progress)
 {
-    switch (ChooseSaveKind(wf, target)) {
-    case ESaveKind::Raw:
-        return ExportRawHex(wf, out, progress);
-    case ESaveKind::Converted:
-        return ExportConverted(wf, target.m_nTargetRate, out, progress);
-    case ESaveKind::Unsupported:
-        break;
-    }
-    out.Abort();
-    QuavelMessageBox(text::kErrorNumChannel);
-    return EExportResult::Refused;
+    CHexTextSink sink(out);
+    return SaveSamples(wf, target, sink, progress);
 }
 
 }  // namespace quavel

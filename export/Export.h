@@ -5,6 +5,7 @@
 #pragma once
 
 #include "export/Arithmetic.h"
+#include "export/SampleSink.h"
 #include "export/TextOutput.h"
 #include "wave/WaveFile.h"
 
@@ -15,19 +16,15 @@
 
 namespace quavel {
 
-enum class EExportResult {
-    Written,     // the whole text is in place
-    Refused,     // the source cannot be exported (a message was shown); nothing written
-    OpenFailed,  // the output could not be created; nothing written
-    ReadFailed,  // the input no longer delivers its data; nothing written
-    WriteFailed, // writing or completing the output failed; the old file is untouched
-    NoMemory,    // a buffer could not be had; nothing written
-    Cancelled,   // the progress callback asked to stop; nothing written
-};
-
 // Called now and then with the work done and the whole work; false cancels the export.
 using ExportProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
+// The exports over any sink: the bytes are decided here, the sink writes them down in its format.
+EExportResult ExportRaw(CWaveFile& wf, ISampleSink& sink, const ExportProgress& progress = {});
+EExportResult ExportConverted(CWaveFile& wf, std::int32_t targetRate, ISampleSink& sink,
+                              const ExportProgress& progress = {});
+
+// The same as hex text.
 EExportResult ExportRawHex(CWaveFile& wf, const std::string& path, const ExportProgress& progress = {});
 EExportResult ExportRawHex(CWaveFile& wf, CTextOutput& out, const ExportProgress& progress = {});
 
@@ -44,7 +41,11 @@ enum class ESaveKind {
 };
 ESaveKind ChooseSaveKind(const CWaveFile& wf, const TargetFormat& target);
 
-// SAVE after the output name is chosen: the decision, then the export it names.
+// SAVE after the output name is chosen: the decision, then the export it names, into any sink.
+EExportResult SaveSamples(CWaveFile& wf, const TargetFormat& target, ISampleSink& sink,
+                          const ExportProgress& progress = {});
+
+// SAVE as hex text.
 EExportResult SaveHexText(CWaveFile& wf, const TargetFormat& target, const std::string& path,
                           const ExportProgress& progress = {});
 EExportResult SaveHexText(CWaveFile& wf, const TargetFormat& target, CTextOutput& out,
@@ -74,6 +75,7 @@ std::uint64_t ConvertedRecordCount(std::int32_t sourceRate, std::int32_t targetR
 namespace testing {
 // Makes every export buffer allocation of more than nBytes fail (SIZE_MAX: none fails).
 void SetAllocationLimit(std::size_t nBytes);
+std::size_t AllocationLimit();
 }  // namespace testing
 
 }  // namespace quavel

@@ -34,6 +34,8 @@ public:
     void Abort();
 
     std::uint64_t BytesWritten() const { return m_nWritten; }
+    // The output as messages name it.
+    const std::string& Name() const { return m_strPath; }
 
 private:
     void ShowWriteError(int err);

@@ -28,6 +28,13 @@ inline constexpr const char* kErrorNumChannel = "Error num channel";
 inline constexpr const char* kZeroSampleRate =
     "サンプリング周波数が 0 のファイルは変換できません。";
 
+// Further output formats. %1 is the output path.
+inline constexpr const char* kTooLargeForWave = "%1: 出力が大きすぎて WAVE ファイルに収まりません。";
+inline constexpr const char* kNoSamplesForArray = "%1: サンプルが 1 つもないため、C の配列は作れません。";
+// A format was given another number of bytes than it announced: a fault of the program. %2 is
+// the announced number.
+inline constexpr const char* kCountMismatch = "%1: 内部エラー: 出力のバイト数が予定 (%2) と一致しません。";
+
 // Window
 inline constexpr const char* kHelpFailed = "ヘルプの起動に失敗しました。";
 inline constexpr const char* kAboutMenu = "バージョン情報 Quavel(&A)...";

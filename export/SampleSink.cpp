@@ -1,0 +1,149 @@
+#include "export/SampleSink.h"
+
+#include "export/Export.h"
+#include "export/HexText.h"
+#include "res/Strings.h"
+#include "wave/Message.h"
+
+#include <algorithm>
+#include <new>
+
+namespace quavel {
+namespace {
+
+// The hex text is built in blocks of this many records.
+constexpr std::size_t kTextBlock = 1u << 18;
+
+void PutU16(std::uint8_t* p, std::uint32_t v)
+{
+    p[0] = static_cast<std::uint8_t>(v & 0xFF);
+    p[1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+}
+
+void PutU32(std::uint8_t* p, std::uint32_t v)
+{
+    PutU16(p, v & 0xFFFF);
+    PutU16(p + 2, v >> 16);
+}
+
+}  // namespace
+
+std::unique_ptr<char[]> AllocateText(std::size_t count)
+{
+    if (count > testing::AllocationLimit())
+        return nullptr;
+    return std::unique_ptr<char[]>(new (std::nothrow) char[count]);
+}
+
+bool CountMismatch(CTextOutput& out, std::uint64_t promised, std::uint64_t given)
+{
+    if (promised == given)
+        return false;
+    QuavelMessageBox(FormatText(text::kCountMismatch, out.Name(), std::to_string(promised)), EMessageIcon::Stop);
+    return true;
+}
+
+// ---- hex text ----
+
+EExportResult CHexTextSink::Begin(std::uint64_t)
+{
+    m_text = AllocateText(kTextBlock * kRecordSize + 8);
+    if (!m_text) {
+        QuavelMessageBox(text::kOutOfMemory, EMessageIcon::Exclamation, true);
+        return EExportResult::NoMemory;
+    }
+    return EExportResult::Written;
+}
+
+bool CHexTextSink::Put(const std::uint8_t* bytes, std::size_t count)
+{
+    while (count > 0) {
+        const std::size_t n = std::min(count, kTextBlock);
+        if (!m_out.Write(m_text.get(), BuildRecords(bytes, n, m_text.get())))
+            return false;
+        bytes += n;
+        count -= n;
+    }
+    return true;
+}
+
+bool CHexTextSink::End()
+{
+    static const char zero = 0;
+    return m_out.Write(&zero, 1);
+}
+
+// ---- preview WAV ----
+
+EExportResult CPreviewWavSink::Begin(std::uint64_t count)
+{
+    // The RIFF size counts the form type, two chunk headers, the data and its pad byte.
+    if (count > 0xFFFFFFFFull - 4 - 24 - 8 - 1) {
+        QuavelMessageBox(FormatText(text::kTooLargeForWave, m_out.Name()), EMessageIcon::Stop);
+        return EExportResult::Refused;
+    }
+    m_nCount = count;
+    const auto dataSize = static_cast<std::uint32_t>(count);
+    const auto rate = static_cast<std::uint32_t>(m_nRate);
+    std::uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    PutU32(h + 4, 4 + 24 + 8 + dataSize + (dataSize & 1));
+    PutU32(h + 16, 16);
+    PutU16(h + 20, 1);     // PCM
+    PutU16(h + 22, 1);     // one channel
+    PutU32(h + 24, rate);
+    PutU32(h + 28, rate);  // bytes per second: one byte a sample
+    PutU16(h + 32, 1);     // block align
+    PutU16(h + 34, 8);     // bits per sample
+    h[36] = 'd', h[37] = 'a', h[38] = 't', h[39] = 'a';
+    PutU32(h + 40, dataSize);
+    return m_out.Write(h, sizeof h) ? EExportResult::Written : EExportResult::WriteFailed;
+}
+
+bool CPreviewWavSink::Put(const std::uint8_t* bytes, std::size_t count)
+{
+    m_nPut += count;
+    return m_out.Write(bytes, count);
+}
+
+bool CPreviewWavSink::End()
+{
+    if (CountMismatch(m_out, m_nCount, m_nPut))
+        return false;
+    static const std::uint8_t pad = 0;
+    return m_nPut % 2 == 0 || m_out.Write(&pad, 1);
+}
+
+// ---- both ----
+
+EExportResult CTeeSink::Begin(std::uint64_t count)
+{
+    EExportResult r = m_first.Begin(count);
+    return r == EExportResult::Written ? m_second.Begin(count) : r;
+}
+
+bool CTeeSink::Put(const std::uint8_t* bytes, std::size_t count)
+{
+    return m_first.Put(bytes, count) && m_second.Put(bytes, count);
+}
+
+bool CTeeSink::End()
+{
+    return m_first.End() && m_second.End();
+}
+
+bool CTeeSink::Commit()
+{
+    if (!m_first.Commit()) {
+        m_second.Abort();
+        return false;
+    }
+    return m_second.Commit();
+}
+
+void CTeeSink::Abort()
+{
+    m_first.Abort();
+    m_second.Abort();
+}
+
+}  // namespace quavel

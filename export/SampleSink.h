@@ -1,0 +1,108 @@
+// Where the output samples of an export go. The exporters decide which bytes there are; a sink
+// decides how they are written down: as the hex text, as a C header, as a WAV to listen to, or
+// several of these at once. So every format holds the very bytes SAVE writes.
+#pragma once
+
+#include "export/TextOutput.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+namespace quavel {
+
+enum class EExportResult {
+    Written,     // the whole output is in place
+    Refused,     // the source cannot be exported (a message was shown); nothing written
+    OpenFailed,  // the output could not be created; nothing written
+    ReadFailed,  // the input no longer delivers its data; nothing written
+    WriteFailed, // writing or completing the output failed; the old file is untouched
+    NoMemory,    // a buffer could not be had; nothing written
+    Cancelled,   // the progress callback asked to stop; nothing written
+};
+
+inline constexpr std::uint64_t kUnknownCount = std::numeric_limits<std::uint64_t>::max();
+
+class ISampleSink {
+public:
+    virtual ~ISampleSink() = default;
+    // Whether Begin must be told how many bytes will come (a format that states its length
+    // before its data). Counting costs the conversion a second walk over its positions.
+    virtual bool NeedsCount() const { return false; }
+    // Before the first byte. count is the number of bytes that will come, or kUnknownCount.
+    // Anything but Written: the failure, with its message shown.
+    virtual EExportResult Begin(std::uint64_t count) = 0;
+    // The next output bytes. false when writing failed (a message was shown).
+    virtual bool Put(const std::uint8_t* bytes, std::size_t count) = 0;
+    // After the last byte: whatever the format writes at its end.
+    virtual bool End() = 0;
+    // Puts the finished output in place.
+    virtual bool Commit() = 0;
+    // Throws the output away; the target is left as it was.
+    virtual void Abort() = 0;
+};
+
+// A sink that writes into a CTextOutput, and commits and aborts it.
+class COutputSink : public ISampleSink {
+public:
+    explicit COutputSink(CTextOutput& out) : m_out(out) {}
+    bool Commit() override { return m_out.Commit(); }
+    void Abort() override { m_out.Abort(); }
+
+protected:
+    CTextOutput& m_out;
+};
+
+// The hex text: a five-character record for every byte and one zero byte at the end.
+class CHexTextSink : public COutputSink {
+public:
+    using COutputSink::COutputSink;
+    EExportResult Begin(std::uint64_t count) override;
+    bool Put(const std::uint8_t* bytes, std::size_t count) override;
+    bool End() override;
+
+private:
+    std::unique_ptr<char[]> m_text;
+};
+
+// The output as a mono unsigned 8-bit PCM WAV at the target rate, to hear what the firmware
+// will play.
+class CPreviewWavSink : public COutputSink {
+public:
+    CPreviewWavSink(CTextOutput& out, std::int32_t rate) : COutputSink(out), m_nRate(rate) {}
+    bool NeedsCount() const override { return true; }
+    EExportResult Begin(std::uint64_t count) override;
+    bool Put(const std::uint8_t* bytes, std::size_t count) override;
+    bool End() override;
+
+private:
+    std::int32_t m_nRate;
+    std::uint64_t m_nCount = 0;
+    std::uint64_t m_nPut = 0;
+};
+
+// The same bytes to two sinks; both are completed before either is put in place.
+class CTeeSink : public ISampleSink {
+public:
+    CTeeSink(ISampleSink& first, ISampleSink& second) : m_first(first), m_second(second) {}
+    bool NeedsCount() const override { return m_first.NeedsCount() || m_second.NeedsCount(); }
+    EExportResult Begin(std::uint64_t count) override;
+    bool Put(const std::uint8_t* bytes, std::size_t count) override;
+    bool End() override;
+    bool Commit() override;
+    void Abort() override;
+
+private:
+    ISampleSink& m_first;
+    ISampleSink& m_second;
+};
+
+// A buffer of count elements, or nullptr when memory (or the test limit) refuses it.
+std::unique_ptr<char[]> AllocateText(std::size_t count);
+
+// Reports a sink that was given another number of bytes than it was promised: a fault of the
+// program, never to end in a silently wrong file.
+bool CountMismatch(CTextOutput& out, std::uint64_t promised, std::uint64_t given);
+
+}  // namespace quavel
