@@ -1,0 +1,54 @@
+// The output as a self-contained C header for firmware: the bytes of the hex text's records in a
+// `static const uint8_t` array with its length and rate beside it.
+#pragma once
+
+#include "export/SampleSink.h"
+
+#include <cstdint>
+#include <string>
+
+namespace quavel {
+
+class CWaveFile;
+
+// What the header says about itself besides the bytes.
+struct CCArrayFormat {
+    std::string strName;          // the array; NAME_RATE and NAME_LENGTH are derived from it
+    bool bProgmem = false;        // put the array in flash on AVR (PROGMEM, avr/pgmspace.h)
+    std::size_t nPerLine = 16;    // bytes per line
+    std::string strSource;        // the source's file name, for the comment
+    std::int32_t nSourceRate = 0;
+    std::int32_t nSourceChannels = 0;
+    std::int32_t nSourceBits = 0;
+    std::uint64_t nSourceSamples = 0;  // per channel
+    std::int32_t nTargetRate = 0;
+};
+
+// The comment's facts taken from a loaded file.
+CCArrayFormat CArrayFormatFor(const CWaveFile& wf, std::int32_t targetRate, const std::string& name);
+
+class CCArraySink : public COutputSink {
+public:
+    CCArraySink(CTextOutput& out, CCArrayFormat format) : COutputSink(out), m_format(std::move(format)) {}
+    bool NeedsCount() const override { return true; }
+    EExportResult Begin(std::uint64_t count) override;
+    bool Put(const std::uint8_t* bytes, std::size_t count) override;
+    bool End() override;
+
+private:
+    CCArrayFormat m_format;
+    std::unique_ptr<char[]> m_text;
+    std::uint64_t m_nCount = 0;
+    std::uint64_t m_nPut = 0;
+};
+
+// Whether text can name an array in C and in C++: letters, digits and '_', not starting with a
+// digit, and no keyword of either language.
+bool IsCIdentifier(const std::string& text);
+
+// An array name made from a file name: the name without folder and extension, every character
+// that cannot stand in an identifier turned into '_', and "wav_" in front of what would still
+// not be one (a leading digit, a keyword, nothing left).
+std::string IdentifierFromFileName(const std::string& path);
+
+}  // namespace quavel
