@@ -1,0 +1,77 @@
+// The installed CMake package as a firmware project uses it: install into a folder of its own,
+// configure a small consumer against it, build, run, and compare the embedded bytes with the
+// text export. Then change the WAV: the build must convert it again.
+#include "support/WavBuilder.h"
+
+#include "export/Export.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+
+namespace quavel::test {
+namespace {
+
+// Runs a command with its output in log, shown when the command fails.
+::testing::AssertionResult Shell(const std::string& command, const std::string& log)
+{
+    if (std::system(("(" + command + ") > '" + log + "' 2>&1").c_str()) == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << command << "\n" << ReadFile(log);
+}
+
+std::string Quoted(const std::string& s)
+{
+    return "'" + s + "'";
+}
+
+// What the consumer should print for a WAV: "8000 LENGTH " and the records of the text export.
+std::string Expected(const std::string& wav)
+{
+    CWaveFile wf;
+    EXPECT_EQ(wf.Open(wav), 0);
+    std::ostringstream text;
+    CTextOutput out;
+    out.OpenStream(text, "text");
+    EXPECT_EQ(SaveHexText(wf, TargetFormat{}, out), EExportResult::Written);
+    std::string t = text.str();
+    t.pop_back();
+    return "8000 " + std::to_string(t.size() / 5) + " " + t;
+}
+
+std::vector<std::int16_t> Tone(std::size_t frames, int step)
+{
+    std::vector<std::int16_t> s(2 * frames);
+    for (std::size_t f = 0; f < frames; ++f)
+        s[2 * f] = static_cast<std::int16_t>(static_cast<int>(f % 64) * step - 32 * step);
+    return s;
+}
+
+TEST(Package, FindPackageAndEmbedAWavInAConsumerBuild)
+{
+    CScratchDir dir;
+    const std::string prefix = dir.Path("prefix"), build = dir.Path("build");
+    const std::string wav = dir.Write("chime.wav", StereoWav(22050, Tone(2205, 500)));
+    const std::string log = dir.Path("log");
+    ASSERT_TRUE(Shell(Quoted(QUAVEL_CMAKE) + " --install " + Quoted(QUAVEL_BUILD_DIR) + " --prefix " + Quoted(prefix), log));
+    ASSERT_TRUE(Shell(Quoted(QUAVEL_CMAKE) + " -S " + Quoted(QUAVEL_CONSUMER_DIR) + " -B " + Quoted(build) +
+                      " -DCMAKE_PREFIX_PATH=" + Quoted(prefix) + " -DSOUND=" + Quoted(wav), log));
+    const std::string buildAndRun = Quoted(QUAVEL_CMAKE) + " --build " + Quoted(build) + " && " +
+                                    Quoted(build + "/play") + " > " + Quoted(dir.Path("played"));
+    ASSERT_TRUE(Shell(buildAndRun, log));
+    EXPECT_EQ(ReadFile(dir.Path("played")), Expected(wav));
+
+    // Another sound under the same name; the header made from the first is made plainly older so
+    // that no timestamp granularity hides the change.
+    const auto header = std::filesystem::path(build) / "quavel_embed/play/chime.h";
+    ASSERT_TRUE(std::filesystem::exists(header));
+    std::filesystem::last_write_time(header, std::filesystem::last_write_time(header) - std::chrono::seconds(10));
+    dir.Write("chime.wav", StereoWav(16000, Tone(1000, 300)));
+    ASSERT_TRUE(Shell(buildAndRun, log));
+    EXPECT_EQ(ReadFile(dir.Path("played")), Expected(wav));
+}
+
+}  // namespace
+}  // namespace quavel::test
