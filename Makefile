@@ -20,5 +20,14 @@ test: deps
 	cmake --build --preset dev -j $(JOBS)
 	ctest --preset test -j $(JOBS)
 
+# The Debian package (build/release/quavel_VERSION_ARCH.deb); dpkg-shlibdeps (dpkg-dev) and file
+# work out the libraries it needs.
+.PHONY: package
+package: deps
+	@./scripts/install-deps dpkg-dev file
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	cd build/release && cpack -G DEB
+
 clean:
 	rm -rf build
