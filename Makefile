@@ -1,19 +1,23 @@
 # The two commands of the README, and a few more. Each installs what is missing first.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# The window: Qt 6 Widgets (its CMake files want the GL and Vulkan headers), a Japanese font
+# whose metrics keep the dialog's proportions; Xvfb to run it without a screen.
+GUI_PACKAGES = qt6-base-dev libgl-dev libvulkan-dev qt6-qpa-plugins fonts-ipafont-gothic xvfb xauth
 
-.PHONY: all deps build run test clean
+.PHONY: all deps build run test screenshot clean
 
 all: build
 
 deps:
-	@./scripts/install-deps
+	@./scripts/install-deps $(GUI_PACKAGES)
 
 build: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
 run: build
-	./build/release/quavel-cli --help
+	@[ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] || { echo "make run: no display (DISPLAY is unset); try: xvfb-run make run" >&2; exit 1; }
+	./build/release/quavel
 
 test: deps
 	cmake --preset dev >/dev/null
@@ -28,6 +32,12 @@ package: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	cd build/release && cpack -G DEB
+
+# The picture in the README: the real window under Xvfb with a file loaded.
+screenshot: deps
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev -j $(JOBS) --target quavel-screenshot
+	xvfb-run -a -s "-screen 0 800x700x24 -dpi 96" ./build/dev/quavel-screenshot docs/screenshot.png
 
 clean:
 	rm -rf build

@@ -40,6 +40,14 @@ inline constexpr const char* kHelpFailed = "ヘルプの起動に失敗しまし
 inline constexpr const char* kAboutMenu = "バージョン情報 Quavel(&A)...";
 inline constexpr const char* kAboutCaption = "バージョン情報 Quavel";
 inline constexpr const char* kAboutVersion = "Quavel, Version 1.0";
+inline constexpr const char* kAboutNotice = "Copyright (C) 2026";
+// The entry before the separator of the dialog's own menu, as in a title-bar menu.
+inline constexpr const char* kCloseMenu = "閉じる(&C)";
+inline constexpr const char* kWavFilter = "Wav files (*.wav)";
+inline constexpr const char* kTextFilter = "Text files (*.txt)";
+// A long SAVE: %1 is the output path.
+inline constexpr const char* kSaving = "%1 に書き出しています…";
+inline constexpr const char* kCancel = "キャンセル";
 inline constexpr const char* kRegistryKey = "アプリケーション ウィザードで生成されたローカル アプリケーション";
 
 }  // namespace quavel::text

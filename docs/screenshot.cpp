@@ -1,0 +1,68 @@
+// Takes docs/screenshot.png: the real dialog, on the display it is given (Xvfb), with a 10-second
+// stereo recording loaded; with a second name, the about box too. Run by `make screenshot`.
+#include "support/WavBuilder.h"
+
+#include "app/QuavelApp.h"
+#include "ui/AboutDlg.h"
+#include "ui/QuavelDlg.h"
+
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+class CFixedChooser : public quavel::ui::IFileChooser {
+public:
+    explicit CFixedChooser(std::string path) : m_path(std::move(path)) {}
+    bool Choose(QWidget*, const quavel::ui::CFileRequest&, std::string& path) override
+    {
+        path = m_path;
+        return true;
+    }
+
+private:
+    std::string m_path;
+};
+
+bool Shoot(QWidget& window, const char* path)
+{
+    QTest::qWait(500);
+    // The frame too, where a window manager draws one.
+    const QRect frame = window.frameGeometry();
+    QPixmap shot = window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    if (!shot.save(QString::fromLocal8Bit(path))) {
+        std::fprintf(stderr, "cannot write %s\n", path);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: quavel-screenshot OUTPUT.png [ABOUT.png]\n");
+        return 2;
+    }
+    quavel::app::CQuavelApp app(argc, argv);
+    quavel::test::CScratchDir dir;
+    CFixedChooser chooser(dir.Write("voice.wav", quavel::test::TenSecondStereo()));
+    quavel::ui::CQuavelDlg dlg(chooser, [](const quavel::CMessage& m) { std::fprintf(stderr, "%s\n", m.strText.c_str()); });
+    dlg.show();
+    if (!QTest::qWaitForWindowExposed(&dlg))
+        return 1;
+    dlg.OnBnClickedLoad();
+    if (!Shoot(dlg, argv[1]))
+        return 1;
+    if (argc > 2) {
+        quavel::ui::CAboutDlg about(dlg.windowIcon(), &dlg);
+        about.show();
+        if (!QTest::qWaitForWindowExposed(&about) || !Shoot(about, argv[2]))
+            return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,49 @@
+#include "ui/Services.h"
+
+#include "res/Strings.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace quavel::ui {
+
+bool CQtFileChooser::Choose(QWidget* owner, const CFileRequest& request, std::string& path)
+{
+    QFileDialog dlg(owner);
+    dlg.setNameFilter(request.strFilter);
+    dlg.setDefaultSuffix(request.strDefaultSuffix);
+    if (request.eMode == CFileRequest::Save) {
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setFileMode(QFileDialog::AnyFile);
+    } else {
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return false;
+    path = ToPath(dlg.selectedFiles().constFirst());
+    return true;
+}
+
+void ShowMessageBox(QWidget* owner, const CMessage& message)
+{
+    QWidget* front = QApplication::activeModalWidget();
+    QMessageBox box(message.eIcon == EMessageIcon::Stop ? QMessageBox::Critical : QMessageBox::Warning,
+                    QString::fromUtf8(text::kAppName), QString::fromStdString(message.strText),
+                    QMessageBox::Ok, front ? front : owner);
+    box.exec();
+}
+
+QString FromPath(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string ToPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+}  // namespace quavel::ui

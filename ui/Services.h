@@ -1,0 +1,45 @@
+// What the dialogs ask of the desktop, behind small interfaces so that a test can stand in for
+// the file choosers and the message box and run without anyone at the screen.
+#pragma once
+
+#include "wave/Message.h"
+
+#include <QString>
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace quavel::ui {
+
+struct CFileRequest {
+    enum EMode { Open, Save } eMode = Open;
+    QString strFilter;         // "Wav files (*.wav)"
+    QString strDefaultSuffix;  // appended to a name typed without one
+};
+
+class IFileChooser {
+public:
+    virtual ~IFileChooser() = default;
+    // true with the chosen path (in the file system's encoding, whole); false on cancel.
+    virtual bool Choose(QWidget* owner, const CFileRequest& request, std::string& path) = 0;
+};
+
+// The desktop's own choosers: an existing file to open; a file to save, with the default
+// suffix and a question before an existing file is replaced.
+class CQtFileChooser : public IFileChooser {
+public:
+    bool Choose(QWidget* owner, const CFileRequest& request, std::string& path) override;
+};
+
+using MessageFn = std::function<void(const CMessage&)>;
+
+// A modal box: OK, the exclamation icon unless the message names stop, the application's name
+// as its title; owned by the window in front (a progress dialog while saving), else by owner.
+void ShowMessageBox(QWidget* owner, const CMessage& message);
+
+QString FromPath(const std::string& path);
+std::string ToPath(const QString& path);
+
+}  // namespace quavel::ui

@@ -1,0 +1,34 @@
+// The rate field and its up-down control as one widget. Like the platform's up-down control it
+// reports each step (an arrow button, an arrow key, Page Up/Down) to its owner, who decides the
+// new position; the widget itself never moves on a step. The position shown may lie outside the
+// range the owner gives (8000 above a slower source), which a plain QSpinBox would clamp.
+#pragma once
+
+#include <QSpinBox>
+
+namespace quavel::ui {
+
+class CUpDownSpinBox : public QSpinBox {
+    Q_OBJECT
+public:
+    explicit CUpDownSpinBox(QWidget* parent = nullptr);
+
+    // The range and the position together, since either alone could clamp the other.
+    void SetRangeAndPos(int nMin, int nMax, int nPos);
+    int Pos() const { return value(); }
+    // Which arrows can move the position; the owner knows, the widget only shows it.
+    void SetStepsEnabled(bool bUp, bool bDown);
+
+    void stepBy(int steps) override;
+
+signals:
+    void deltaPos(int iDelta);
+
+protected:
+    StepEnabled stepEnabled() const override;
+
+private:
+    StepEnabled m_stepEnabled = StepUpEnabled | StepDownEnabled;
+};
+
+}  // namespace quavel::ui
