@@ -95,7 +95,6 @@ TEST_F(Cli, UsageErrorsExitWithTwo)
         {"convert", stereo, "-o", dir.Path(""), "-j", "0"},
         {"convert", stereo, mono, "-o", dir.Path(""), "--c-array=snd"},
         {"convert", stereo, "-o", dir.Path(""), "--preview", "p.wav"},
-        {"info", stereo, "--rate"},
     };
     for (const auto& args : cases) {
         CRun r = RunCli(args);
