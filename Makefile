@@ -33,11 +33,14 @@ package: deps
 	cmake --build --preset release -j $(JOBS)
 	cd build/release && cpack -G DEB
 
-# The picture in the README: the real window under Xvfb with a file loaded.
+# The picture in the README: the real window under Xvfb, framed by a window manager (openbox),
+# with a file loaded.
 screenshot: deps
+	@./scripts/install-deps openbox
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS) --target quavel-screenshot
-	xvfb-run -a -s "-screen 0 800x700x24 -dpi 96" ./build/dev/quavel-screenshot docs/screenshot.png
+	xvfb-run -a -s "-screen 0 800x700x24 -dpi 96" sh -c \
+	  'openbox --config-file /dev/null >/dev/null 2>&1 & sleep 1; ./build/dev/quavel-screenshot docs/screenshot.png $(ABOUT)' 
 
 clean:
 	rm -rf build

@@ -29,6 +29,8 @@ private:
 
 bool Shoot(QWidget& window, const char* path)
 {
+    // A window manager frames the window a moment after it is shown.
+    QTest::qWaitForWindowActive(&window);
     QTest::qWait(500);
     // The frame too, where a window manager draws one.
     const QRect frame = window.frameGeometry();
