@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -201,6 +202,12 @@ void TestQuavelDlg::initialState()
     QCOMPARE(h.Rate()->text(), QStringLiteral("8,000"));
     QVERIFY(h.Text(IDC_OUTPUT_SIZE).isEmpty());
     QVERIFY(h.messages.empty());
+
+    // fontconfig answers "MS UI Gothic" with some other face; the dialog must notice and take
+    // IPA Gothic, whose metrics keep the layout's proportions.
+    const QStringList families = QFontDatabase::families();
+    if (!families.contains(QStringLiteral("MS UI Gothic")) && families.contains(QStringLiteral("IPAGothic")))
+        QCOMPARE(QFontInfo(h.dlg.font()).family(), QStringLiteral("IPAGothic"));
 
     // The size follows the font: 283 x 384 dialog units.
     const ui::CDialogUnits du(h.dlg.font());
