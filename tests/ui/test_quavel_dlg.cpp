@@ -13,11 +13,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -168,6 +170,10 @@ private slots:
     void saveToUnwritablePath();
     void cancelledSaveChoiceWritesNothing();
     void cancelInProgressKeepsOldFile();
+    void qtFileChooser_data();
+    void qtFileChooser();
+    void qtMessageBox_data();
+    void qtMessageBox();
     void aboutEntry_data();
     void aboutEntry();
     void helpKey();
@@ -475,6 +481,88 @@ void TestQuavelDlg::cancelInProgressKeepsOldFile()
     QCOMPARE(ReadFile(out), std::string("old"));
     QCOMPARE(dir.Entries().size(), std::size_t{2});  // no temporary file left beside it
     QVERIFY(h.messages.empty());
+}
+
+// The desktop's chooser as the dialog asks for it: what it shows, and the path it hands back.
+void TestQuavelDlg::qtFileChooser_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("typed");  // empty: Cancel
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("open an existing file") << int(CFileRequest::Open) << "in.wav" << "in.wav";
+    QTest::newRow("open, cancelled") << int(CFileRequest::Open) << "" << "";
+    QTest::newRow("save: the suffix is added") << int(CFileRequest::Save) << "out" << "out.txt";
+    QTest::newRow("save: a typed suffix is kept") << int(CFileRequest::Save) << "out.hex" << "out.hex";
+}
+
+void TestQuavelDlg::qtFileChooser()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    CScratchDir dir;
+    dir.Write("in.wav", TenSecondStereo());
+    const auto eMode = static_cast<CFileRequest::EMode>(mode);
+    const CFileRequest request{eMode, QStringLiteral("Wav files (*.wav)"),
+                               eMode == CFileRequest::Save ? QStringLiteral("txt") : QStringLiteral("wav")};
+
+    QStringList filters;
+    bool mustExist = false, confirmsOverwrite = false;
+    WhenOpened([&](QWidget* w) {
+        auto* fd = qobject_cast<QFileDialog*>(w);
+        if (!fd)
+            return;
+        filters = fd->nameFilters();
+        mustExist = fd->fileMode() == QFileDialog::ExistingFile;
+        confirmsOverwrite = !fd->testOption(QFileDialog::DontConfirmOverwrite);
+        if (typed.isEmpty()) {
+            fd->reject();
+            return;
+        }
+        fd->setDirectory(QString::fromStdString(dir.Root().string()));
+        fd->selectFile(typed);
+        static_cast<QDialog*>(fd)->accept();  // as the Open or Save button does
+    });
+    ui::CQtFileChooser chooser;
+    std::string path;
+    const bool ok = chooser.Choose(nullptr, request, path);
+    QCOMPARE(filters, QStringList{QStringLiteral("Wav files (*.wav)")});
+    QCOMPARE(mustExist, eMode == CFileRequest::Open);
+    QVERIFY(eMode == CFileRequest::Open || confirmsOverwrite);
+    QCOMPARE(ok, !chosen.isEmpty());
+    QCOMPARE(QString::fromStdString(path), chosen.isEmpty() ? QString() : QString::fromStdString(dir.Path(chosen.toStdString())));
+}
+
+void TestQuavelDlg::qtMessageBox_data()
+{
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("exclamation") << int(EMessageIcon::Exclamation) << int(QMessageBox::Warning);
+    QTest::newRow("stop") << int(EMessageIcon::Stop) << int(QMessageBox::Critical);
+}
+
+void TestQuavelDlg::qtMessageBox()
+{
+    QFETCH(int, icon);
+    QFETCH(int, shown);
+    QString title, text;
+    int boxIcon = -1;
+    QMessageBox::StandardButtons buttons;
+    WhenOpened([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box)
+            return;
+        title = box->windowTitle();
+        text = box->text();
+        boxIcon = box->icon();
+        buttons = box->standardButtons();
+        box->accept();
+    });
+    ui::ShowMessageBox(nullptr, CMessage{text::kWaveOpenFailed, static_cast<EMessageIcon>(icon)});
+    QCOMPARE(title, QStringLiteral("Quavel"));
+    QCOMPARE(text, QString::fromUtf8(text::kWaveOpenFailed));
+    QCOMPARE(boxIcon, shown);
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }
 
 void TestQuavelDlg::aboutEntry_data()
