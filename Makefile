@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # whose metrics keep the dialog's proportions; Xvfb to run it without a screen.
 GUI_PACKAGES = qt6-base-dev libgl-dev libvulkan-dev qt6-qpa-plugins fonts-ipafont-gothic xvfb xauth
 
-.PHONY: all deps build run test screenshot clean
+.PHONY: all deps build run test package screenshot clean
 
 all: build
 
@@ -26,7 +26,6 @@ test: deps
 
 # The Debian package (build/release/quavel_VERSION_ARCH.deb); dpkg-shlibdeps (dpkg-dev) and file
 # work out the libraries it needs.
-.PHONY: package
 package: deps
 	@./scripts/install-deps dpkg-dev file
 	cmake --preset release >/dev/null
