@@ -56,7 +56,7 @@ constexpr const char* kHelp =
     "  --c-array [NAME]   write a C header instead of the text: NAME_RATE, NAME_LENGTH and\n"
     "                     static const uint8_t NAME[NAME_LENGTH] holding the text's bytes.\n"
     "                     NAME must be a C identifier; left out, it is made from the input's\n"
-    "                     file name (always so in a batch). A word right after --c-array that\n"
+    "                     file name (always so with several inputs). A word after --c-array that\n"
     "                     has no '.' or '/' in it is taken as NAME (--c-array=NAME says it plainly)\n"
     "  --progmem          with --c-array: keep the array in flash on AVR (PROGMEM)\n"
     "  --per-line N       with --c-array: N bytes on a line (1 to 4096, default 16)\n"
