@@ -2,7 +2,8 @@
 #
 # Converts a WAV file at build time into the C header <name>.h (quavel-cli convert --c-array)
 # in the build tree, and lets <target> include it: #include "<name>.h". The header is made
-# again whenever the WAV file (or quavel-cli) changes.
+# again whenever the WAV file (or quavel-cli) changes. RATE is quavel-cli's --rate (default
+# 8000); a mono 8-bit file is taken only at its own rate.
 include_guard(GLOBAL)
 
 function(quavel_embed_wav target)
