@@ -11,6 +11,8 @@
 #include <QTest>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -29,8 +31,10 @@ private:
 
 bool Shoot(QWidget& window, const char* path)
 {
-    // A window manager frames the window a moment after it is shown.
-    QTest::qWaitForWindowActive(&window);
+    // A window manager frames the window a moment after it is shown; without one there is no
+    // frame to wait for.
+    if (!QTest::qWaitForWindowActive(&window, 2000))
+        std::fprintf(stderr, "quavel-screenshot: no window manager activated the window\n");
     QTest::qWait(500);
     // The frame too, where a window manager draws one.
     const QRect frame = window.frameGeometry();
@@ -51,8 +55,22 @@ int main(int argc, char** argv)
         return 2;
     }
     quavel::app::CQuavelApp app(argc, argv);
-    quavel::test::CScratchDir dir;
-    CFixedChooser chooser(dir.Write("voice.wav", quavel::test::TenSecondStereo()));
+    // A plain folder name rather than a scratch folder's random one: the path shows in the picture.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quavel";
+    std::filesystem::create_directories(folder);
+    const std::string wav = (folder / "voice.wav").string();
+    const quavel::test::Bytes bytes = quavel::test::TenSecondStereo();
+    std::ofstream(wav, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    struct CRemove {
+        std::string path;
+        ~CRemove()
+        {
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+            std::filesystem::remove(std::filesystem::path(path).parent_path(), ec);  // only if empty
+        }
+    } remove{wav};
+    CFixedChooser chooser(wav);
     quavel::ui::CQuavelDlg dlg(chooser, [](const quavel::CMessage& m) { std::fprintf(stderr, "%s\n", m.strText.c_str()); });
     dlg.show();
     if (!QTest::qWaitForWindowExposed(&dlg))
