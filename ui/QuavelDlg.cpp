@@ -64,8 +64,7 @@ CQuavelDlg::CQuavelDlg(IFileChooser& chooser, MessageFn message, QWidget* parent
     connect(m_btnSave, &QPushButton::clicked, this, &CQuavelDlg::OnBnClickedSave);
     connect(m_spinTargetRate, &CUpDownSpinBox::deltaPos, this, &CQuavelDlg::OnDeltaposTargetRateSpin);
     connect(m_editTargetRate, &QSpinBox::valueChanged, this, &CQuavelDlg::OnTargetRateEdited);
-    auto* help = new QShortcut(QKeySequence::HelpContents, this, this, &CQuavelDlg::OnHelp);
-    help->setContext(Qt::WindowShortcut);
+    new QShortcut(QKeySequence::HelpContents, this, this, &CQuavelDlg::OnHelp);
     auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
     connect(menuKey, &QShortcut::activated, this, [this] {
         QWidget* at = focusWidget() ? focusWidget() : this;
