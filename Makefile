@@ -3,8 +3,13 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # The window: Qt 6 Widgets (its CMake files want the GL and Vulkan headers), a Japanese font
 # whose metrics keep the dialog's proportions; Xvfb to run it without a screen.
 GUI_PACKAGES = qt6-base-dev libgl-dev libvulkan-dev qt6-qpa-plugins fonts-ipafont-gothic xvfb xauth
+# How long `make fuzz` runs, in seconds; new corpus entries stay in build/fuzz-corpus.
+FUZZ_SECONDS ?= 300
+FUZZ_CORPUS ?= build/fuzz-corpus
+# The public WAV corpus beside the project, read as seeds when it is there.
+SHARED_WAV := $(wildcard ../shared/corpus/wav)
 
-.PHONY: all deps build run test package screenshot clean
+.PHONY: all deps build run test test-asan fuzz package screenshot clean
 
 all: build
 
@@ -40,6 +45,23 @@ screenshot: deps
 	cmake --build --preset dev -j $(JOBS) --target quavel-screenshot
 	xvfb-run -a -s "-screen 0 800x700x24 -dpi 96" sh -c \
 	  'openbox --config-file /dev/null >/dev/null 2>&1 & sleep 1; ./build/dev/quavel-screenshot docs/screenshot.png $(ABOUT)' 
+
+# Every test built and run under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: deps
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+# The reader and the exports fed arbitrary bytes for FUZZ_SECONDS, under the sanitizers.
+fuzz:
+	@./scripts/install-deps clang libclang-rt-14-dev
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	rm -rf build/fuzz-seeds && mkdir -p build/fuzz-seeds build/fuzz-artifacts $(FUZZ_CORPUS)
+	./build/fuzz/fuzz/quavel_fuzz_seeds build/fuzz-seeds
+	./build/fuzz/fuzz/quavel_fuzz_wave -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=20 \
+	  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build/fuzz-artifacts/ \
+	  $(FUZZ_CORPUS) build/fuzz-seeds $(SHARED_WAV)
 
 clean:
 	rm -rf build
