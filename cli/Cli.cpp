@@ -257,7 +257,7 @@ int ConvertOne(const CArgs& args, const CJob& job, std::ostream& out, std::strin
     CTextOutput text;
     if (job.strOutput == "-")
         text.OpenStream(out, "standard output");
-    else if (!text.OpenFile(job.strOutput))
+    else if (!text.OpenFile(job.strOutput, wf.m_hmmio.get()))
         return kExitFailed;
     std::optional<CHexTextSink> hex;
     std::optional<CCArraySink> array;
@@ -275,7 +275,7 @@ int ConvertOne(const CArgs& args, const CJob& job, std::ostream& out, std::strin
     std::optional<CPreviewWavSink> preview;
     std::optional<CTeeSink> both;
     if (!job.strPreview.empty()) {
-        if (!previewOut.OpenFile(job.strPreview)) {
+        if (!previewOut.OpenFile(job.strPreview, wf.m_hmmio.get())) {
             sink->Abort();
             return kExitFailed;
         }

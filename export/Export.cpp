@@ -83,6 +83,13 @@ EExportResult Begin(ISampleSink& sink, std::uint64_t count)
     return r;
 }
 
+// The data must still be the file that was loaded. One rewritten in place since (a copy over
+// it, a recorder still writing) holds bytes the loaded format and layout no longer describe.
+bool SourceIntact(const CWaveFile& wf)
+{
+    return !wf.SourceChanged();
+}
+
 EExportResult Finish(ISampleSink& sink)
 {
     if (!sink.End() || !sink.Commit())
@@ -120,6 +127,8 @@ EExportResult RunRaw(CWaveFile& wf, ISampleSink& sink, CBuffers& buf, const Expo
 {
     auto* data = reinterpret_cast<std::uint8_t*>(buf.data.get());
     const std::uint64_t total = wf.m_dwSize;
+    if (!SourceIntact(wf))
+        return ReadFailed(wf, sink);
     if (EExportResult r = Begin(sink, total); r != EExportResult::Written)
         return r;
     for (std::uint64_t done = 0; done < total;) {
@@ -134,6 +143,8 @@ EExportResult RunRaw(CWaveFile& wf, ISampleSink& sink, CBuffers& buf, const Expo
     }
     if (progress && !progress(total, total))
         return Cancelled(sink);
+    if (!SourceIntact(wf))
+        return ReadFailed(wf, sink);
     return Finish(sink);
 }
 
@@ -177,7 +188,7 @@ EExportResult ExportRaw(CWaveFile& wf, ISampleSink& sink, const ExportProgress& 
 EExportResult ExportRawHex(CWaveFile& wf, const std::string& path, const ExportProgress& progress)
 {
     CTextOutput out;
-    if (!out.OpenFile(path))
+    if (!out.OpenFile(path, wf.m_hmmio.get()))
         return EExportResult::OpenFailed;
     return ExportRawHex(wf, out, progress);
 }
@@ -276,7 +287,7 @@ EExportResult ExportConverted(CWaveFile& wf, std::int32_t targetRate, const std:
     if (!ConversionAllowed(wf, targetRate))
         return EExportResult::Refused;
     CTextOutput out;
-    if (!out.OpenFile(path))
+    if (!out.OpenFile(path, wf.m_hmmio.get()))
         return EExportResult::OpenFailed;
     return ExportConverted(wf, targetRate, out, progress);
 }
@@ -296,6 +307,8 @@ EExportResult RunConverted(CWaveFile& wf, std::int32_t targetRate, ISampleSink& 
     std::int16_t* const samples = buf.data.get();
     const std::uint32_t d = wf.m_dwSize;
     const std::uint64_t total = 2 * std::uint64_t{d};
+    if (!SourceIntact(wf))
+        return ReadFailed(wf, sink);
 
     // Pass 1: the peak over every whole 16-bit sample of the data (a trailing sample outside the
     // last whole frame counts too; a final odd byte does not).
@@ -366,6 +379,8 @@ EExportResult RunConverted(CWaveFile& wf, std::int32_t targetRate, ISampleSink& 
         return WriteFailed(sink);
     if (progress && !progress(total, total))
         return Cancelled(sink);
+    if (!SourceIntact(wf))
+        return ReadFailed(wf, sink);
     return Finish(sink);
 }
 
@@ -407,7 +422,7 @@ EExportResult SaveHexText(CWaveFile& wf, const TargetFormat& target, const std::
         return EExportResult::Refused;
     }
     CTextOutput out;
-    if (!out.OpenFile(path))
+    if (!out.OpenFile(path, wf.m_hmmio.get()))
         return EExportResult::OpenFailed;
     return SaveHexText(wf, target, out, progress);
 }

@@ -2,6 +2,7 @@
 
 #include "res/Strings.h"
 #include "wave/Message.h"
+#include "wave/WaveFile.h"
 
 #include <cerrno>
 #include <csignal>
@@ -131,11 +132,12 @@ CTextOutput::~CTextOutput()
     Abort();
 }
 
-bool CTextOutput::OpenFile(const std::string& path)
+bool CTextOutput::OpenFile(const std::string& path, const IByteSource* reading)
 {
     IgnoreFileSizeSignal();
     m_strPath = path;
     m_bFailed = false;
+    m_bInPlace = false;
     m_nWritten = 0;
     CTarget target;
     if (path.empty() || !ResolveTarget(path, target)) {
@@ -143,14 +145,21 @@ bool CTextOutput::OpenFile(const std::string& path)
         return false;
     }
     m_strTarget = target.strPath;
+    // Writing the input in place would destroy the data before it is read.
+    const bool isInput = target.bExists && reading && reading->IsFile(target.st.st_dev, target.st.st_ino);
 
     if (target.bExists && (!target.bRegular || target.bThroughProc)) {
+        if (isInput) {
+            ShowFileOpenError(path);
+            return false;
+        }
         // A FIFO, a terminal, /dev/stdout: there is nothing to replace, so it is written as is.
         m_fd = ::open(m_strTarget.c_str(), O_WRONLY | O_CLOEXEC | (target.bRegular ? O_TRUNC : 0));
         if (m_fd < 0) {
             ShowFileOpenError(path);
             return false;
         }
+        m_bInPlace = target.bRegular;
         return true;
     }
 
@@ -164,8 +173,9 @@ bool CTextOutput::OpenFile(const std::string& path)
         int err = errno;
         // A folder that refuses new files but holds a writable target: write the target in place,
         // as any editor would, rather than refuse a save that can succeed.
-        if (target.bExists && (err == EACCES || err == EPERM)) {
+        if (target.bExists && !isInput && (err == EACCES || err == EPERM)) {
             m_fd = ::open(m_strTarget.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            m_bInPlace = m_fd >= 0;
             if (m_fd >= 0)
                 return true;
         }
@@ -254,6 +264,8 @@ bool CTextOutput::Commit()
         ShowWriteError(errno);
         if (!m_strTemp.empty())
             ::unlink(m_strTemp.c_str());
+        else if (m_bInPlace)
+            (void)::truncate(m_strTarget.c_str(), 0);
         m_strTemp.clear();
         return false;
     }
@@ -273,6 +285,10 @@ void CTextOutput::Abort()
 {
     m_pStream = nullptr;
     if (m_fd >= 0) {
+        // A target written in place was emptied when it was opened: it is left empty rather
+        // than holding a text cut off part way, which could pass for a whole one.
+        if (m_bInPlace)
+            (void)::ftruncate(m_fd, 0);
         ::close(m_fd);
         m_fd = -1;
     }

@@ -10,6 +10,8 @@
 
 namespace quavel {
 
+class IByteSource;
+
 // Shows the message for an output file that cannot be opened: "GENE01000007 <text> [<path>]".
 void ShowFileOpenError(const std::string& path);
 
@@ -20,8 +22,9 @@ public:
     CTextOutput(const CTextOutput&) = delete;
     CTextOutput& operator=(const CTextOutput&) = delete;
 
-    // false, with the open-failure message shown, when the file cannot be created.
-    bool OpenFile(const std::string& path);
+    // false, with the open-failure message shown, when the file cannot be created. reading is
+    // the input the text is made from: it is never cut open to be written in place.
+    bool OpenFile(const std::string& path, const IByteSource* reading = nullptr);
     // Writes to a stream (standard output); name stands for it in messages.
     void OpenStream(std::ostream& stream, const std::string& name);
 
@@ -46,6 +49,7 @@ private:
     std::ostream* m_pStream = nullptr;
     int m_fd = -1;
     bool m_bFailed = false;
+    bool m_bInPlace = false;   // the target itself is being written, with no temporary file
     std::uint64_t m_nWritten = 0;
 };
 

@@ -16,7 +16,11 @@ namespace {
 
 class CFileSource final : public IByteSource {
 public:
-    CFileSource(int fd, std::uint64_t size) : m_fd(fd), m_size(size) {}
+    CFileSource(int fd, const struct stat& st)
+        : m_fd(fd), m_size(static_cast<std::uint64_t>(st.st_size)), m_dev(st.st_dev), m_ino(st.st_ino),
+          m_mtime(st.st_mtim)
+    {
+    }
     ~CFileSource() override
     {
         if (m_fd >= 0)
@@ -37,6 +41,15 @@ public:
         }
         return done;
     }
+    bool Changed() const override
+    {
+        struct stat st {};
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+            return true;
+        return static_cast<std::uint64_t>(st.st_size) != m_size || st.st_mtim.tv_sec != m_mtime.tv_sec ||
+               st.st_mtim.tv_nsec != m_mtime.tv_nsec;
+    }
+    bool IsFile(std::uint64_t dev, std::uint64_t ino) const override { return dev == m_dev && ino == m_ino; }
     int Release() override
     {
         int fd = m_fd;
@@ -47,6 +60,9 @@ public:
 private:
     int m_fd;
     std::uint64_t m_size;
+    std::uint64_t m_dev;
+    std::uint64_t m_ino;
+    struct timespec m_mtime;
 };
 
 class CMemorySource final : public IByteSource {
@@ -97,7 +113,7 @@ int CWaveFile::Open(const std::string& path)
     }
     if (fd < 0)
         return Fail(kWaveErrCannotOpen, text::kWaveOpenFailed);
-    return Open(std::make_unique<CFileSource>(fd, static_cast<std::uint64_t>(st.st_size)), path);
+    return Open(std::make_unique<CFileSource>(fd, st), path);
 }
 
 int CWaveFile::Open(std::unique_ptr<IByteSource> source, const std::string& name)

@@ -19,6 +19,11 @@ public:
     virtual std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) = 0;
     // 0 when released cleanly, otherwise a nonzero error code.
     virtual int Release() { return 0; }
+    // True when the bytes may no longer be those that were opened: the file has been written to
+    // or cut since. Bytes in memory never change.
+    virtual bool Changed() const { return false; }
+    // True when the bytes come from the file with this device and inode number.
+    virtual bool IsFile(std::uint64_t /*dev*/, std::uint64_t /*ino*/) const { return false; }
 };
 
 std::unique_ptr<IByteSource> MakeMemorySource(std::vector<std::uint8_t> bytes);
@@ -71,6 +76,7 @@ public:
     std::size_t ReadRange(std::uint64_t offset, void* buffer, std::size_t count);
 
     bool IsOpen() const { return m_hmmio != nullptr; }
+    bool SourceChanged() const { return m_hmmio && m_hmmio->Changed(); }
     const std::string& Path() const { return m_strPath; }
 
     CChunkInfo m_ckRiff;

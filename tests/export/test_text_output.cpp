@@ -1,5 +1,6 @@
 // The output file: written whole or not at all, the file it replaces never lost, every failure
 // told with its message.
+#include "support/Child.h"
 #include "support/WavBuilder.h"
 
 #include "export/Export.h"
@@ -10,7 +11,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -24,19 +24,6 @@ const std::string kOld = "the previous contents";
 std::string OpenErrorFor(const std::string& path)
 {
     return "GENE01000007 "s + text::kFileOpenError + " [" + path + "]";
-}
-
-// Runs fn in a child process (to drop root's rights or set a file-size limit without touching
-// the test process); the child's exit code is fn's result.
-int InChild(const std::function<int()>& fn)
-{
-    std::fflush(nullptr);
-    pid_t pid = ::fork();
-    if (pid == 0)
-        ::_exit(fn());
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 
 // A mono 8-bit WAV in the scratch folder, loaded.
@@ -119,16 +106,11 @@ TEST(OutputFile, PathsLongerThan259CharactersAndNonAsciiNamesWork)
     EXPECT_EQ(messages.Texts(), OpenErrorFor(missing) + "\n");
 }
 
-// Runs fn in a child without root's rights, so that permissions mean what they mean to a user.
+// The input stays readable to the user the child becomes.
 int AsUser(CLoaded& in, const std::function<int()>& fn)
 {
-    ::chmod(in.dir.Root().c_str(), 0777);
     ::chmod(in.wf.Path().c_str(), 0644);
-    return InChild([&] {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            return 101;
-        return fn();
-    });
+    return test::AsUser(in.dir.Root(), fn);
 }
 
 TEST(OutputFile, ReadOnlyTargetIsNotReplaced)
