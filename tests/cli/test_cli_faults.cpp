@@ -1,0 +1,227 @@
+// The command line over files that are odd, huge or oddly named, and over a disk that fills up:
+// each ends in its read-out, its text or its message, with the exit status that says which.
+#include "support/Child.h"
+#include "support/WavBuilder.h"
+
+#include "cli/Cli.h"
+#include "res/Strings.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+
+namespace quavel::test {
+namespace {
+
+using namespace std::string_literals;
+
+struct CRun {
+    int code;
+    std::string out, err;
+};
+
+CRun RunCli(std::vector<std::string> args)
+{
+    std::ostringstream out, err;
+    int code = cli::run(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+const std::string kKeep = "keep";
+
+// ---- headers whose sizes do not match the file ----
+
+struct CHeaderCase {
+    const char* name;
+    Bytes wav;
+    const char* sizeLine;  // the read-out's size line; nullptr: the file is refused
+    std::string text;      // what convert writes at 8000 Hz
+};
+
+void PrintTo(const CHeaderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+Bytes WithRiffSize(Bytes b, std::uint32_t size)
+{
+    for (int i = 0; i < 4; ++i)
+        b[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    return b;
+}
+
+class OddHeader : public ::testing::TestWithParam<CHeaderCase> {};
+
+TEST_P(OddHeader, ReadOutAndTextDescribeTheBytesPresentOrTheFileIsRefused)
+{
+    const CHeaderCase& c = GetParam();
+    CScratchDir dir;
+    const std::string in = dir.Write("in.wav", c.wav);
+    const std::string out = dir.Write("out.txt", Bytes(kKeep.begin(), kKeep.end()));
+    CRun info = RunCli({"info", in});
+    CRun convert = RunCli({"convert", in, out});
+    if (c.sizeLine) {
+        EXPECT_EQ(info.code, 0) << info.err;
+        EXPECT_NE(info.out.find(c.sizeLine), std::string::npos) << info.out;
+        EXPECT_EQ(convert.code, 0) << convert.err;
+        EXPECT_EQ(ReadFile(out), c.text);
+    } else {
+        EXPECT_EQ(info.code, 1);
+        EXPECT_EQ(info.err, text::kWaveFileError + "\n"s);
+        EXPECT_EQ(convert.code, 1);
+        EXPECT_EQ(convert.err, text::kWaveFileError + "\n"s);
+        EXPECT_EQ(ReadFile(out), kKeep);
+    }
+    EXPECT_EQ(dir.Entries().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SizesPastTheEnd, OddHeader,
+    ::testing::Values(
+        CHeaderCase{"data_declares_ffffffff_in_a_tiny_file",
+                    CWavBuilder().Fmt(1, 8000, 8).ChunkDeclared("data", 0xFFFFFFFFu, {10, 20, 30}, false).Build(),
+                    "Size: 3 Bytes\nLength: 0.00 Sec\nOutput size: 3 Bytes\n", "0x0a,0x14,0x1e,\0"s},
+        CHeaderCase{"stereo_data_declares_ffffffff",
+                    CWavBuilder().Fmt(2, 8000, 16).ChunkDeclared("data", 0xFFFFFFFFu, Samples16({0, 0, 16384, 0, 7}), false).Build(),
+                    "Size: 10 Bytes\n", "0x80,0x80,\0"s},
+        CHeaderCase{"riff_declares_ffffffff",
+                    WithRiffSize(CWavBuilder().Fmt(1, 8000, 8).Data({1, 2}).Build(), 0xFFFFFFFFu), "Size: 2 Bytes\n",
+                    "0x01,0x02,\0"s},
+        CHeaderCase{"riff_declares_past_the_end_by_one",
+                    WithRiffSize(CWavBuilder().Fmt(1, 8000, 8).Data({1, 2}).Build(), 39), "Size: 2 Bytes\n",
+                    "0x01,0x02,\0"s},
+        CHeaderCase{"chunk_before_data_declares_past_the_end",
+                    CWavBuilder().Fmt(1, 8000, 8).ChunkDeclared("LIST", 0xFFFFFFF0u, {1, 2}).Data({3}).Build(), nullptr, ""},
+        CHeaderCase{"fmt_declares_past_the_end",
+                    CWavBuilder().ChunkDeclared("fmt ", 0x7FFFFFFFu, Bytes(16, 1)).Build(), nullptr, ""}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// ---- names with spaces, other scripts, and more than 259 characters ----
+
+TEST(OddPaths, InputAndOutputNamesAreTakenAsTheyAre)
+{
+    const std::vector<std::vector<std::string>> folders = {
+        {"with  two spaces "},
+        {"音声 データ", "ñandú – Ωμέγα"},
+        {std::string(100, 'a') + " ä", std::string(100, 'b') + " 日本", std::string(100, 'c')},
+    };
+    const Bytes wav = CWavBuilder().Fmt(1, 8000, 8).Data({0x7f, 0x80}).Build();
+    for (const auto& parts : folders) {
+        CScratchDir dir;
+        std::string folder = dir.Root().string();
+        for (const auto& part : parts) {
+            folder += "/" + part;
+            ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << folder;
+        }
+        const std::string in = folder + "/ in put 入力.wav";
+        const std::string out = folder + "/out put 出力.txt";
+        SCOPED_TRACE(in);
+        EXPECT_TRUE(parts.size() < 3 || in.size() > 259);
+        std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), wav.size());
+        EXPECT_EQ(RunCli({"info", in}).code, 0);
+        CRun r = RunCli({"convert", in, out});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(ReadFile(out), "0x7f,0x80,\0"s);
+        r = RunCli({"convert", folder + "/missing 無.wav", folder + "/x.txt"});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, text::kWaveOpenFailed + "\n"s);
+        EXPECT_FALSE(std::filesystem::exists(folder + "/x.txt"));
+    }
+}
+
+// ---- files of more than 2 GiB, sparse so that they take no room ----
+
+// A WAV header for `size` bytes of data, the data a hole of zeros, and the bytes of `patches`
+// written at their offsets into the data.
+std::string SparseWav(const CScratchDir& dir, const char* name, std::uint16_t channels, std::uint32_t rate,
+                      std::uint16_t bits, std::uint32_t size, const std::vector<std::pair<std::uint64_t, Bytes>>& patches = {})
+{
+    Bytes header = CWavBuilder().Fmt(channels, rate, bits).ChunkDeclared("data", size, {}).Build();
+    const std::string path = dir.Write(name, header);
+    EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(header.size() + std::uint64_t{size})), 0);
+    int fd = ::open(path.c_str(), O_WRONLY);
+    for (const auto& [offset, bytes] : patches)
+        EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(header.size() + offset)),
+                  static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    return path;
+}
+
+TEST(HugeFile, SizesAboveTwoToThe31AreShownAsTheyAre)
+{
+    CScratchDir dir;
+    const std::string mono = SparseWav(dir, "mono.wav", 1, 8000, 8, 3000000000u);
+    CRun r = RunCli({"info", mono});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Sample per sec: 8000 Hz\nChannel: 1\nBit per sample: 8\nSize: 3000000000 Bytes\n"
+              "Length: 375000.00 Sec\nOutput size: 3000000000 Bytes\nSample duration: 125 MicroSec\n");
+    const std::string stereo = SparseWav(dir, "stereo.wav", 2, 44100, 16, 0xFFFFFFFCu);
+    r = RunCli({"info", stereo});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Sample per sec: 44100 Hz\nChannel: 2\nBit per sample: 16\nSize: 4294967292 Bytes\n"
+              "Length: 24347.89 Sec\nOutput size: 194783097 Bytes\nSample duration: 125 MicroSec\n");
+}
+
+// The whole of a file just over 2 GiB converted by quavel-cli in a process of its own, whose
+// peak memory is then read: it stays a few MiB, whatever the size of the file. At 1 Hz the text
+// is short, yet both passes read the data to its end: the one loud frame, beyond 2^31 bytes, is
+// the peak and the last frame the positions land on.
+TEST(HugeFile, ConvertsAFileOfMoreThan2GiBInBoundedMemory)
+{
+    constexpr std::uint32_t kSize = (1u << 31) + (1u << 20);
+    constexpr std::uint64_t kLoudFrame = 12179ull * 44100;  // the last position: 12180 records
+    static_assert(kLoudFrame * 4 > (1ull << 31) && kLoudFrame * 4 < kSize);
+    CScratchDir dir;
+    const std::string in = SparseWav(dir, "huge.wav", 2, 44100, 16, kSize, {{kLoudFrame * 4, Samples16({32767, 0})}});
+    const std::string out = dir.Path("huge.txt");
+
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl(QUAVEL_CLI, QUAVEL_CLI, "convert", in.c_str(), out.c_str(), "--rate", "1", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak memory in KiB";
+
+    std::string expected;
+    for (int i = 0; i < 12179; ++i)
+        expected += "0x80,";
+    expected += "0xff,"s + '\0';
+    EXPECT_TRUE(ReadFile(out) == expected) << ReadFile(out).size() << " bytes, not " << expected.size();
+    EXPECT_EQ(dir.Entries().size(), 2u);
+}
+
+// ---- a disk that fills up ----
+
+TEST(CliDiskFull, ExitsWithOneTheMessageAndTheOldFileKept)
+{
+    CScratchDir dir;
+    const std::string in = dir.Write("ten.wav", TenSecondStereo());
+    const std::string out = dir.Write("out.txt", Bytes(kKeep.begin(), kKeep.end()));
+    int rc = InChild([&] {
+        struct rlimit limit {100000, 100000};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 101;
+        CRun r = RunCli({"convert", in, out});
+        if (r.code != 1)
+            return 102;
+        return r.err == FormatText(text::kDiskFull, out) + "\n" ? 0 : 103;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(ReadFile(out), kKeep);
+    EXPECT_EQ(dir.Entries().size(), 2u);
+}
+
+}  // namespace
+}  // namespace quavel::test
