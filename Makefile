@@ -9,7 +9,7 @@ FUZZ_CORPUS ?= build/fuzz-corpus
 # The public WAV corpus beside the project, read as seeds when it is there.
 SHARED_WAV := $(wildcard ../shared/corpus/wav)
 
-.PHONY: all deps build run test test-asan fuzz package screenshot clean
+.PHONY: all deps build run test test-asan fuzz bench package screenshot clean
 
 all: build
 
@@ -62,6 +62,15 @@ fuzz:
 	./build/fuzz/fuzz/quavel_fuzz_wave -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=20 \
 	  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build/fuzz-artifacts/ \
 	  $(FUZZ_CORPUS) build/fuzz-seeds $(SHARED_WAV)
+
+# The benchmark: the release build with its tools, the micro-benchmarks, then the table of
+# quavel-cli side by side with xxd, sox and the write floor. Not part of test or CI.
+bench: deps
+	@./scripts/install-deps libbenchmark-dev sox xxd
+	cmake --preset release -DQUAVEL_BUILD_BENCH=ON >/dev/null
+	cmake --build --preset release -j $(JOBS) --target quavel-cli quavel-bench-wav quavel-bench-pairs quavel-bench-micro
+	./build/release/bench/quavel-bench-micro --benchmark_min_time=0.1
+	./bench/run build/release
 
 clean:
 	rm -rf build

@@ -1,5 +1,6 @@
 #include "export/Export.h"
 
+#include "export/ReadAhead.h"
 #include "res/Strings.h"
 #include "wave/Message.h"
 
@@ -16,8 +17,10 @@ namespace {
 
 std::atomic<std::size_t> g_nAllocationLimit{std::numeric_limits<std::size_t>::max()};
 
-// Data is read in blocks of this many bytes (a multiple of 4: whole frames).
+// Data is read in blocks of this many bytes (a multiple of 4: whole frames); the raw export reads
+// up to three of them ahead of their use.
 constexpr std::size_t kReadBlock = 1u << 20;
+constexpr std::size_t kReadBlocks = 3;
 // The conversion hands its bytes on in blocks of up to this many.
 constexpr std::size_t kBytesPerPut = 1u << 18;
 
@@ -31,7 +34,8 @@ std::unique_ptr<T[]> Allocate(std::size_t count)
 
 // Everything an export holds, had before the output is touched, so that a lack of memory
 // writes nothing: a block of data (as 16-bit samples; the raw export reads its bytes into the
-// same storage), and for the conversion a block of output bytes and its table of sample to byte.
+// same storage, three blocks of it), and for the conversion a block of output bytes and its table
+// of sample to byte.
 struct CBuffers {
     std::unique_ptr<std::int16_t[]> data;
     std::unique_ptr<std::uint8_t[]> bytes;
@@ -39,7 +43,7 @@ struct CBuffers {
 
     bool Get(bool forConversion)
     {
-        data = Allocate<std::int16_t>(kReadBlock / 2);
+        data = Allocate<std::int16_t>((forConversion ? 1 : kReadBlocks) * kReadBlock / 2);
         if (!forConversion)
             return data != nullptr;
         bytes = Allocate<std::uint8_t>(kBytesPerPut);
@@ -131,15 +135,17 @@ EExportResult RunRaw(CWaveFile& wf, ISampleSink& sink, CBuffers& buf, const Expo
         return ReadFailed(wf, sink);
     if (EExportResult r = Begin(sink, total); r != EExportResult::Written)
         return r;
-    for (std::uint64_t done = 0; done < total;) {
+    // Reading on a thread of its own overlaps with the sink's work, which mostly writes.
+    CBlockReader reader(wf, data, kReadBlock, kReadBlocks, 0, total, true);
+    std::size_t count = 0;
+    for (std::uint64_t done = 0; done < total; done += count) {
         if (progress && !progress(done, total))
             return Cancelled(sink);
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, total - done));
-        if (wf.ReadRange(done, data, want) != want)
+        const std::uint8_t* block = reader.Next(count, done);
+        if (!block)
             return ReadFailed(wf, sink);
-        if (!sink.Put(data, want))
+        if (!sink.Put(block, count))
             return WriteFailed(sink);
-        done += want;
     }
     if (progress && !progress(total, total))
         return Cancelled(sink);

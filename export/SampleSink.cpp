@@ -11,8 +11,9 @@
 namespace quavel {
 namespace {
 
-// The hex text is built in blocks of this many records.
-constexpr std::size_t kTextBlock = 1u << 18;
+// The hex text is built in blocks of this many records: small enough that a block is still in
+// the cache when it is written.
+constexpr std::size_t kTextBlock = 1u << 17;
 
 void PutU16(std::uint8_t* p, std::uint32_t v)
 {
@@ -45,13 +46,15 @@ bool CountMismatch(CTextOutput& out, std::uint64_t promised, std::uint64_t given
 
 // ---- hex text ----
 
-EExportResult CHexTextSink::Begin(std::uint64_t)
+EExportResult CHexTextSink::Begin(std::uint64_t count)
 {
     m_text = AllocateText(kTextBlock * kRecordSize + 8);
     if (!m_text) {
         QuavelMessageBox(text::kOutOfMemory, EMessageIcon::Exclamation, true);
         return EExportResult::NoMemory;
     }
+    if (count != kUnknownCount && count <= (kUnknownCount - 1) / kRecordSize)
+        m_out.Reserve(count * kRecordSize + 1);
     return EExportResult::Written;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -139,6 +140,7 @@ bool CTextOutput::OpenFile(const std::string& path, const IByteSource* reading)
     m_bFailed = false;
     m_bInPlace = false;
     m_nWritten = 0;
+    m_nReserved = 0;
     CTarget target;
     if (path.empty() || !ResolveTarget(path, target)) {
         ShowFileOpenError(path);
@@ -197,6 +199,7 @@ void CTextOutput::OpenStream(std::ostream& stream, const std::string& name)
     m_pStream = &stream;
     m_bFailed = false;
     m_nWritten = 0;
+    m_nReserved = 0;
 }
 
 void CTextOutput::ShowWriteError(int err)
@@ -205,6 +208,15 @@ void CTextOutput::ShowWriteError(int err)
         QuavelMessageBox(FormatText(text::kDiskFull, m_strPath), EMessageIcon::Stop);
     else
         QuavelMessageBox(FormatText(text::kWriteError, m_strPath, std::strerror(err)), EMessageIcon::Stop);
+}
+
+void CTextOutput::Reserve(std::uint64_t totalBytes)
+{
+    // Only the temporary file: a file written in place would be left at full length when the
+    // export fails.
+    if (m_fd >= 0 && !m_strTemp.empty() && !m_bInPlace && totalBytes > 0 && totalBytes <= std::uint64_t{INT64_MAX} &&
+        ::fallocate(m_fd, 0, 0, static_cast<off_t>(totalBytes)) == 0)
+        m_nReserved = totalBytes;
 }
 
 bool CTextOutput::Write(const void* data, std::size_t count)
@@ -260,8 +272,14 @@ bool CTextOutput::Commit()
         return false;
     int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) != 0) {
-        ShowWriteError(errno);
+    // Room taken for more than was written is given back: the file ends where the text ends.
+    int err = 0;
+    if (m_nReserved > m_nWritten && ::ftruncate(fd, static_cast<off_t>(m_nWritten)) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err != 0) {
+        ShowWriteError(err);
         if (!m_strTemp.empty())
             ::unlink(m_strTemp.c_str());
         else if (m_bInPlace)

@@ -28,6 +28,10 @@ public:
     // Writes to a stream (standard output); name stands for it in messages.
     void OpenStream(std::ostream& stream, const std::string& name);
 
+    // Says how many bytes the whole output will hold, when that is known beforehand: a new file
+    // then takes its room on the disk in one go, cheaper than growing block by block. A hint
+    // only: where the room cannot be had now, the writes find out as they would have.
+    void Reserve(std::uint64_t totalBytes);
     // false, with a message shown (disk full, or the cause and the path), when the write fails;
     // every later call then fails silently.
     bool Write(const void* data, std::size_t count);
@@ -51,6 +55,7 @@ private:
     bool m_bFailed = false;
     bool m_bInPlace = false;   // the target itself is being written, with no temporary file
     std::uint64_t m_nWritten = 0;
+    std::uint64_t m_nReserved = 0;  // room taken on the disk beforehand
 };
 
 // Writes length bytes of text to path in one go. 1 when written, 0 otherwise (a message shown).

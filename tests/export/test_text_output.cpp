@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -201,6 +203,43 @@ TEST(OutputFile, InputCutShortAfterLoadingIsReportedAndNothingIsWritten)
     EXPECT_EQ(messages.Texts(), FormatText(text::kWaveReadFailed, in.wf.Path()) + "\n");
     EXPECT_EQ(ReadFile(path), kOld);
     EXPECT_EQ(in.dir.Entries().size(), 2u);
+}
+
+// Bytes in memory that stop arriving from an offset on, as from a disk that fails part way.
+class CFailingSource : public IByteSource {
+public:
+    CFailingSource(Bytes bytes, std::uint64_t failFrom) : m_bytes(std::move(bytes)), m_nFailFrom(failFrom) {}
+    std::uint64_t Size() const override { return m_bytes.size(); }
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override
+    {
+        const std::uint64_t end = std::min<std::uint64_t>({offset + count, m_bytes.size(), m_nFailFrom});
+        if (offset >= end)
+            return 0;
+        std::memcpy(buffer, m_bytes.data() + offset, static_cast<std::size_t>(end - offset));
+        return static_cast<std::size_t>(end - offset);
+    }
+
+private:
+    Bytes m_bytes;
+    std::uint64_t m_nFailFrom;
+};
+
+TEST(OutputFile, AReadErrorPartWayIsReportedAndNothingIsWritten)
+{
+    // In the first block, and after blocks read ahead were already turned into text.
+    for (std::uint64_t failFrom : {1000u, 2500000u}) {
+        SCOPED_TRACE(failFrom);
+        CScratchDir dir;
+        CWaveFile wf;
+        const Bytes wav = CWavBuilder().Fmt(1, 8000, 8).Data(Bytes(3000000, 0x11)).Build();
+        ASSERT_EQ(wf.Open(std::make_unique<CFailingSource>(wav, failFrom), "failing.wav"), 0);
+        const std::string path = dir.Write("out.txt", Bytes(kOld.begin(), kOld.end()));
+        CMessageRecorder messages;
+        EXPECT_EQ(ExportRawHex(wf, path), EExportResult::ReadFailed);
+        EXPECT_EQ(messages.Texts(), FormatText(text::kWaveReadFailed, "failing.wav") + "\n");
+        EXPECT_EQ(ReadFile(path), kOld);
+        EXPECT_EQ(dir.Entries().size(), 1u);
+    }
 }
 
 TEST(OutputFile, SavingOverTheInputFileItselfWorks)

@@ -1,0 +1,114 @@
+// Micro-benchmarks of the exporter's hot pieces, each alone, so a change to one of them can be
+// judged without the disk: the record builder, the peak scan, the position loop, and the two
+// exports end to end from memory into a stream that throws the text away.
+#include "support/WavBuilder.h"
+
+#include "export/Export.h"
+#include "export/HexText.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <ostream>
+#include <streambuf>
+
+namespace quavel::bench {
+namespace {
+
+using test::Bytes;
+
+// Bytes that look like sound, from a fixed seed.
+Bytes Noise(std::size_t count)
+{
+    Bytes b(count);
+    std::uint32_t x = 2463534242u;
+    for (auto& v : b) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        v = static_cast<std::uint8_t>(x >> 24);
+    }
+    return b;
+}
+
+class CDiscard : public std::streambuf {
+protected:
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+    int overflow(int c) override { return c; }
+};
+
+void BM_BuildRecords(benchmark::State& state)
+{
+    const Bytes data = Noise(static_cast<std::size_t>(state.range(0)));
+    std::vector<char> text(data.size() * kRecordSize + 8);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(BuildRecords(data.data(), data.size(), text.data()));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+BENCHMARK(BM_BuildRecords)->Arg(64 << 10)->Arg(1 << 20);
+
+void BM_PeakOf(benchmark::State& state)
+{
+    const Bytes data = Noise(static_cast<std::size_t>(state.range(0)) * 2);
+    std::vector<std::int16_t> samples(data.size() / 2);
+    std::memcpy(samples.data(), data.data(), data.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PeakOf(samples.data(), samples.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+BENCHMARK(BM_PeakOf)->Arg(512 << 10);
+
+// The bare position loop: repeated addition of the rate ratio over ten minutes at 44100 Hz.
+void BM_PositionLoop(benchmark::State& state)
+{
+    const auto target = static_cast<std::int32_t>(state.range(0));
+    std::uint64_t records = 0;
+    for (auto _ : state) {
+        records = ConvertedRecordCount(44100, target, 600 * 44100);
+        benchmark::DoNotOptimize(records);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * records));
+}
+BENCHMARK(BM_PositionLoop)->Arg(8000)->Arg(44100)->Unit(benchmark::kMillisecond);
+
+void ExportFromMemory(benchmark::State& state, const Bytes& wav, std::int32_t targetRate, bool raw)
+{
+    CWaveFile wf;
+    if (test::OpenMemory(wf, wav) != 0) {
+        state.SkipWithError("the WAV did not open");
+        return;
+    }
+    CDiscard sink;
+    std::ostream stream(&sink);
+    for (auto _ : state) {
+        CTextOutput out;
+        out.OpenStream(stream, "discard");
+        const EExportResult r = raw ? ExportRawHex(wf, out) : ExportConverted(wf, targetRate, out);
+        if (r != EExportResult::Written)
+            state.SkipWithError("the export failed");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * wf.m_dwSize));
+}
+
+// 16 MiB of mono 8-bit data.
+void BM_ExportRaw(benchmark::State& state)
+{
+    const Bytes wav = test::CWavBuilder().Fmt(1, 8000, 8).Data(Noise(16 << 20)).Build();
+    ExportFromMemory(state, wav, 8000, true);
+}
+BENCHMARK(BM_ExportRaw)->Unit(benchmark::kMillisecond);
+
+// A minute of 44100 Hz stereo 16-bit, to 8000 Hz: the peak scan, the position loop and the table.
+void BM_ExportConverted(benchmark::State& state)
+{
+    const Bytes wav = test::CWavBuilder().Fmt(2, 44100, 16).Data(Noise(60 * 44100 * 4)).Build();
+    ExportFromMemory(state, wav, static_cast<std::int32_t>(state.range(0)), false);
+}
+BENCHMARK(BM_ExportConverted)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quavel::bench
+
+BENCHMARK_MAIN();
