@@ -2,6 +2,7 @@
 // bytes, the reader opens or refuses, and an export writes well-formed text of exactly the
 // length its own arithmetic predicts, or stops with a result that says why.
 #include "export/Arithmetic.h"
+#include "export/CArray.h"
 #include "export/Export.h"
 #include "export/HexText.h"
 #include "wave/Message.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <ostream>
+#include <sstream>
 #include <streambuf>
 #include <vector>
 
@@ -99,6 +101,35 @@ void RunExport(CWaveFile& wf, EExport kind, std::int32_t rate, std::int64_t expe
     }
 }
 
+// The C header and the preview WAV at once, both told the count before the first byte: a count
+// other than the bytes that come fails the export. The preview must read back as a mono 8-bit
+// WAV at the target rate holding exactly the bytes the hex text has.
+void RunHeaderAndPreview(CWaveFile& wf, std::int32_t rate, std::int64_t expectedRecords)
+{
+    std::ostringstream header, wav;
+    CTextOutput headerOut, wavOut;
+    headerOut.OpenStream(header, "fuzz.h");
+    wavOut.OpenStream(wav, "fuzz-preview.wav");
+    CCArraySink array(headerOut, CArrayFormatFor(wf, rate, "fuzz"));
+    CPreviewWavSink preview(wavOut, rate);
+    CTeeSink both(array, preview);
+    TargetFormat target;
+    target.m_nTargetRate = rate;
+    const EExportResult r = SaveSamples(wf, target, both);
+    if (r == EExportResult::Refused)
+        return;
+    if (r != EExportResult::Written)
+        Fault("header and preview result", static_cast<std::uint64_t>(r), 0);
+    const std::string bytes = wav.str();
+    CWaveFile back;
+    if (back.Open(MakeMemorySource(std::vector<std::uint8_t>(bytes.begin(), bytes.end())), "preview.wav") != 0 ||
+        back.m_nChannels != 1 || back.m_nBitsPerSample != 8 || back.m_nSamplesPerSec != rate)
+        Fault("a preview WAV that does not read back at its rate", static_cast<std::uint64_t>(back.m_nSamplesPerSec),
+              static_cast<std::uint64_t>(rate));
+    if (expectedRecords >= 0 && back.m_dwSize != static_cast<std::uint64_t>(expectedRecords))
+        Fault("preview length", back.m_dwSize, static_cast<std::uint64_t>(expectedRecords));
+}
+
 // Roughly how many records a conversion makes: one per step over the frames, plus one.
 double PredictedRecords(const CWaveFile& wf, std::int32_t rate, std::uint64_t frames)
 {
@@ -148,9 +179,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else if (kind == ESaveKind::Converted && rate >= 1 && wf.m_nSamplesPerSec >= 1)
             expected = static_cast<std::int64_t>(ConvertedRecordCount(wf.m_nSamplesPerSec, rate, static_cast<std::uint32_t>(frames)));
         RunExport(wf, EExport::Save, rate, expected);
-        // The conversion over any format, not only the stereo 16-bit one SAVE hands it.
-        if (kind != ESaveKind::Converted && rate == rates[2])
-            RunExport(wf, EExport::Converted, rate, -1);
+        if (rate == rates[2]) {
+            RunHeaderAndPreview(wf, rate, expected);
+            // The conversion over any format, not only the stereo 16-bit one SAVE hands it.
+            if (kind != ESaveKind::Converted)
+                RunExport(wf, EExport::Converted, rate, -1);
+        }
     }
     RunExport(wf, EExport::Raw, 0, wf.m_dwSize);
     wf.Close();
