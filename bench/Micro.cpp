@@ -37,17 +37,25 @@ protected:
     int overflow(int c) override { return c; }
 };
 
-void BM_BuildRecords(benchmark::State& state)
+// Every record builder this processor runs, the one BuildRecords uses last.
+void BM_BuildRecords(benchmark::State& state, testing::RecordBuilder build)
 {
     const Bytes data = Noise(static_cast<std::size_t>(state.range(0)));
     std::vector<char> text(data.size() * kRecordSize + 8);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(BuildRecords(data.data(), data.size(), text.data()));
+        benchmark::DoNotOptimize(build(data.data(), data.size(), text.data()));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
-BENCHMARK(BM_BuildRecords)->Arg(64 << 10)->Arg(1 << 20);
+
+const bool g_bBuildersRegistered = [] {
+    for (const auto& [name, build] : testing::RecordBuilders())
+        benchmark::RegisterBenchmark(("BM_BuildRecords/" + name).c_str(), BM_BuildRecords, build)
+            ->Arg(128 << 10)
+            ->Arg(1 << 20);
+    return true;
+}();
 
 void BM_PeakOf(benchmark::State& state)
 {

@@ -100,17 +100,23 @@ __attribute__((target("ssse3"))) std::size_t BuildRecordsSixteen(const std::uint
 
 }  // namespace
 
+namespace testing {
+std::vector<std::pair<std::string, RecordBuilder>> RecordBuilders()
+{
+    std::vector<std::pair<std::string, RecordBuilder>> builders{{"one by one", BuildRecordsOneByOne}};
+#ifdef QUAVEL_SIXTEEN_AT_A_TIME
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("ssse3"))
+        builders.emplace_back("sixteen at a time (SSSE3)", BuildRecordsSixteen);
+#endif
+    return builders;
+}
+}  // namespace testing
+
 std::size_t BuildRecords(const std::uint8_t* bytes, std::size_t count, char* out)
 {
-#ifdef QUAVEL_SIXTEEN_AT_A_TIME
-    static const bool sixteen = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
-    if (sixteen)
-        return BuildRecordsSixteen(bytes, count, out);
-#endif
-    return BuildRecordsOneByOne(bytes, count, out);
+    static const testing::RecordBuilder best = testing::RecordBuilders().back().second;
+    return best(bytes, count, out);
 }
 
 }  // namespace quavel

@@ -6,6 +6,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace quavel {
 
@@ -20,5 +23,12 @@ const std::array<std::uint64_t, 256>& RecordTable();
 // Writes the records of count bytes to out, which must have room for 5 * count + 3 bytes.
 // Returns 5 * count.
 std::size_t BuildRecords(const std::uint8_t* bytes, std::size_t count, char* out);
+
+namespace testing {
+// The ways of building records this processor can run, named, the fastest last (the one
+// BuildRecords uses). They all write the same text.
+using RecordBuilder = std::size_t (*)(const std::uint8_t* bytes, std::size_t count, char* out);
+std::vector<std::pair<std::string, RecordBuilder>> RecordBuilders();
+}  // namespace testing
 
 }  // namespace quavel

@@ -43,6 +43,29 @@ TEST(HexText, RecordsOfEveryByteValue)
     EXPECT_EQ(text.back(), '\0');
 }
 
+// Every way of building records this processor runs (the export itself uses only the fastest):
+// all 256 byte values, lengths on both sides of the sixteen-byte groups, each record as printf
+// writes it, and nothing touched beyond the 3 spare bytes the contract allows.
+TEST(HexText, EveryRecordBuilderWritesTheSameText)
+{
+    Bytes data(600);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+    for (const auto& [name, build] : testing::RecordBuilders()) {
+        SCOPED_TRACE(name);
+        for (std::size_t count : {0u, 1u, 15u, 16u, 17u, 47u, 64u, 100u, 600u}) {
+            std::string text(count * 5 + 3 + 8, '#');
+            ASSERT_EQ(build(data.data(), count, text.data()), count * 5) << count;
+            for (std::size_t i = 0; i < count; ++i) {
+                char expect[6];
+                std::snprintf(expect, sizeof expect, "0x%02x,", data[i]);
+                ASSERT_EQ(text.compare(i * 5, 5, expect), 0) << count << " " << i;
+            }
+            EXPECT_EQ(text.substr(count * 5 + 3), std::string(8, '#')) << count;
+        }
+    }
+}
+
 TEST(HexText, ExactFileContents)
 {
     using namespace std::string_literals;
