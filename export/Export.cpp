@@ -11,14 +11,26 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace quavel {
 namespace {
 
 std::atomic<std::size_t> g_nAllocationLimit{std::numeric_limits<std::size_t>::max()};
 
+// The conversion keeps up to this many samples from its first pass (6 MiB): the ten minutes of
+// a 44100 Hz recording stepped to 8000 Hz, half of them when the halves are scanned at once.
+constexpr std::size_t kKeptSamples = 3u << 20;
+std::atomic<std::size_t> g_nKeptSampleLimit{kKeptSamples};
+
+std::size_t KeptSampleLimit()
+{
+    return g_nKeptSampleLimit.load(std::memory_order_relaxed);
+}
+
 // Data is read in blocks of this many bytes (a multiple of 4: whole frames); the raw export reads
-// up to three of them ahead of their use.
+// up to three of them ahead of their use, the conversion's peak scan two at once.
 constexpr std::size_t kReadBlock = 1u << 20;
 constexpr std::size_t kReadBlocks = 3;
 // The conversion hands its bytes on in blocks of up to this many.
@@ -34,22 +46,23 @@ std::unique_ptr<T[]> Allocate(std::size_t count)
 
 // Everything an export holds, had before the output is touched, so that a lack of memory
 // writes nothing: a block of data (as 16-bit samples; the raw export reads its bytes into the
-// same storage, three blocks of it), and for the conversion a block of output bytes and its table
-// of sample to byte.
+// same storage), and for the conversion a block of output bytes and its table of sample to byte.
 struct CBuffers {
     std::unique_ptr<std::int16_t[]> data;
     std::unique_ptr<std::uint8_t[]> bytes;
     std::unique_ptr<CSampleToByte> table;
+    std::unique_ptr<std::int16_t[]> kept;
 
     bool Get(bool forConversion)
     {
-        data = Allocate<std::int16_t>((forConversion ? 1 : kReadBlocks) * kReadBlock / 2);
+        data = Allocate<std::int16_t>(kReadBlocks * kReadBlock / 2);
         if (!forConversion)
             return data != nullptr;
         bytes = Allocate<std::uint8_t>(kBytesPerPut);
+        kept = Allocate<std::int16_t>(std::max<std::size_t>(KeptSampleLimit(), 1));
         if (sizeof(CSampleToByte) <= g_nAllocationLimit.load(std::memory_order_relaxed))
             table.reset(new (std::nothrow) CSampleToByte(0));
-        return data && bytes && table;
+        return data && bytes && table && kept;
     }
 };
 
@@ -168,6 +181,90 @@ std::uint64_t FrameLimit(const CWaveFile& wf)
 EExportResult RunConverted(CWaveFile& wf, std::int32_t targetRate, ISampleSink& sink, CBuffers& buf,
                            const ExportProgress& progress);
 
+// The conversion's positions. The frame read is the position rounded down, then down to an even
+// number; positions advance by repeated addition of the rate ratio while below the number of
+// whole frames, and this loop, not the predicted output size, decides how many records there
+// are.
+class CPositionWalk {
+public:
+    CPositionWalk(double step, std::uint64_t frames)
+        : m_step(step), m_limit(static_cast<double>(frames)), m_bEnded(frames == 0)
+    {
+    }
+    bool Ended() const { return m_bEnded; }
+    double Step() const { return m_step; }
+    // The byte offset of the frame read at the current position.
+    std::uint64_t Offset() const { return 4 * (static_cast<std::uint64_t>(m_pos) & ~std::uint64_t{1}); }
+    void Advance()
+    {
+        const double next = m_pos + m_step;
+        // A step too small to move on: there is no further position.
+        m_bEnded = next == m_pos || !(next < m_limit);
+        m_pos = next;
+    }
+
+private:
+    const double m_step;
+    const double m_limit;
+    double m_pos = 0.0;
+    bool m_bEnded;
+};
+
+// The peak of [begin, end) of the data (an even number of bytes), scanned on a thread of its own
+// into a block of its own while the caller scans another part: each core finds what it scans
+// in its own cache. Where no thread can be had (or there is nothing to scan), Started() is
+// false and the caller scans the part itself.
+class CPeakScan {
+public:
+    CPeakScan(CWaveFile& wf, std::int16_t* block, std::uint64_t begin, std::uint64_t end)
+    {
+        if (begin >= end)
+            return;
+        try {
+            m_thread = std::thread([this, &wf, block, begin, end] {
+                for (std::uint64_t done = begin; done < end && !m_bStop;) {
+                    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, end - done));
+                    if (wf.ReadRange(done, block, want) != want) {
+                        m_bFailed = true;
+                        return;
+                    }
+                    SamplesFromLittleEndian(block, want / 2);
+                    m_peak = std::max(m_peak, PeakOf(block, want / 2));
+                    done += want;
+                    m_nDone += want;
+                }
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~CPeakScan()
+    {
+        m_bStop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    CPeakScan(const CPeakScan&) = delete;
+    CPeakScan& operator=(const CPeakScan&) = delete;
+
+    bool Started() const { return m_thread.joinable(); }
+    // Bytes scanned so far, for the progress.
+    std::uint64_t Done() const { return m_nDone; }
+    // Waits for the scan and raises peak by its peak; false when the data could not be read.
+    bool Wait(std::int16_t& peak)
+    {
+        m_thread.join();
+        peak = std::max(peak, m_peak);
+        return !m_bFailed;
+    }
+
+private:
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bFailed{false};
+    std::atomic<std::uint64_t> m_nDone{0};
+    std::int16_t m_peak = 0;
+    std::thread m_thread;
+};
+
 }  // namespace
 
 namespace testing {
@@ -178,6 +275,10 @@ void SetAllocationLimit(std::size_t nBytes)
 std::size_t AllocationLimit()
 {
     return g_nAllocationLimit.load(std::memory_order_relaxed);
+}
+void SetKeptSampleLimit(std::size_t samples)
+{
+    g_nKeptSampleLimit = samples == SIZE_MAX ? kKeptSamples : samples;
 }
 }  // namespace testing
 
@@ -259,18 +360,12 @@ void NormalizePeak(std::uint8_t* buffer, std::uint32_t byteCount)
 
 std::uint64_t ConvertedRecordCount(std::int32_t sourceRate, std::int32_t targetRate, std::uint32_t frames)
 {
-    if (sourceRate < 1 || targetRate < 1 || frames == 0)
+    if (sourceRate < 1 || targetRate < 1)
         return 0;
-    const double step = static_cast<double>(sourceRate) / static_cast<double>(targetRate);
     std::uint64_t records = 0;
-    double pos = 0.0;
-    do {
+    for (CPositionWalk walk(static_cast<double>(sourceRate) / static_cast<double>(targetRate), frames); !walk.Ended();
+         walk.Advance())
         ++records;
-        const double next = pos + step;
-        if (next == pos)
-            break;
-        pos = next;
-    } while (pos < frames);
     return records;
 }
 
@@ -316,20 +411,37 @@ EExportResult RunConverted(CWaveFile& wf, std::int32_t targetRate, ISampleSink& 
     if (!SourceIntact(wf))
         return ReadFailed(wf, sink);
 
+    // The positions, walked in pass 1 as far as the kept samples reach and on in pass 2.
+    CPositionWalk walk(static_cast<double>(wf.m_nSamplesPerSec) / static_cast<double>(targetRate), FrameLimit(wf));
+    std::int16_t* const kept = buf.kept.get();
+    const std::size_t keptMax = KeptSampleLimit();
+    std::size_t keptCount = 0;
+
     // Pass 1: the peak over every whole 16-bit sample of the data (a trailing sample outside the
-    // last whole frame counts too; a final odd byte does not).
+    // last whole frame counts too; a final odd byte does not). Beyond two blocks, the second half
+    // (from a block boundary) is scanned at the same time on a thread of its own. While its part
+    // is in hand, this thread keeps the left sample of every frame the positions read, up to a
+    // bound, so that pass 2 makes their bytes without reading the data again.
     const std::uint64_t sampleBytes = std::uint64_t{d} & ~std::uint64_t{1};
+    const std::uint64_t half = sampleBytes > 2 * kReadBlock ? sampleBytes / 2 / kReadBlock * kReadBlock : sampleBytes;
+    CPeakScan second(wf, samples + kReadBlock / 2, half, sampleBytes);
+    const std::uint64_t mine = second.Started() ? half : sampleBytes;
     std::int16_t peak = 0;
-    for (std::uint64_t done = 0; done < sampleBytes;) {
-        if (progress && !progress(done, total))
+    for (std::uint64_t done = 0; done < mine;) {
+        if (progress && !progress(done + second.Done(), total))
             return Cancelled(sink);
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, sampleBytes - done));
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, mine - done));
         if (wf.ReadRange(done, samples, want) != want)
             return ReadFailed(wf, sink);
         SamplesFromLittleEndian(samples, want / 2);
         peak = std::max(peak, PeakOf(samples, want / 2));
+        for (std::uint64_t offset; !walk.Ended() && keptCount < keptMax && (offset = walk.Offset()) + 2 <= done + want;
+             walk.Advance())
+            kept[keptCount++] = samples[(offset - done) / 2];
         done += want;
     }
+    if (second.Started() && !second.Wait(peak))
+        return ReadFailed(wf, sink);
     buf.table->Build(peak);
     const std::uint64_t count =
         sink.NeedsCount() ? ConvertedRecordCount(wf.m_nSamplesPerSec, targetRate, static_cast<std::uint32_t>(FrameLimit(wf)))
@@ -337,49 +449,51 @@ EExportResult RunConverted(CWaveFile& wf, std::int32_t targetRate, ISampleSink& 
     if (EExportResult r = Begin(sink, count); r != EExportResult::Written)
         return r;
     const CSampleToByte& toByte = *buf.table;
-
-    // Pass 2: the positions. The frame read is the position rounded down, then down to an even
-    // number; positions advance by repeated addition of the rate ratio, and the loop, not the
-    // predicted output size, decides how many records there are.
-    const std::uint64_t limit = FrameLimit(wf);
-    const double step = static_cast<double>(wf.m_nSamplesPerSec) / static_cast<double>(targetRate);
     std::uint8_t* const bytes = buf.bytes.get();
+    std::size_t inBlock = 0;
+    std::uint64_t writes = 0;
+    // A block of bytes full: handed on. A slow source stepped at a high rate writes many blocks
+    // per block it reads, so the progress is asked now and then here too.
+    auto put = [&](std::uint64_t at) {
+        if (!sink.Put(bytes, inBlock))
+            return WriteFailed(sink);
+        inBlock = 0;
+        if (++writes % 8 == 0 && progress && !progress(d + at, total))
+            return Cancelled(sink);
+        return EExportResult::Written;
+    };
+
+    // Pass 2: the bytes of the kept samples, then the positions from where pass 1 left them.
+    const std::uint64_t keptReach = walk.Ended() ? d : walk.Offset();
+    for (std::size_t i = 0; i < keptCount; ++i) {
+        bytes[inBlock] = toByte(kept[i]);
+        if (++inBlock == kBytesPerPut) {
+            if (EExportResult r = put(keptReach * i / keptCount); r != EExportResult::Written)
+                return r;
+        }
+    }
 
     // A window of the data, [winStart, winEnd) in bytes; frames only move forward. Where the
     // positions jump further than a block, small reads save reading what is never looked at.
-    const std::size_t refill = step * 4 > 65536.0 ? 4096 : kReadBlock;
+    const std::size_t refill = walk.Step() * 4 > 65536.0 ? 4096 : kReadBlock;
     std::uint64_t winStart = 0, winEnd = 0;
-    std::size_t inBlock = 0;
-    std::uint64_t writes = 0;
-    double pos = 0.0;
-    if (limit > 0) {
-        do {
-            const std::uint64_t k = static_cast<std::uint64_t>(pos);
-            const std::uint64_t offset = 4 * (k & ~std::uint64_t{1});
-            if (offset + 2 > winEnd) {
-                if (progress && !progress(d + offset, total))
-                    return Cancelled(sink);
-                std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(refill, d - offset) & ~std::uint64_t{3});
-                if (wf.ReadRange(offset, samples, want) != want)
-                    return ReadFailed(wf, sink);
-                SamplesFromLittleEndian(samples, want / 2);
-                winStart = offset;
-                winEnd = offset + want;
-            }
-            bytes[inBlock] = toByte(samples[(offset - winStart) / 2]);
-            if (++inBlock == kBytesPerPut) {
-                if (!sink.Put(bytes, inBlock))
-                    return WriteFailed(sink);
-                inBlock = 0;
-                // A slow source stepped at a high rate writes many blocks per block it reads.
-                if (++writes % 8 == 0 && progress && !progress(d + offset, total))
-                    return Cancelled(sink);
-            }
-            const double next = pos + step;
-            if (next == pos)
-                break;  // a step too small to move on: there is no further position
-            pos = next;
-        } while (pos < static_cast<double>(limit));
+    for (; !walk.Ended(); walk.Advance()) {
+        const std::uint64_t offset = walk.Offset();
+        if (offset + 2 > winEnd) {
+            if (progress && !progress(d + offset, total))
+                return Cancelled(sink);
+            std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(refill, d - offset) & ~std::uint64_t{3});
+            if (wf.ReadRange(offset, samples, want) != want)
+                return ReadFailed(wf, sink);
+            SamplesFromLittleEndian(samples, want / 2);
+            winStart = offset;
+            winEnd = offset + want;
+        }
+        bytes[inBlock] = toByte(samples[(offset - winStart) / 2]);
+        if (++inBlock == kBytesPerPut) {
+            if (EExportResult r = put(offset); r != EExportResult::Written)
+                return r;
+        }
     }
     if (inBlock > 0 && !sink.Put(bytes, inBlock))
         return WriteFailed(sink);

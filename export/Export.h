@@ -76,6 +76,8 @@ namespace testing {
 // Makes every export buffer allocation of more than nBytes fail (SIZE_MAX: none fails).
 void SetAllocationLimit(std::size_t nBytes);
 std::size_t AllocationLimit();
+// How many samples the conversion keeps from its first pass (SIZE_MAX: as it ships).
+void SetKeptSampleLimit(std::size_t samples);
 }  // namespace testing
 
 }  // namespace quavel

@@ -16,6 +16,7 @@ public:
     virtual ~IByteSource() = default;
     virtual std::uint64_t Size() const = 0;
     // Reads up to count bytes at offset; returns how many arrived (fewer at the end, 0 on error).
+    // May be called from two threads at once: an export reads two parts of the data side by side.
     virtual std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) = 0;
     // 0 when released cleanly, otherwise a nonzero error code.
     virtual int Release() { return 0; }

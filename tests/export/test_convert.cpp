@@ -167,12 +167,19 @@ std::vector<int> Reference(const std::vector<std::int16_t>& s, std::int32_t rate
 TEST(Convert, MatchesThePlainAlgorithmOnRandomRecordings)
 {
     std::mt19937 rng(7);
-    const std::int32_t rates[][2] = {{44100, 8000}, {44100, 44100}, {48000, 11025}, {22050, 7}, {8000, 8000},
-                                     {4000, 8000}, {96000, 95999}, {11025, 1}, {3, 8000}};
-    for (const auto& [rate, target] : rates) {
+    struct CCase {
+        std::int32_t rate, target;
+        int longest;  // samples
+    };
+    // A slow source stepped up makes many records per frame: fewer frames keep it quick. The
+    // last is long enough for its halves to be scanned side by side.
+    const CCase cases[] = {{44100, 8000, 300000}, {44100, 44100, 300000}, {48000, 11025, 300000},
+                           {22050, 7, 300000},    {8000, 8000, 300000},   {4000, 8000, 3000},
+                           {96000, 95999, 300000}, {11025, 1, 300000},    {3, 8000, 3000},
+                           {44100, 8000, 1500000}};
+    for (const auto& [rate, target, longest] : cases) {
         SCOPED_TRACE(std::to_string(rate) + " -> " + std::to_string(target));
-        // A slow source stepped up makes many records per frame: fewer frames keep it quick.
-        std::uniform_int_distribution<int> amp(1, 32767), len(0, rate >= target ? 300000 : 3000);
+        std::uniform_int_distribution<int> amp(1, 32767), len(longest == 1500000 ? longest : 0, longest);
         const int a = amp(rng);
         std::uniform_int_distribution<int> sample(-a, a);
         std::vector<std::int16_t> s(static_cast<std::size_t>(len(rng)) | 1u);  // odd: a trailing sample
@@ -180,7 +187,16 @@ TEST(Convert, MatchesThePlainAlgorithmOnRandomRecordings)
             x = static_cast<std::int16_t>(sample(rng));
         if (!s.empty())
             s[s.size() / 3] = -32768;
-        EXPECT_EQ(Convert(StereoWav(static_cast<std::uint32_t>(rate), s), target), Reference(s, rate, target));
+        const Bytes wav = StereoWav(static_cast<std::uint32_t>(rate), s);
+        const std::vector<int> expected = Reference(s, rate, target);
+        // The samples the first pass keeps: as many as it ships with, none, and a few (the rest
+        // read again in the second pass).
+        for (std::size_t kept : {SIZE_MAX, std::size_t{0}, std::size_t{1000}}) {
+            SCOPED_TRACE(kept);
+            testing::SetKeptSampleLimit(kept);
+            EXPECT_EQ(Convert(wav, target), expected);
+        }
+        testing::SetKeptSampleLimit(SIZE_MAX);
     }
 }
 

@@ -184,13 +184,21 @@ TEST(OutputFile, LackOfMemoryWritesNothing)
 
 TEST(OutputFile, CancelLeavesNoFileAndTheOldOneUntouched)
 {
-    CLoaded in(Bytes(3 << 20, 0x55));
-    const std::string path = in.dir.Write("out.txt", Bytes(kOld.begin(), kOld.end()));
-    int calls = 0;
-    EXPECT_EQ(ExportRawHex(in.wf, path, [&](std::uint64_t, std::uint64_t) { return ++calls < 2; }),
-              EExportResult::Cancelled);
-    EXPECT_EQ(ReadFile(path), kOld);
-    EXPECT_EQ(in.dir.Entries().size(), 2u);
+    // Raw (reading ahead), and converted (scanning its halves side by side) when cancelled.
+    for (bool stereo : {false, true}) {
+        SCOPED_TRACE(stereo ? "converted" : "raw");
+        CScratchDir dir;
+        CWaveFile wf;
+        const Bytes wav = stereo ? StereoWav(8000, std::vector<std::int16_t>(3 << 20, 0x55))
+                                 : CWavBuilder().Fmt(1, 8000, 8).Data(Bytes(3 << 20, 0x55)).Build();
+        ASSERT_EQ(wf.Open(dir.Write("in.wav", wav)), 0);
+        const std::string path = dir.Write("out.txt", Bytes(kOld.begin(), kOld.end()));
+        int calls = 0;
+        EXPECT_EQ(SaveHexText(wf, TargetFormat{}, path, [&](std::uint64_t, std::uint64_t) { return ++calls < 2; }),
+                  EExportResult::Cancelled);
+        EXPECT_EQ(ReadFile(path), kOld);
+        EXPECT_EQ(dir.Entries().size(), 2u);
+    }
 }
 
 TEST(OutputFile, InputCutShortAfterLoadingIsReportedAndNothingIsWritten)
