@@ -6,6 +6,7 @@
 #include "wave/Message.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 namespace quavel {
@@ -14,6 +15,8 @@ namespace {
 // The hex text is built in blocks of this many records: small enough that a block is still in
 // the cache when it is written.
 constexpr std::size_t kTextBlock = 1u << 17;
+// ... and starts on a page boundary, as the file's pages do: the kernel copies it fastest so.
+constexpr std::size_t kPage = 4096;
 
 void PutU16(std::uint8_t* p, std::uint32_t v)
 {
@@ -46,9 +49,15 @@ bool CountMismatch(CTextOutput& out, std::uint64_t promised, std::uint64_t given
 
 // ---- hex text ----
 
+char* CHexTextSink::Text() const
+{
+    const auto misalign = reinterpret_cast<std::uintptr_t>(m_text.get()) % kPage;
+    return m_text.get() + (misalign ? kPage - misalign : 0);
+}
+
 EExportResult CHexTextSink::Begin(std::uint64_t count)
 {
-    m_text = AllocateText(kTextBlock * kRecordSize + 8);
+    m_text = AllocateText(kTextBlock * kRecordSize + 8 + kPage);
     if (!m_text) {
         QuavelMessageBox(text::kOutOfMemory, EMessageIcon::Exclamation, true);
         return EExportResult::NoMemory;
@@ -62,7 +71,7 @@ bool CHexTextSink::Put(const std::uint8_t* bytes, std::size_t count)
 {
     while (count > 0) {
         const std::size_t n = std::min(count, kTextBlock);
-        if (!m_out.Write(m_text.get(), BuildRecords(bytes, n, m_text.get())))
+        if (!m_out.Write(Text(), BuildRecords(bytes, n, Text())))
             return false;
         bytes += n;
         count -= n;

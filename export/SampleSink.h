@@ -63,6 +63,8 @@ public:
     bool End() override;
 
 private:
+    char* Text() const;  // the block of text, page-aligned within m_text
+
     std::unique_ptr<char[]> m_text;
 };
 
