@@ -170,17 +170,10 @@ bool CTextOutput::OpenFile(const std::string& path, const IByteSource* reading)
         ShowFileOpenError(path);
         return false;
     }
+    // A folder that refuses new files refuses the save, even where the target itself could be
+    // written: written in place, a failure part way would lose the file the save replaces.
     m_fd = CreateTemp(m_strTarget, m_strTemp);
     if (m_fd < 0) {
-        int err = errno;
-        // A folder that refuses new files but holds a writable target: write the target in place,
-        // as any editor would, rather than refuse a save that can succeed.
-        if (target.bExists && !isInput && (err == EACCES || err == EPERM)) {
-            m_fd = ::open(m_strTarget.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            m_bInPlace = m_fd >= 0;
-            if (m_fd >= 0)
-                return true;
-        }
         ShowFileOpenError(path);
         return false;
     }

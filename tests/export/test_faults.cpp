@@ -295,8 +295,8 @@ TEST(SaveOverInput, TheConversionReplacesItsOwnInput)
     EXPECT_EQ(dir.Entries().size(), 1u);
 }
 
-// A folder that refuses new files makes the save write an existing target in place. The input
-// itself must not be cut open that way: it is read while the text is written.
+// Saved over itself in a folder that refuses new files: the save is refused and the input, which
+// the text is made from, stays whole.
 TEST(SaveOverInput, InALockedFolderTheInputIsKeptAndTheSaveRefused)
 {
     for (EKind kind : {EKind::Raw, EKind::Converted}) {
@@ -314,19 +314,19 @@ TEST(SaveOverInput, InALockedFolderTheInputIsKeptAndTheSaveRefused)
     }
 }
 
-// Written in place (a locked folder), a save that fails part way leaves no half-written text:
-// the file is emptied, so that nothing can take a cut-off text for a whole one.
-TEST(LockedFolder, ADiskFullInPlaceLeavesNoHalfWrittenText)
+// A locked folder refuses the save even where the target could be written in place: a failure
+// part way would lose the old file. The old file stays as it was.
+TEST(LockedFolder, AWritableTargetInALockedFolderIsNotWrittenInPlace)
 {
     CScratchDir dir;
-    const std::string input = dir.Write("in.wav", InputFor(EKind::Raw, 200000));
+    const std::string input = dir.Write("in.wav", InputFor(EKind::Raw, 2000));
     const std::string path = dir.Write("out.txt", Bytes(kOld.begin(), kOld.end()));
     ::chmod(path.c_str(), 0666);
     ::chmod(dir.Root().c_str(), 0555);
-    int rc = SaveInChild(input, path, CChildSave{true, true}, EExportResult::WriteFailed,
-                         FormatText(text::kDiskFull, path), EMessageIcon::Stop);
+    int rc = SaveInChild(input, path, CChildSave{false, true}, EExportResult::OpenFailed,
+                         "GENE01000007 "s + text::kFileOpenError + " [" + path + "]", EMessageIcon::Exclamation);
     EXPECT_EQ(rc, 0);
-    EXPECT_TRUE(Holds(path, ""));
+    EXPECT_TRUE(Holds(path, kOld));
     EXPECT_EQ(dir.Entries().size(), 2u);
 }
 
