@@ -1,3 +1,4 @@
+#include "support/CliRun.h"
 #include "support/WavBuilder.h"
 
 #include "cli/Cli.h"
@@ -9,18 +10,6 @@
 
 namespace quavel::test {
 namespace {
-
-struct CRun {
-    int code;
-    std::string out, err;
-};
-
-CRun RunCli(std::vector<std::string> args)
-{
-    std::ostringstream out, err;
-    int code = cli::run(args, out, err);
-    return {code, out.str(), err.str()};
-}
 
 class Cli : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // The command line over files that are odd, huge or oddly named, and over a disk that fills up:
 // each ends in its read-out, its text or its message, with the exit status that says which.
 #include "support/Child.h"
+#include "support/CliRun.h"
 #include "support/WavBuilder.h"
 
 #include "cli/Cli.h"
@@ -18,18 +19,6 @@ namespace quavel::test {
 namespace {
 
 using namespace std::string_literals;
-
-struct CRun {
-    int code;
-    std::string out, err;
-};
-
-CRun RunCli(std::vector<std::string> args)
-{
-    std::ostringstream out, err;
-    int code = cli::run(args, out, err);
-    return {code, out.str(), err.str()};
-}
 
 const std::string kKeep = "keep";
 
