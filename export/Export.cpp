@@ -322,17 +322,23 @@ std::int16_t PeakOf(const std::int16_t* samples, std::size_t count)
     return peak;
 }
 
+namespace {
+
+// A sample brought to full scale: trunc(s * factor), formed in double precision. |s * factor|
+// stays below 2^31, so the conversion is defined; a sample beyond the peak (-32768 in a quieter
+// recording) saturates instead of wrapping around.
+std::int32_t Scaled(std::int32_t s, double factor)
+{
+    return std::clamp(static_cast<std::int32_t>(std::trunc(s * factor)), -32768, 32767);
+}
+
+}  // namespace
+
 void CSampleToByte::Build(std::int16_t peak)
 {
     const double factor = peak > 0 ? 32767.0 / peak : 1.0;
     for (std::int32_t s = -32768; s <= 32767; ++s) {
-        std::int32_t v = s;
-        if (peak > 0) {
-            // |s * factor| stays below 2^31, so the conversion is defined. A sample beyond the
-            // peak (-32768 in a quieter recording) saturates instead of wrapping around.
-            v = static_cast<std::int32_t>(std::trunc(s * factor));
-            v = std::clamp(v, -32768, 32767);
-        }
+        const std::int32_t v = peak > 0 ? Scaled(s, factor) : s;
         std::int32_t q = v / 256;  // toward zero
         m_byte[static_cast<std::uint16_t>(s)] = static_cast<std::uint8_t>((q + 128) & 0xFF);
     }
@@ -351,8 +357,7 @@ void NormalizePeak(std::uint8_t* buffer, std::uint32_t byteCount)
     const double factor = 32767.0 / peak;
     const std::uint32_t frames = (byteCount / 2) / 2;
     for (std::uint64_t i = 0; i < std::uint64_t{frames} * 2; ++i) {
-        std::int32_t v = static_cast<std::int32_t>(std::trunc(LoadS16(buffer + 2 * i) * factor));
-        v = std::clamp(v, -32768, 32767);
+        const std::int32_t v = Scaled(LoadS16(buffer + 2 * i), factor);
         buffer[2 * i] = static_cast<std::uint8_t>(v & 0xFF);
         buffer[2 * i + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
     }

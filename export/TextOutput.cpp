@@ -205,9 +205,9 @@ void CTextOutput::ShowWriteError(int err)
 
 void CTextOutput::Reserve(std::uint64_t totalBytes)
 {
-    // Only the temporary file: a file written in place would be left at full length when the
+    // Only the temporary file: a file written directly would be left at full length when the
     // export fails.
-    if (m_fd >= 0 && !m_strTemp.empty() && !m_bInPlace && totalBytes > 0 && totalBytes <= std::uint64_t{INT64_MAX} &&
+    if (m_fd >= 0 && !m_strTemp.empty() && totalBytes > 0 && totalBytes <= std::uint64_t{INT64_MAX} &&
         ::fallocate(m_fd, 0, 0, static_cast<off_t>(totalBytes)) == 0)
         m_nReserved = totalBytes;
 }
