@@ -1,5 +1,6 @@
 #include "export/Export.h"
 
+#include "export/PositionWalk.h"
 #include "export/ReadAhead.h"
 #include "res/Strings.h"
 #include "wave/Message.h"
@@ -13,15 +14,16 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <cstdio>
 
 namespace quavel {
 namespace {
 
 std::atomic<std::size_t> g_nAllocationLimit{std::numeric_limits<std::size_t>::max()};
 
-// The conversion keeps up to this many samples from its first pass (6 MiB): the ten minutes of
-// a 44100 Hz recording stepped to 8000 Hz, half of them when the halves are scanned at once.
-constexpr std::size_t kKeptSamples = 3u << 20;
+// The conversion keeps up to this many samples from its first pass (9.2 MiB): every record of
+// ten minutes stepped to 8000 Hz, and a second more. Longer work reads part of its data twice.
+constexpr std::size_t kKeptSamples = 601 * 8000;
 std::atomic<std::size_t> g_nKeptSampleLimit{kKeptSamples};
 
 std::size_t KeptSampleLimit()
@@ -33,6 +35,9 @@ std::size_t KeptSampleLimit()
 // up to three of them ahead of their use, the conversion's peak scan two at once.
 constexpr std::size_t kReadBlock = 1u << 20;
 constexpr std::size_t kReadBlocks = 3;
+// The conversion reads in blocks of this many: small enough to stay in the cache of the core
+// that scans them.
+constexpr std::size_t kScanBlock = 1u << 18;
 // The conversion hands its bytes on in blocks of up to this many.
 constexpr std::size_t kBytesPerPut = 1u << 18;
 
@@ -181,87 +186,84 @@ std::uint64_t FrameLimit(const CWaveFile& wf)
 EExportResult RunConverted(CWaveFile& wf, std::int32_t targetRate, ISampleSink& sink, CBuffers& buf,
                            const ExportProgress& progress);
 
-// The conversion's positions. The frame read is the position rounded down, then down to an even
-// number; positions advance by repeated addition of the rate ratio while below the number of
-// whole frames, and this loop, not the predicted output size, decides how many records there
-// are.
-class CPositionWalk {
-public:
-    CPositionWalk(double step, std::uint64_t frames)
-        : m_step(step), m_limit(static_cast<double>(frames)), m_bEnded(frames == 0)
-    {
-    }
-    bool Ended() const { return m_bEnded; }
-    double Step() const { return m_step; }
-    // The byte offset of the frame read at the current position.
-    std::uint64_t Offset() const { return 4 * (static_cast<std::uint64_t>(m_pos) & ~std::uint64_t{1}); }
-    void Advance()
-    {
-        const double next = m_pos + m_step;
-        // A step too small to move on: there is no further position.
-        m_bEnded = next == m_pos || !(next < m_limit);
-        m_pos = next;
-    }
-
-private:
-    const double m_step;
-    const double m_limit;
-    double m_pos = 0.0;
-    bool m_bEnded;
+// One part of the data in the conversion's first pass, [begin, end) in bytes: its peak, and the
+// left samples at the positions whose frames lie in it, as many as its share of the kept
+// samples holds, so that the second pass makes their bytes without reading the part again.
+struct CPart {
+    std::uint64_t begin;
+    std::uint64_t end;
+    CPositionWalk walk;  // the part's first position; after the scan, the first one not kept
+    std::int16_t* kept;
+    std::size_t keptMax;
+    std::size_t keptCount = 0;
+    std::int16_t peak = 0;
 };
 
-// The peak of [begin, end) of the data (an even number of bytes), scanned on a thread of its own
-// into a block of its own while the caller scans another part: each core finds what it scans
-// in its own cache. Where no thread can be had (or there is nothing to scan), Started() is
-// false and the caller scans the part itself.
-class CPeakScan {
+enum class EScan { Done, ReadFailed, Stopped };
+
+// Scans a part block by block; onBlock(bytes done) is asked before each block and false stops.
+template <typename OnBlock>
+EScan ScanPart(CWaveFile& wf, CPart& part, std::int16_t* block, OnBlock onBlock)
+{
+    for (std::uint64_t done = part.begin; done < part.end;) {
+        if (!onBlock(done - part.begin))
+            return EScan::Stopped;
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kScanBlock, part.end - done));
+        if (wf.ReadRange(done, block, want) != want)
+            return EScan::ReadFailed;
+        SamplesFromLittleEndian(block, want / 2);
+        part.peak = std::max(part.peak, PeakOf(block, want / 2));
+        // The left samples at the positions in this block (offset + 2 <= its end).
+        std::int16_t* kept = part.kept + part.keptCount;
+        part.keptCount += part.walk.Visit(done + want - 1, part.keptMax - part.keptCount,
+                                          [&kept, block, done](std::uint64_t offset) { *kept++ = block[(offset - done) / 2]; });
+        done += want;
+    }
+    return EScan::Done;
+}
+
+// A part scanned on a thread of its own, into a block of its own, while the caller scans
+// another: each core reads into and scans from its own cache. Where no thread can be had,
+// Started() is false and the caller scans the part itself.
+class CPartScan {
 public:
-    CPeakScan(CWaveFile& wf, std::int16_t* block, std::uint64_t begin, std::uint64_t end)
+    CPartScan(CWaveFile& wf, CPart& part, std::int16_t* block)
     {
-        if (begin >= end)
+        if (part.begin >= part.end)
             return;
         try {
-            m_thread = std::thread([this, &wf, block, begin, end] {
-                for (std::uint64_t done = begin; done < end && !m_bStop;) {
-                    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, end - done));
-                    if (wf.ReadRange(done, block, want) != want) {
-                        m_bFailed = true;
-                        return;
-                    }
-                    SamplesFromLittleEndian(block, want / 2);
-                    m_peak = std::max(m_peak, PeakOf(block, want / 2));
-                    done += want;
-                    m_nDone += want;
-                }
+            m_thread = std::thread([this, &wf, &part, block] {
+                m_result = ScanPart(wf, part, block, [this](std::uint64_t done) {
+                    m_nDone = done;
+                    return !m_bStop;
+                });
             });
         } catch (const std::system_error&) {
         }
     }
-    ~CPeakScan()
+    ~CPartScan()
     {
         m_bStop = true;
         if (m_thread.joinable())
             m_thread.join();
     }
-    CPeakScan(const CPeakScan&) = delete;
-    CPeakScan& operator=(const CPeakScan&) = delete;
+    CPartScan(const CPartScan&) = delete;
+    CPartScan& operator=(const CPartScan&) = delete;
 
     bool Started() const { return m_thread.joinable(); }
     // Bytes scanned so far, for the progress.
     std::uint64_t Done() const { return m_nDone; }
-    // Waits for the scan and raises peak by its peak; false when the data could not be read.
-    bool Wait(std::int16_t& peak)
+    // Waits for the scan; false when the data could not be read.
+    bool Wait()
     {
         m_thread.join();
-        peak = std::max(peak, m_peak);
-        return !m_bFailed;
+        return m_result == EScan::Done;
     }
 
 private:
     std::atomic<bool> m_bStop{false};
-    std::atomic<bool> m_bFailed{false};
     std::atomic<std::uint64_t> m_nDone{0};
-    std::int16_t m_peak = 0;
+    EScan m_result = EScan::Stopped;
     std::thread m_thread;
 };
 
@@ -367,11 +369,8 @@ std::uint64_t ConvertedRecordCount(std::int32_t sourceRate, std::int32_t targetR
 {
     if (sourceRate < 1 || targetRate < 1)
         return 0;
-    std::uint64_t records = 0;
-    for (CPositionWalk walk(static_cast<double>(sourceRate) / static_cast<double>(targetRate), frames); !walk.Ended();
-         walk.Advance())
-        ++records;
-    return records;
+    CPositionWalk walk(static_cast<double>(sourceRate) / static_cast<double>(targetRate), frames);
+    return walk.SkipTo(std::numeric_limits<std::uint64_t>::max());
 }
 
 EExportResult ExportConverted(CWaveFile& wf, std::int32_t targetRate, ISampleSink& sink,
@@ -416,38 +415,50 @@ EExportResult RunConverted(CWaveFile& wf, std::int32_t targetRate, ISampleSink& 
     if (!SourceIntact(wf))
         return ReadFailed(wf, sink);
 
-    // The positions, walked in pass 1 as far as the kept samples reach and on in pass 2.
-    CPositionWalk walk(static_cast<double>(wf.m_nSamplesPerSec) / static_cast<double>(targetRate), FrameLimit(wf));
-    std::int16_t* const kept = buf.kept.get();
-    const std::size_t keptMax = KeptSampleLimit();
-    std::size_t keptCount = 0;
-
     // Pass 1: the peak over every whole 16-bit sample of the data (a trailing sample outside the
-    // last whole frame counts too; a final odd byte does not). Beyond two blocks, the second half
-    // (from a block boundary) is scanned at the same time on a thread of its own. While its part
-    // is in hand, this thread keeps the left sample of every frame the positions read, up to a
-    // bound, so that pass 2 makes their bytes without reading the data again.
+    // last whole frame counts too; a final odd byte does not). Beyond two blocks the data is cut
+    // in two at a block boundary and the second part is scanned at the same time on a thread of
+    // its own, its positions found by skipping the first part's. Each part keeps the left
+    // samples its positions read, up to half the bound.
+    const CPositionWalk start(static_cast<double>(wf.m_nSamplesPerSec) / static_cast<double>(targetRate),
+                              FrameLimit(wf));
     const std::uint64_t sampleBytes = std::uint64_t{d} & ~std::uint64_t{1};
-    const std::uint64_t half = sampleBytes > 2 * kReadBlock ? sampleBytes / 2 / kReadBlock * kReadBlock : sampleBytes;
-    CPeakScan second(wf, samples + kReadBlock / 2, half, sampleBytes);
-    const std::uint64_t mine = second.Started() ? half : sampleBytes;
-    std::int16_t peak = 0;
-    for (std::uint64_t done = 0; done < mine;) {
-        if (progress && !progress(done + second.Done(), total))
-            return Cancelled(sink);
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, mine - done));
-        if (wf.ReadRange(done, samples, want) != want)
-            return ReadFailed(wf, sink);
-        SamplesFromLittleEndian(samples, want / 2);
-        peak = std::max(peak, PeakOf(samples, want / 2));
-        for (std::uint64_t offset; !walk.Ended() && keptCount < keptMax && (offset = walk.Offset()) + 2 <= done + want;
-             walk.Advance())
-            kept[keptCount++] = samples[(offset - done) / 2];
-        done += want;
+    const std::uint64_t half = sampleBytes > 2 * kScanBlock ? sampleBytes / 2 / kScanBlock * kScanBlock : sampleBytes;
+    CPart parts[2] = {{0, half, start, buf.kept.get(), 0}, {half, sampleBytes, start, nullptr, 0}};
+    // The kept samples are shared in proportion to the positions in each part.
+    const std::uint64_t inFirst = parts[1].walk.SkipTo(half);
+    const std::uint64_t inSecond = CPositionWalk(parts[1].walk).SkipTo(std::numeric_limits<std::uint64_t>::max());
+    const std::size_t keptMax = KeptSampleLimit();
+    parts[0].keptMax = inFirst + inSecond <= keptMax
+                           ? static_cast<std::size_t>(inFirst)
+                           : std::min(keptMax, static_cast<std::size_t>(static_cast<double>(keptMax) *
+                                                                        static_cast<double>(inFirst) /
+                                                                        static_cast<double>(inFirst + inSecond)));
+    parts[1].kept = parts[0].kept + parts[0].keptMax;
+    parts[1].keptMax = keptMax - parts[0].keptMax;
+    std::uint64_t scanned = 0;
+    auto onBlock = [&](std::uint64_t done) { return !progress || progress(scanned + done, total); };
+    {
+        CPartScan second(wf, parts[1], samples + kScanBlock / 2);
+        auto mainBlock = [&](std::uint64_t done) { return onBlock(done + second.Done()); };
+        switch (ScanPart(wf, parts[0], samples, mainBlock)) {
+        case EScan::Done: break;
+        case EScan::ReadFailed: return ReadFailed(wf, sink);
+        case EScan::Stopped: return Cancelled(sink);
+        }
+        if (second.Started()) {
+            if (!second.Wait())
+                return ReadFailed(wf, sink);
+        } else {
+            scanned = half;
+            switch (ScanPart(wf, parts[1], samples, onBlock)) {
+            case EScan::Done: break;
+            case EScan::ReadFailed: return ReadFailed(wf, sink);
+            case EScan::Stopped: return Cancelled(sink);
+            }
+        }
     }
-    if (second.Started() && !second.Wait(peak))
-        return ReadFailed(wf, sink);
-    buf.table->Build(peak);
+    buf.table->Build(std::max(parts[0].peak, parts[1].peak));
     const std::uint64_t count =
         sink.NeedsCount() ? ConvertedRecordCount(wf.m_nSamplesPerSec, targetRate, static_cast<std::uint32_t>(FrameLimit(wf)))
                           : kUnknownCount;
@@ -468,36 +479,40 @@ EExportResult RunConverted(CWaveFile& wf, std::int32_t targetRate, ISampleSink& 
         return EExportResult::Written;
     };
 
-    // Pass 2: the bytes of the kept samples, then the positions from where pass 1 left them.
-    const std::uint64_t keptReach = walk.Ended() ? d : walk.Offset();
-    for (std::size_t i = 0; i < keptCount; ++i) {
-        bytes[inBlock] = toByte(kept[i]);
-        if (++inBlock == kBytesPerPut) {
-            if (EExportResult r = put(keptReach * i / keptCount); r != EExportResult::Written)
-                return r;
+    // Pass 2, part by part: the bytes of the kept samples, then of the positions the part did
+    // not keep, read again.
+    for (CPart& part : parts) {
+        const std::uint64_t keptReach = part.walk.Ended() ? part.end : std::min(part.walk.Offset(), part.end);
+        for (std::size_t i = 0; i < part.keptCount; ++i) {
+            bytes[inBlock] = toByte(part.kept[i]);
+            if (++inBlock == kBytesPerPut) {
+                if (EExportResult r = put(part.begin + (keptReach - part.begin) * i / part.keptCount);
+                    r != EExportResult::Written)
+                    return r;
+            }
         }
-    }
 
-    // A window of the data, [winStart, winEnd) in bytes; frames only move forward. Where the
-    // positions jump further than a block, small reads save reading what is never looked at.
-    const std::size_t refill = walk.Step() * 4 > 65536.0 ? 4096 : kReadBlock;
-    std::uint64_t winStart = 0, winEnd = 0;
-    for (; !walk.Ended(); walk.Advance()) {
-        const std::uint64_t offset = walk.Offset();
-        if (offset + 2 > winEnd) {
-            if (progress && !progress(d + offset, total))
-                return Cancelled(sink);
-            std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(refill, d - offset) & ~std::uint64_t{3});
-            if (wf.ReadRange(offset, samples, want) != want)
-                return ReadFailed(wf, sink);
-            SamplesFromLittleEndian(samples, want / 2);
-            winStart = offset;
-            winEnd = offset + want;
-        }
-        bytes[inBlock] = toByte(samples[(offset - winStart) / 2]);
-        if (++inBlock == kBytesPerPut) {
-            if (EExportResult r = put(offset); r != EExportResult::Written)
-                return r;
+        // A window of the data, [winStart, winEnd) in bytes; frames only move forward. Where the
+        // positions jump further than a block, small reads save reading what is never looked at.
+        CPositionWalk& walk = part.walk;
+        const std::size_t refill = walk.Step() * 4 > 65536.0 ? 4096 : kScanBlock;
+        std::uint64_t winStart = 0, winEnd = 0;
+        for (std::uint64_t offset; !walk.Ended() && (offset = walk.Offset()) < part.end; walk.Advance()) {
+            if (offset + 2 > winEnd) {
+                if (progress && !progress(d + offset, total))
+                    return Cancelled(sink);
+                std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(refill, d - offset) & ~std::uint64_t{3});
+                if (wf.ReadRange(offset, samples, want) != want)
+                    return ReadFailed(wf, sink);
+                SamplesFromLittleEndian(samples, want / 2);
+                winStart = offset;
+                winEnd = offset + want;
+            }
+            bytes[inBlock] = toByte(samples[(offset - winStart) / 2]);
+            if (++inBlock == kBytesPerPut) {
+                if (EExportResult r = put(offset); r != EExportResult::Written)
+                    return r;
+            }
         }
     }
     if (inBlock > 0 && !sink.Put(bytes, inBlock))

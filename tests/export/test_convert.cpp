@@ -191,7 +191,7 @@ TEST(Convert, MatchesThePlainAlgorithmOnRandomRecordings)
         const std::vector<int> expected = Reference(s, rate, target);
         // The samples the first pass keeps: as many as it ships with, none, and a few (the rest
         // read again in the second pass).
-        for (std::size_t kept : {SIZE_MAX, std::size_t{0}, std::size_t{1000}}) {
+        for (std::size_t kept : {SIZE_MAX, std::size_t{0}, std::size_t{1001}}) {
             SCOPED_TRACE(kept);
             testing::SetKeptSampleLimit(kept);
             EXPECT_EQ(Convert(wav, target), expected);
