@@ -5,6 +5,7 @@
 
 #include "export/Export.h"
 #include "export/HexText.h"
+#include "export/PositionWalk.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,18 +69,28 @@ void BM_PeakOf(benchmark::State& state)
 }
 BENCHMARK(BM_PeakOf)->Arg(512 << 10);
 
-// The bare position loop: repeated addition of the rate ratio over ten minutes at 44100 Hz.
+// The position loop over ten minutes at 44100 Hz: the offset of every position, one addition
+// at a time (by:0) and in runs of whole numbers as the conversion walks them (by:1).
 void BM_PositionLoop(benchmark::State& state)
 {
-    const auto target = static_cast<std::int32_t>(state.range(0));
+    const double step = 44100.0 / static_cast<double>(state.range(0));
+    const bool runs = state.range(1) != 0;
     std::uint64_t records = 0;
     for (auto _ : state) {
-        records = ConvertedRecordCount(44100, target, 600 * 44100);
-        benchmark::DoNotOptimize(records);
+        CPositionWalk walk(step, 600 * 44100);
+        std::uint64_t sum = 0;
+        records = 0;
+        if (runs) {
+            records = walk.Visit(UINT64_MAX, UINT64_MAX, [&sum](std::uint64_t offset) { sum += offset; });
+        } else {
+            for (; !walk.Ended(); walk.Advance(), ++records)
+                sum += walk.Offset();
+        }
+        benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * records));
 }
-BENCHMARK(BM_PositionLoop)->Arg(8000)->Arg(44100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PositionLoop)->ArgNames({"rate", "by"})->ArgsProduct({{8000, 44100}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void ExportFromMemory(benchmark::State& state, const Bytes& wav, std::int32_t targetRate, bool raw)
 {
