@@ -14,7 +14,6 @@
 #include <new>
 #include <system_error>
 #include <thread>
-#include <cstdio>
 
 namespace quavel {
 namespace {
@@ -31,8 +30,8 @@ std::size_t KeptSampleLimit()
     return g_nKeptSampleLimit.load(std::memory_order_relaxed);
 }
 
-// Data is read in blocks of this many bytes (a multiple of 4: whole frames); the raw export reads
-// up to three of them ahead of their use, the conversion's peak scan two at once.
+// The raw export reads its data in blocks of this many bytes, up to three of them ahead of their
+// use.
 constexpr std::size_t kReadBlock = 1u << 20;
 constexpr std::size_t kReadBlocks = 3;
 // The conversion reads in blocks of this many: small enough to stay in the cache of the core
@@ -50,8 +49,9 @@ std::unique_ptr<T[]> Allocate(std::size_t count)
 }
 
 // Everything an export holds, had before the output is touched, so that a lack of memory
-// writes nothing: a block of data (as 16-bit samples; the raw export reads its bytes into the
-// same storage), and for the conversion a block of output bytes and its table of sample to byte.
+// writes nothing: blocks of data (as 16-bit samples; the raw export reads its bytes into the
+// same storage: three blocks, the conversion two, one for each part it scans), and for the
+// conversion a block of output bytes, its table of sample to byte and the kept samples.
 struct CBuffers {
     std::unique_ptr<std::int16_t[]> data;
     std::unique_ptr<std::uint8_t[]> bytes;
@@ -60,7 +60,7 @@ struct CBuffers {
 
     bool Get(bool forConversion)
     {
-        data = Allocate<std::int16_t>(kReadBlocks * kReadBlock / 2);
+        data = Allocate<std::int16_t>((forConversion ? 2 * kScanBlock : kReadBlocks * kReadBlock) / 2);
         if (!forConversion)
             return data != nullptr;
         bytes = Allocate<std::uint8_t>(kBytesPerPut);
