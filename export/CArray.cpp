@@ -106,10 +106,8 @@ EExportResult CCArraySink::Begin(std::uint64_t count)
     }
     m_nCount = count;
     m_text = AllocateText(kBytesPerBlock * (kRecordSize + 6) + 8);  // a record, a space or a line break and indent
-    if (!m_text) {
-        QuavelMessageBox(text::kOutOfMemory, EMessageIcon::Exclamation, true);
+    if (!m_text)
         return EExportResult::NoMemory;
-    }
     const CCArrayFormat& f = m_format;
     const std::string& n = f.strName;
     const std::string array = "static const uint8_t " + n + "[" + n + "_LENGTH]";

@@ -30,7 +30,6 @@ CCArrayFormat CArrayFormatFor(const CWaveFile& wf, std::int32_t targetRate, cons
 class CCArraySink : public COutputSink {
 public:
     CCArraySink(CTextOutput& out, CCArrayFormat format) : COutputSink(out), m_format(std::move(format)) {}
-    bool NeedsCount() const override { return true; }
     EExportResult Begin(std::uint64_t count) override;
     bool Put(const std::uint8_t* bytes, std::size_t count) override;
     bool End() override;

@@ -154,7 +154,7 @@ EExportResult RunRaw(CWaveFile& wf, ISampleSink& sink, CBuffers& buf, const Expo
     if (EExportResult r = Begin(sink, total); r != EExportResult::Written)
         return r;
     // Reading on a thread of its own overlaps with the sink's work, which mostly writes.
-    CBlockReader reader(wf, data, kReadBlock, kReadBlocks, 0, total, true);
+    CBlockReader reader(wf, data, kReadBlock, kReadBlocks, total);
     std::size_t count = 0;
     for (std::uint64_t done = 0; done < total; done += count) {
         if (progress && !progress(done, total))
@@ -253,11 +253,11 @@ public:
     bool Started() const { return m_thread.joinable(); }
     // Bytes scanned so far, for the progress.
     std::uint64_t Done() const { return m_nDone; }
-    // Waits for the scan; false when the data could not be read.
-    bool Wait()
+    // Waits for the scan and says how it ended.
+    EScan Wait()
     {
         m_thread.join();
-        return m_result == EScan::Done;
+        return m_result;
     }
 
 private:
@@ -419,7 +419,7 @@ EExportResult RunConverted(CWaveFile& wf, std::int32_t targetRate, ISampleSink& 
     // last whole frame counts too; a final odd byte does not). Beyond two blocks the data is cut
     // in two at a block boundary and the second part is scanned at the same time on a thread of
     // its own, its positions found by skipping the first part's. Each part keeps the left
-    // samples its positions read, up to half the bound.
+    // samples its positions read, up to its share of the bound.
     const CPositionWalk start(static_cast<double>(wf.m_nSamplesPerSec) / static_cast<double>(targetRate),
                               FrameLimit(wf));
     const std::uint64_t sampleBytes = std::uint64_t{d} & ~std::uint64_t{1};
@@ -438,31 +438,24 @@ EExportResult RunConverted(CWaveFile& wf, std::int32_t targetRate, ISampleSink& 
     parts[1].keptMax = keptMax - parts[0].keptMax;
     std::uint64_t scanned = 0;
     auto onBlock = [&](std::uint64_t done) { return !progress || progress(scanned + done, total); };
+    EScan scan;
     {
         CPartScan second(wf, parts[1], samples + kScanBlock / 2);
-        auto mainBlock = [&](std::uint64_t done) { return onBlock(done + second.Done()); };
-        switch (ScanPart(wf, parts[0], samples, mainBlock)) {
-        case EScan::Done: break;
-        case EScan::ReadFailed: return ReadFailed(wf, sink);
-        case EScan::Stopped: return Cancelled(sink);
-        }
-        if (second.Started()) {
-            if (!second.Wait())
-                return ReadFailed(wf, sink);
-        } else {
+        scan = ScanPart(wf, parts[0], samples, [&](std::uint64_t done) { return onBlock(done + second.Done()); });
+        if (scan == EScan::Done && second.Started()) {
+            scan = second.Wait();
+        } else if (scan == EScan::Done) {
             scanned = half;
-            switch (ScanPart(wf, parts[1], samples, onBlock)) {
-            case EScan::Done: break;
-            case EScan::ReadFailed: return ReadFailed(wf, sink);
-            case EScan::Stopped: return Cancelled(sink);
-            }
+            scan = ScanPart(wf, parts[1], samples, onBlock);
         }
     }
+    switch (scan) {
+    case EScan::Done: break;
+    case EScan::ReadFailed: return ReadFailed(wf, sink);
+    case EScan::Stopped: return Cancelled(sink);
+    }
     buf.table->Build(std::max(parts[0].peak, parts[1].peak));
-    const std::uint64_t count =
-        sink.NeedsCount() ? ConvertedRecordCount(wf.m_nSamplesPerSec, targetRate, static_cast<std::uint32_t>(FrameLimit(wf)))
-                          : kUnknownCount;
-    if (EExportResult r = Begin(sink, count); r != EExportResult::Written)
+    if (EExportResult r = Begin(sink, inFirst + inSecond); r != EExportResult::Written)
         return r;
     const CSampleToByte& toByte = *buf.table;
     std::uint8_t* const bytes = buf.bytes.get();

@@ -70,16 +70,13 @@ void CBlockRing::Shut()
 }
 
 CBlockReader::CBlockReader(CWaveFile& wf, std::uint8_t* storage, std::size_t blockBytes, std::size_t blockCount,
-                           std::uint64_t begin, std::uint64_t end, bool readAhead)
-    : m_wf(wf), m_pStorage(storage), m_nBlockBytes(blockBytes), m_nEnd(end), m_ring(storage, blockBytes, blockCount),
-      m_nNext(begin)
+                           std::uint64_t end)
+    : m_wf(wf), m_pStorage(storage), m_nBlockBytes(blockBytes), m_nEnd(end), m_ring(storage, blockBytes, blockCount)
 {
-    if (!readAhead)
-        return;
     try {
-        m_thread = std::thread([this, begin] {
+        m_thread = std::thread([this] {
             CMessageScope messages([this](const CMessage& m) { m_messages.push_back(m); });
-            for (std::uint64_t offset = begin; offset < m_nEnd;) {
+            for (std::uint64_t offset = 0; offset < m_nEnd;) {
                 std::uint8_t* block = m_ring.Free();
                 if (!block)
                     return;  // stopped

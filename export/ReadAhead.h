@@ -53,10 +53,9 @@ private:
     bool m_bShut = false;
 };
 
-// Reads [begin, end) of a CWaveFile's data block after block, ahead of its use on a thread of
-// its own, or without readAhead (or where no thread can be had) each block when it is asked for,
-// into the first block of the storage. Nothing else may read the CWaveFile while the reader
-// lives.
+// Reads the first end bytes of a CWaveFile's data block after block, ahead of their use on a
+// thread of its own, or where no thread can be had each block when it is asked for, into the
+// first block of the storage. Nothing else may read the CWaveFile while the reader lives.
 //
 // Reading ahead pays where the work on a block mostly writes elsewhere (the raw export's text);
 // where the work reads the block back (the peak scan, the position loop), the same core reading
@@ -64,7 +63,7 @@ private:
 class CBlockReader {
 public:
     CBlockReader(CWaveFile& wf, std::uint8_t* storage, std::size_t blockBytes, std::size_t blockCount,
-                 std::uint64_t begin, std::uint64_t end, bool readAhead);
+                 std::uint64_t end);
     ~CBlockReader();  // stops reading ahead and waits for the thread
     CBlockReader(const CBlockReader&) = delete;
     CBlockReader& operator=(const CBlockReader&) = delete;
@@ -81,7 +80,7 @@ private:
     const std::size_t m_nBlockBytes;
     const std::uint64_t m_nEnd;
     CBlockRing m_ring;
-    std::uint64_t m_nNext;  // where the caller's next block starts
+    std::uint64_t m_nNext = 0;  // where the caller's next block starts
     bool m_bHolding = false;
     std::atomic<bool> m_bFailed{false};
     // Whatever the reading thread's work tells the user is told on the caller's thread (where

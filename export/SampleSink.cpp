@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <new>
 
 namespace quavel {
@@ -34,9 +35,12 @@ void PutU32(std::uint8_t* p, std::uint32_t v)
 
 std::unique_ptr<char[]> AllocateText(std::size_t count)
 {
-    if (count > testing::AllocationLimit())
-        return nullptr;
-    return std::unique_ptr<char[]>(new (std::nothrow) char[count]);
+    std::unique_ptr<char[]> buffer;
+    if (count <= testing::AllocationLimit())
+        buffer.reset(new (std::nothrow) char[count]);
+    if (!buffer)
+        QuavelMessageBox(text::kOutOfMemory, EMessageIcon::Exclamation, true);
+    return buffer;
 }
 
 bool CountMismatch(CTextOutput& out, std::uint64_t promised, std::uint64_t given)
@@ -58,11 +62,9 @@ char* CHexTextSink::Text() const
 EExportResult CHexTextSink::Begin(std::uint64_t count)
 {
     m_text = AllocateText(kTextBlock * kRecordSize + 8 + kPage);
-    if (!m_text) {
-        QuavelMessageBox(text::kOutOfMemory, EMessageIcon::Exclamation, true);
+    if (!m_text)
         return EExportResult::NoMemory;
-    }
-    if (count != kUnknownCount && count <= (kUnknownCount - 1) / kRecordSize)
+    if (count <= (std::numeric_limits<std::uint64_t>::max() - 1) / kRecordSize)
         m_out.Reserve(count * kRecordSize + 1);
     return EExportResult::Written;
 }

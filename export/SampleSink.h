@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
 
 namespace quavel {
@@ -22,15 +21,10 @@ enum class EExportResult {
     Cancelled,   // the progress callback asked to stop; nothing written
 };
 
-inline constexpr std::uint64_t kUnknownCount = std::numeric_limits<std::uint64_t>::max();
-
 class ISampleSink {
 public:
     virtual ~ISampleSink() = default;
-    // Whether Begin must be told how many bytes will come (a format that states its length
-    // before its data). Counting costs the conversion a second walk over its positions.
-    virtual bool NeedsCount() const { return false; }
-    // Before the first byte. count is the number of bytes that will come, or kUnknownCount.
+    // Before the first byte. count is the number of bytes that will come.
     // Anything but Written: the failure, with its message shown.
     virtual EExportResult Begin(std::uint64_t count) = 0;
     // The next output bytes. false when writing failed (a message was shown).
@@ -73,7 +67,6 @@ private:
 class CPreviewWavSink : public COutputSink {
 public:
     CPreviewWavSink(CTextOutput& out, std::int32_t rate) : COutputSink(out), m_nRate(rate) {}
-    bool NeedsCount() const override { return true; }
     EExportResult Begin(std::uint64_t count) override;
     bool Put(const std::uint8_t* bytes, std::size_t count) override;
     bool End() override;
@@ -88,7 +81,6 @@ private:
 class CTeeSink : public ISampleSink {
 public:
     CTeeSink(ISampleSink& first, ISampleSink& second) : m_first(first), m_second(second) {}
-    bool NeedsCount() const override { return m_first.NeedsCount() || m_second.NeedsCount(); }
     EExportResult Begin(std::uint64_t count) override;
     bool Put(const std::uint8_t* bytes, std::size_t count) override;
     bool End() override;
@@ -100,7 +92,8 @@ private:
     ISampleSink& m_second;
 };
 
-// A buffer of count elements, or nullptr when memory (or the test limit) refuses it.
+// A buffer of count elements, or nullptr, with the out-of-memory message shown, when memory (or
+// the test limit) refuses it.
 std::unique_ptr<char[]> AllocateText(std::size_t count);
 
 // Reports a sink that was given another number of bytes than it was promised: a fault of the
