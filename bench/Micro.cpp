@@ -4,7 +4,7 @@
 #include "support/WavBuilder.h"
 
 #include "export/Export.h"
-#include "export/HexText.h"
+#include "output/HexText.h"
 #include "export/PositionWalk.h"
 
 #include <benchmark/benchmark.h>

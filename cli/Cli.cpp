@@ -2,7 +2,7 @@
 
 #include "cli/Json.h"
 #include "export/Arithmetic.h"
-#include "export/CArray.h"
+#include "output/CArray.h"
 #include "export/Export.h"
 #include "wave/Message.h"
 #include "wave/WaveFile.h"

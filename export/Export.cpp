@@ -18,8 +18,6 @@
 namespace quavel {
 namespace {
 
-std::atomic<std::size_t> g_nAllocationLimit{std::numeric_limits<std::size_t>::max()};
-
 // The conversion keeps up to this many samples from its first pass (9.2 MiB): every record of
 // ten minutes stepped to 8000 Hz, and a second more. Longer work reads part of its data twice.
 constexpr std::size_t kKeptSamples = 601 * 8000;
@@ -43,7 +41,7 @@ constexpr std::size_t kBytesPerPut = 1u << 18;
 template <typename T>
 std::unique_ptr<T[]> Allocate(std::size_t count)
 {
-    if (count * sizeof(T) > g_nAllocationLimit.load(std::memory_order_relaxed))
+    if (count * sizeof(T) > testing::AllocationLimit())
         return nullptr;
     return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
 }
@@ -65,7 +63,7 @@ struct CBuffers {
             return data != nullptr;
         bytes = Allocate<std::uint8_t>(kBytesPerPut);
         kept = Allocate<std::int16_t>(std::max<std::size_t>(KeptSampleLimit(), 1));
-        if (sizeof(CSampleToByte) <= g_nAllocationLimit.load(std::memory_order_relaxed))
+        if (sizeof(CSampleToByte) <= testing::AllocationLimit())
             table.reset(new (std::nothrow) CSampleToByte(0));
         return data && bytes && table && kept;
     }
@@ -270,14 +268,6 @@ private:
 }  // namespace
 
 namespace testing {
-void SetAllocationLimit(std::size_t nBytes)
-{
-    g_nAllocationLimit = nBytes;
-}
-std::size_t AllocationLimit()
-{
-    return g_nAllocationLimit.load(std::memory_order_relaxed);
-}
 void SetKeptSampleLimit(std::size_t samples)
 {
     g_nKeptSampleLimit = samples == SIZE_MAX ? kKeptSamples : samples;

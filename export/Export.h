@@ -5,8 +5,8 @@
 #pragma once
 
 #include "export/Arithmetic.h"
-#include "export/SampleSink.h"
-#include "export/TextOutput.h"
+#include "output/SampleSink.h"
+#include "output/TextOutput.h"
 #include "wave/WaveFile.h"
 
 #include <cstddef>
@@ -15,9 +15,6 @@
 #include <string>
 
 namespace quavel {
-
-// Called now and then with the work done and the whole work; false cancels the export.
-using ExportProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
 // The exports over any sink: the bytes are decided here, the sink writes them down in its format.
 EExportResult ExportRaw(CWaveFile& wf, ISampleSink& sink, const ExportProgress& progress = {});
@@ -73,9 +70,6 @@ void NormalizePeak(std::uint8_t* buffer, std::uint32_t byteCount);
 std::uint64_t ConvertedRecordCount(std::int32_t sourceRate, std::int32_t targetRate, std::uint32_t frames);
 
 namespace testing {
-// Makes every export buffer allocation of more than nBytes fail (SIZE_MAX: none fails).
-void SetAllocationLimit(std::size_t nBytes);
-std::size_t AllocationLimit();
 // How many samples the conversion keeps from its first pass (SIZE_MAX: as it ships).
 void SetKeptSampleLimit(std::size_t samples);
 }  // namespace testing

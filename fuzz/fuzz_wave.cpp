@@ -2,9 +2,9 @@
 // bytes, the reader opens or refuses, and an export writes well-formed text of exactly the
 // length its own arithmetic predicts, or stops with a result that says why.
 #include "export/Arithmetic.h"
-#include "export/CArray.h"
+#include "output/CArray.h"
 #include "export/Export.h"
-#include "export/HexText.h"
+#include "output/HexText.h"
 #include "wave/Message.h"
 #include "wave/WaveFile.h"
 

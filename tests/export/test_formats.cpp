@@ -2,7 +2,7 @@
 // compared with the text export) and the preview WAV (read back with the reader).
 #include "support/WavBuilder.h"
 
-#include "export/CArray.h"
+#include "output/CArray.h"
 #include "export/Export.h"
 #include "res/Strings.h"
 

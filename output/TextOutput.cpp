@@ -1,4 +1,4 @@
-#include "export/TextOutput.h"
+#include "output/TextOutput.h"
 
 #include "res/Strings.h"
 #include "wave/Message.h"

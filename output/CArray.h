@@ -2,7 +2,7 @@
 // `static const uint8_t` array with its length and rate beside it.
 #pragma once
 
-#include "export/SampleSink.h"
+#include "output/SampleSink.h"
 
 #include <cstdint>
 #include <string>

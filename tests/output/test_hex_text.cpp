@@ -1,7 +1,7 @@
 #include "support/WavBuilder.h"
 
 #include "export/Export.h"
-#include "export/HexText.h"
+#include "output/HexText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,31 @@
-#include "export/SampleSink.h"
+#include "output/SampleSink.h"
 
-#include "export/Export.h"
-#include "export/HexText.h"
+#include "output/HexText.h"
 #include "res/Strings.h"
 #include "wave/Message.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <new>
 
 namespace quavel {
+
+namespace {
+std::atomic<std::size_t> g_nAllocationLimit{std::numeric_limits<std::size_t>::max()};
+}  // namespace
+
+namespace testing {
+void SetAllocationLimit(std::size_t nBytes)
+{
+    g_nAllocationLimit = nBytes;
+}
+std::size_t AllocationLimit()
+{
+    return g_nAllocationLimit.load(std::memory_order_relaxed);
+}
+}  // namespace testing
 namespace {
 
 // The hex text is built in blocks of this many records: small enough that a block is still in

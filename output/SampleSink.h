@@ -3,10 +3,11 @@
 // several of these at once. So every format holds the very bytes SAVE writes.
 #pragma once
 
-#include "export/TextOutput.h"
+#include "output/TextOutput.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace quavel {
@@ -20,6 +21,9 @@ enum class EExportResult {
     NoMemory,    // a buffer could not be had; nothing written
     Cancelled,   // the progress callback asked to stop; nothing written
 };
+
+// Called now and then with the work done and the whole work; false cancels the export.
+using ExportProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
 class ISampleSink {
 public:
@@ -99,5 +103,11 @@ std::unique_ptr<char[]> AllocateText(std::size_t count);
 // Reports a sink that was given another number of bytes than it was promised: a fault of the
 // program, never to end in a silently wrong file.
 bool CountMismatch(CTextOutput& out, std::uint64_t promised, std::uint64_t given);
+
+namespace testing {
+// Makes every export buffer allocation of more than nBytes fail (SIZE_MAX: none fails).
+void SetAllocationLimit(std::size_t nBytes);
+std::size_t AllocationLimit();
+}  // namespace testing
 
 }  // namespace quavel

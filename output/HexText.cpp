@@ -1,4 +1,4 @@
-#include "export/HexText.h"
+#include "output/HexText.h"
 
 #include <cstring>
 

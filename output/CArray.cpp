@@ -1,6 +1,6 @@
-#include "export/CArray.h"
+#include "output/CArray.h"
 
-#include "export/HexText.h"
+#include "output/HexText.h"
 #include "res/Strings.h"
 #include "wave/Message.h"
 #include "wave/WaveFile.h"

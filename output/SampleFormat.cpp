@@ -1,0 +1,28 @@
+#include "output/SampleFormat.h"
+
+namespace quavel {
+
+const char* SampleFormatName(ESampleFormat format)
+{
+    switch (format) {
+    case ESampleFormat::U8: return "u8";
+    case ESampleFormat::S8: return "s8";
+    case ESampleFormat::S16: return "s16";
+    }
+    return "u8";
+}
+
+std::optional<ESampleFormat> SampleFormatFromName(const std::string& name)
+{
+    for (ESampleFormat f : {ESampleFormat::U8, ESampleFormat::S8, ESampleFormat::S16})
+        if (name == SampleFormatName(f))
+            return f;
+    return std::nullopt;
+}
+
+std::uint64_t BytesForSamples(ESampleFormat format, std::uint64_t samples)
+{
+    return format == ESampleFormat::S16 ? 2 * samples : samples;
+}
+
+}  // namespace quavel

@@ -1,0 +1,61 @@
+// The filtered conversion (--hq): any file libsndfile reads, decoded, brought to one channel,
+// resampled with libsoxr, shaped (normalised, trimmed, faded), quantised with dither and encoded
+// in the chosen sample format, into the same sinks as the exact conversion.
+#pragma once
+
+#include "output/SampleFormat.h"
+#include "output/SampleSink.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace quavel {
+
+enum class EChannelChoice { Mix, Left, Right };
+enum class EDither { Tpdf, None };
+
+constexpr std::int32_t kHqMinRate = 1000;
+constexpr std::int32_t kHqMaxRate = 384000;
+
+struct CHqOptions {
+    std::int32_t nTargetRate = 8000;  // kHqMinRate to kHqMaxRate
+    EChannelChoice eChannel = EChannelChoice::Mix;
+    EDither eDither = EDither::Tpdf;
+    bool bNormalize = true;
+    bool bTrimSilence = false;
+    double dTrimDb = -60.0;  // with bTrimSilence: the level in dBFS below which the ends are cut
+    double dFadeMs = 0.0;    // fade in and out over this long; 0: none
+    ESampleFormat eFormat = ESampleFormat::U8;
+};
+
+// What libsndfile reports of a file.
+struct CSoundInfo {
+    std::string strFormat;  // container and encoding: "WAV, 16-bit PCM", "FLAC, 24-bit", "MP3"
+    std::int32_t nSampleRate = 0;
+    std::int32_t nChannels = 0;
+    std::uint64_t nFrames = 0;  // per channel
+};
+
+// Reads a file's format. false with strError holding libsndfile's reason; nothing is shown.
+bool ProbeSound(const std::string& path, CSoundInfo& info, std::string& strError);
+
+// The conversion of path into sink. Failures are shown through QuavelMessageBox in English,
+// without the file's name (the caller names the file), and nothing is written.
+EExportResult ConvertHq(const std::string& path, const CHqOptions& options, ISampleSink& sink,
+                        const ExportProgress& progress = {});
+
+// How many samples ConvertHq writes for path with these options (records: this times the
+// format's bytes a sample). false with strError when the file cannot be read.
+bool HqSampleCount(const std::string& path, const CHqOptions& options, std::uint64_t& count,
+                   std::string& strError);
+
+// The source as one channel of float samples (the channel choice applied, before resampling),
+// handed to block a block at a time; block returns false to stop. false with strError when the
+// file cannot be read. For the window's waveform and playback of the source.
+bool ReadSourceMono(const std::string& path, EChannelChoice channel,
+                    const std::function<bool(const float* samples, std::size_t count)>& block,
+                    std::string& strError);
+
+}  // namespace quavel
