@@ -9,6 +9,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <new>
@@ -511,14 +512,75 @@ EExportResult RunConverted(CWaveFile& wf, std::int32_t targetRate, ISampleSink& 
 
 // ---- SAVE ----
 
+bool HoldsPcm(const CWaveFile& wf)
+{
+    constexpr std::uint16_t kPcm = 1, kExtensible = 0xFFFE;
+    // An extensible format says what its samples are in the sub-format, whose GUID ends the
+    // 40-byte chunk.
+    return wf.m_wfx.wFormatTag == kPcm ||
+           (wf.m_wfx.wFormatTag == kExtensible && wf.m_nFormatSize >= 40 && wf.m_wSubFormat == kPcm);
+}
+
 ESaveKind ChooseSaveKind(const CWaveFile& wf, const TargetFormat& target)
 {
+    // µ-law, A-law, ADPCM or float bytes copied or stepped as if they were PCM would be noise
+    // reported as success.
+    if (!HoldsPcm(wf))
+        return ESaveKind::Unsupported;
     if (wf.m_nChannels == target.m_nTargetChannels && wf.m_nBitsPerSample == target.m_nTargetBits &&
         wf.m_nSamplesPerSec == target.m_nTargetRate)
         return ESaveKind::Raw;
     if (wf.m_nChannels == 2 && wf.m_nBitsPerSample == 16)
         return ESaveKind::Converted;
     return ESaveKind::Unsupported;
+}
+
+std::string ExactConversionProblem(const CWaveFile& wf, const TargetFormat& target)
+{
+    if (!HoldsPcm(wf)) {
+        const std::uint16_t tag = wf.m_wfx.wFormatTag == 0xFFFE ? wf.m_wSubFormat : wf.m_wfx.wFormatTag;
+        if (wf.m_wfx.wFormatTag == 0xFFFE && wf.m_nFormatSize < 40)
+            return "its extensible format chunk is too short to say how the samples are coded";
+        static const struct {
+            std::uint16_t wTag;
+            const char* name;
+        } kCodings[] = {{2, "MS ADPCM"}, {3, "32-bit float"}, {6, "A-law"}, {7, "\u00b5-law"}, {0x11, "IMA ADPCM"}, {0x55, "MP3"}};
+        for (const auto& coding : kCodings)
+            if (tag == coding.wTag)
+                return std::string("its samples are ") + coding.name + ", not PCM";
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%04x", static_cast<unsigned>(tag));
+        return std::string("its samples are coded as format ") + hex + ", not PCM";
+    }
+    switch (ChooseSaveKind(wf, target)) {
+    case ESaveKind::Raw:
+    case ESaveKind::Converted:
+        if (wf.m_nSamplesPerSec < 1)
+            return "its sample rate is 0";
+        return {};
+    case ESaveKind::Unsupported:
+        break;
+    }
+    const std::string shape = (wf.m_nChannels == 1 ? std::string("mono") : wf.m_nChannels == 2 ? std::string("stereo")
+                                                                        : std::to_string(wf.m_nChannels) + "-channel") +
+                              " " + std::to_string(wf.m_nBitsPerSample) + "-bit";
+    if (wf.m_nChannels == 1 && wf.m_nBitsPerSample == 8)
+        return shape + " at " + std::to_string(wf.m_nSamplesPerSec) + " Hz is copied only at its own rate (--rate " +
+               std::to_string(wf.m_nSamplesPerSec) + ")";
+    return shape + " is not taken by the exact conversion (stereo 16-bit, or mono 8-bit at the target rate)";
+}
+
+std::uint64_t ExactRecordCount(const CWaveFile& wf, const TargetFormat& target)
+{
+    switch (ChooseSaveKind(wf, target)) {
+    case ESaveKind::Raw:
+        return wf.m_dwSize;
+    case ESaveKind::Converted:
+        return ConvertedRecordCount(wf.m_nSamplesPerSec, target.m_nTargetRate, static_cast<std::uint32_t>(FrameLimit(wf)));
+    case ESaveKind::Unsupported:
+        break;
+    }
+    return 0;
 }
 
 EExportResult SaveSamples(CWaveFile& wf, const TargetFormat& target, ISampleSink& sink,

@@ -38,6 +38,17 @@ enum class ESaveKind {
 };
 ESaveKind ChooseSaveKind(const CWaveFile& wf, const TargetFormat& target);
 
+// True when the data holds PCM samples: format tag 1, or an extensible format whose sub-format
+// says PCM. Nothing else is copied or converted.
+bool HoldsPcm(const CWaveFile& wf);
+
+// Why SAVE refuses this source for this target, in English for the command line ("mono 16-bit
+// is not taken by the exact conversion ..."), or empty when it writes it.
+std::string ExactConversionProblem(const CWaveFile& wf, const TargetFormat& target);
+
+// The number of records SAVE writes for this source and target (0 where it refuses).
+std::uint64_t ExactRecordCount(const CWaveFile& wf, const TargetFormat& target);
+
 // SAVE after the output name is chosen: the decision, then the export it names, into any sink.
 EExportResult SaveSamples(CWaveFile& wf, const TargetFormat& target, ISampleSink& sink,
                           const ExportProgress& progress = {});

@@ -1,5 +1,6 @@
 #include "output/CArray.h"
 
+#include "output/CName.h"
 #include "output/HexText.h"
 #include "res/Strings.h"
 #include "wave/Message.h"
@@ -16,29 +17,6 @@
 
 namespace quavel {
 namespace {
-
-// The keywords of C (up to C23) and C++ (up to C++20), and the C++ alternative operator
-// spellings: none of them can name an array in a header both languages include.
-constexpr std::string_view kKeywords[] = {
-    "_Alignas", "_Alignof", "_Atomic", "_BitInt", "_Bool", "_Complex", "_Decimal128", "_Decimal32",
-    "_Decimal64", "_Generic", "_Imaginary", "_Noreturn", "_Static_assert", "_Thread_local", "alignas",
-    "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch",
-    "char", "char16_t", "char32_t", "char8_t", "class", "co_await", "co_return", "co_yield", "compl",
-    "concept", "const", "const_cast", "consteval", "constexpr", "constinit", "continue", "decltype",
-    "default", "delete", "do", "double", "dynamic_cast", "else", "enum", "explicit", "export", "extern",
-    "false", "float", "for", "friend", "goto", "if", "inline", "int", "long", "mutable", "namespace",
-    "new", "noexcept", "not", "not_eq", "nullptr", "operator", "or", "or_eq", "private", "protected",
-    "public", "register", "reinterpret_cast", "requires", "restrict", "return", "short", "signed",
-    "sizeof", "static", "static_assert", "static_cast", "struct", "switch", "template", "this",
-    "thread_local", "throw", "true", "try", "typedef", "typeid", "typename", "typeof", "typeof_unqual",
-    "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq",
-    "uint8_t", "PROGMEM",  // the header's own type and attribute
-};
-
-bool IsIdentifierChar(char c, bool first)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || (!first && c >= '0' && c <= '9');
-}
 
 // The source's name as it may stand in a C comment: a file name holds no '/', so no "*/"; only
 // control characters need replacing.
@@ -64,23 +42,12 @@ constexpr std::size_t kBytesPerBlock = 1u << 16;
 
 bool IsCIdentifier(const std::string& text)
 {
-    if (text.empty())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!IsIdentifierChar(text[i], i == 0))
-            return false;
-    return std::find(std::begin(kKeywords), std::end(kKeywords), text) == std::end(kKeywords);
+    return CNameProblem(text).empty();
 }
 
 std::string IdentifierFromFileName(const std::string& path)
 {
-    std::string name = BaseName(path);
-    if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
-        name.resize(dot);
-    for (char& c : name)
-        if (!IsIdentifierChar(c, false))
-            c = '_';
-    return IsCIdentifier(name) ? name : "wav_" + name;
+    return CNameFromFileName(path);
 }
 
 CCArrayFormat CArrayFormatFor(const CWaveFile& wf, std::int32_t targetRate, const std::string& name)

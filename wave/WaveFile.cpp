@@ -140,9 +140,13 @@ int CWaveFile::Walk()
         return Fail(kWaveErrChunkNotFound, text::kWaveFileError);
 
     m_wfx = {};
-    std::uint8_t raw[18] = {};
-    std::size_t want = std::min<std::uint32_t>(m_ck.cksize, sizeof raw);
-    if (walker.Read(raw, want) != want)
+    m_nFormatSize = m_ck.cksize;
+    m_wSubFormat = 0;
+    // The first 18 bytes, and the first two of an extensible format's sub-format GUID (at 24).
+    std::uint8_t raw[26] = {};
+    std::size_t want = std::min<std::uint32_t>(m_ck.cksize, 18);
+    std::size_t got = walker.Read(raw, std::min<std::uint32_t>(m_ck.cksize, sizeof raw));
+    if (got < want)
         return Fail(kWaveErrShortFormat, text::kWaveFileError);
     auto u16 = [&](int at) { return static_cast<std::uint16_t>(raw[at] | raw[at + 1] << 8); };
     auto u32 = [&](int at) { return static_cast<std::uint32_t>(u16(at) | std::uint32_t{u16(at + 2)} << 16); };
@@ -153,6 +157,8 @@ int CWaveFile::Walk()
     m_wfx.nBlockAlign = u16(12);
     m_wfx.wBitsPerSample = u16(14);
     m_wfx.cbSize = u16(16);
+    if (got >= 26)
+        m_wSubFormat = u16(24);
     walker.Ascend(m_ck);
 
     m_ck = {};

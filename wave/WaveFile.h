@@ -91,6 +91,10 @@ public:
     std::int32_t m_nSamplesPerSec = 0;
     std::int32_t m_nChannels = 0;
     std::int32_t m_nBitsPerSample = 0;
+    // The "fmt " chunk's declared size, and the first two bytes of its sub-format GUID where an
+    // extensible format (0xFFFE) has one (0 otherwise): 1 says PCM.
+    std::uint32_t m_nFormatSize = 0;
+    std::uint16_t m_wSubFormat = 0;
 
 private:
     int Fail(int code, const char* text);

@@ -4,6 +4,7 @@
 #include "cli/Cli.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <sstream>
@@ -22,11 +23,19 @@ TEST_F(Cli, InfoShowsTheReadOut)
 {
     CRun r = RunCli({"info", stereo});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "Sample per sec: 44100 Hz\nChannel: 2\nBit per sample: 16\nSize: 1764000 Bytes\n"
-              "Length: 10.00 Sec\nOutput size: 80000 Bytes\nSample duration: 125 MicroSec\n");
+    // The window's read-out, then what the command line adds.
+    EXPECT_EQ(r.out.rfind("Sample per sec: 44100 Hz\nChannel: 2\nBit per sample: 16\nSize: 1764000 Bytes\n"
+                          "Length: 10.00 Sec\nOutput size: 80000 Bytes\nSample duration: 125 MicroSec\nFormat: ", 0), 0u)
+        << r.out;
+    EXPECT_NE(r.out.find("\nFrames: 441000\nExact conversion: yes\nRecords: 80000 (exact, 8000 Hz)\n"), std::string::npos) << r.out;
     r = RunCli({"info", "--rate", "16000", stereo});
     EXPECT_NE(r.out.find("Output size: 160000 Bytes\nSample duration: 62 MicroSec\n"), std::string::npos);
+    // Records is what convert writes, where the window's arithmetic says one less.
+    const std::string odd = dir.Write("odd.wav", StereoWav(44100, std::vector<std::int16_t>(2 * 4410, 5)));
+    r = RunCli({"info", odd});
+    EXPECT_NE(r.out.find("Output size: 800 Bytes"), std::string::npos);
+    EXPECT_NE(r.out.find("Records: 801 "), std::string::npos);
+    EXPECT_EQ(RunCli({"convert", odd, "-"}).out.size(), 801u * 5 + 1);
 }
 
 TEST_F(Cli, ConvertWritesWhatSaveWrites)
@@ -42,60 +51,133 @@ TEST_F(Cli, ConvertWritesWhatSaveWrites)
     EXPECT_EQ(r.out, std::string("0x00,0x7f,0x80,0xff,\0", 21));
 }
 
-TEST_F(Cli, FailuresExitWithOneAndWriteNothing)
+TEST_F(Cli, FailuresNameTheFileSayWhatToDoAndWriteNothing)
 {
     const std::string out = dir.Path("out.txt");
-    CRun r = RunCli({"convert", mono, out, "--rate", "4000"});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "Error num channel\n");
-    EXPECT_FALSE(std::filesystem::exists(out));
+    struct {
+        std::string input;
+        std::vector<std::string> more;
+        std::string said;  // after "quavel-cli: INPUT: "
+    } cases[] = {
+        {mono, {"--rate", "4000"},
+         "Error num channel: mono 8-bit at 8000 Hz is copied only at its own rate (--rate 8000); --hq converts any format"},
+        {dir.Write("m16.wav", CWavBuilder().Fmt(1, 22050, 16).Data({0, 0}).Build()), {},
+         "Error num channel: mono 16-bit is not taken by the exact conversion (stereo 16-bit, or mono 8-bit at the "
+         "target rate); --hq converts any format"},
+        // 8-bit mono at the target rate, but µ-law: copying it would write noise.
+        {dir.Write("ulaw.wav", CWavBuilder().Fmt(1, 8000, 8, 18, 7).Data({0xff, 0x7f}).Build()), {},
+         "Error num channel: its samples are \u00b5-law, not PCM; --hq converts any format"},
+        {dir.Write("short-ext.wav", CWavBuilder().Fmt(1, 8000, 8, 18, 0xFFFE).Data({0x80}).Build()), {},
+         "Error num channel: its extensible format chunk is too short to say how the samples are coded; --hq converts any format"},
+        {dir.Path("missing.wav"), {}, "WAVE\u30d5\u30a1\u30a4\u30eb\u304c\u958b\u3051\u307e\u305b\u3093\u3067\u3057\u305f\u3002: there is no such file; check the name and the folder"},
+        {dir.Write("x.flac", Bytes{'f', 'L', 'a', 'C', 0, 0, 0, 34}), {},
+         "CWaveFile Error!: not a RIFF/WAVE file (it starts with 'fLaC')"},
+        {dir.Write("nodata.wav", CWavBuilder().Fmt(2, 44100, 16).Build()), {},
+         "CWaveFile Error!: the WAVE file has no 'data' chunk"},
+        {dir.Path(""), {}, "WAVE\u30d5\u30a1\u30a4\u30eb\u304c\u958b\u3051\u307e\u305b\u3093\u3067\u3057\u305f\u3002: it is a folder, not a file"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"convert", c.input, out};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        CRun r = RunCli(args);
+        EXPECT_EQ(r.code, 1) << c.input;
+        EXPECT_EQ(r.err, "quavel-cli: " + c.input + ": " + c.said + "\n");
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.input;
+    }
 
-    r = RunCli({"convert", dir.Path("missing.wav"), out});
+    CRun r = RunCli({"convert", stereo, dir.Path("no/folder/out.txt")});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "WAVEファイルが開けませんでした。\n");
-
-    r = RunCli({"convert", stereo, dir.Path("no/folder/out.txt")});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err.rfind("GENE01000007 ", 0), 0u);
-    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(r.err.rfind("quavel-cli: " + stereo + ": GENE01000007 ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(": cannot write the output: the folder '" + dir.Path("no/folder") + "' does not exist\n"),
+              std::string::npos) << r.err;
 }
 
-TEST_F(Cli, UsageErrorsExitWithTwo)
+TEST_F(Cli, UsageErrorsSayWhatIsWrongInOneLine)
 {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"frobnicate"},
-        {"info"},
-        {"convert", stereo},
-        {"info", stereo, "--rate"},
-        {"info", stereo, "--rate", "8k"},
-        {"info", stereo, "--rate", "0"},
-        {"info", stereo, "--rate", "44101"},
-        {"info", stereo, "--rate", "99999999999999999999"},
-        {"info", stereo, "--loud"},
-        {"convert", mono, "x.h", "--c-array", "my-sound"},
-        {"convert", mono, "x.h", "--c-array=int"},
-        {"convert", mono, "x.txt", "--progmem"},
-        {"convert", mono, "x.h", "--c-array", "--per-line", "0"},
-        {"convert", mono, "x.h", "--c-array", "--per-line", "4097"},
-        {"convert", stereo, mono, "x.txt"},
-        {"convert", stereo, "x.txt", "--preview", "x.txt"},
-        {"convert", stereo, "-o", dir.Path("missing")},
-        {"convert", stereo, "-o", dir.Path(""), "-j", "0"},
-        {"convert", stereo, mono, "-o", dir.Path(""), "--c-array=snd"},
-        {"convert", stereo, "-o", dir.Path(""), "--preview", "p.wav"},
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{}, "no command given: info or convert"},
+        {{"frobnicate"}, "unknown command 'frobnicate' (info or convert)"},
+        {{"info"}, "info takes one INPUT"},
+        {{"convert", stereo}, "convert takes INPUT and OUTPUT"},
+        {{"convert", stereo, mono, "x.txt"}, "several inputs need a folder to write to: -o DIR"},
+        {{"info", stereo, "--rate"}, "--rate needs a value: a whole number of hertz"},
+        {{"info", stereo, "--rate", "8k"}, "--rate takes a whole number of hertz, not '8k'"},
+        {{"info", stereo, "--rate", "99999999999999999999"}, "--rate takes a whole number of hertz, not '99999999999999999999'"},
+        {{"info", stereo, "--rate", "0"}, "--rate 0 is outside what this file allows: 1 to 44100 Hz, or 8000 (--hq converts to any rate)"},
+        {{"info", stereo, "--rate", "44101"}, "--rate 44101 is outside what this file allows: 1 to 44100 Hz, or 8000 (--hq converts to any rate)"},
+        {{"info", stereo, "--loud"}, "unknown option '--loud'"},
+        {{"convert", mono, "x.h", "--c-array", "my-sound"}, "--c-array: 'my-sound' is not a C identifier (letters, digits and '_', not starting with a digit)"},
+        {{"convert", mono, "x.h", "--c-array", "NULL"}, "--c-array: 'NULL' is already defined by the header's includes or the program (main, NULL, uint8_t, ...)"},
+        {{"convert", mono, "x.h", "--c-array", "_Snd"}, "--c-array: '_Snd' is reserved to the compiler (a leading '_' and a capital, or '__')"},
+        {{"convert", mono, "x.h", "--c-array=int"}, "--c-array: 'int' is a keyword of C or C++"},
+        {{"convert", mono, "x.h", "--c-array", ""}, "--c-array: the name is empty"},
+        {{"convert", mono, "x.h", "--c-array=my-sound"}, "--c-array: 'my-sound' is not a C identifier (letters, digits and '_', not starting with a digit)"},
+        {{"convert", mono, "x.txt", "--progmem"}, "--progmem and --per-line go with --c-array"},
+        {{"convert", mono, "x.h", "--c-array", "--per-line", "0"}, "--per-line takes a whole number from 1 to 4096, not '0'"},
+        {{"convert", mono, "x.h", "--c-array", "--per-line", "4097"}, "--per-line takes a whole number from 1 to 4096, not '4097'"},
+        {{"convert", stereo, "x.txt", "--preview", "x.txt"}, "--preview needs a file of its own, not the output"},
+        {{"convert", stereo, "-o", dir.Path("no/such")}, "the output folder '" + dir.Path("no/such") + "' cannot be made: '" + dir.Path("no") + "' does not exist"},
+        {{"convert", stereo, "-o", dir.Path(""), "-j", "0"}, "--jobs takes a whole number from 1 up, not '0'"},
+        {{"convert", stereo, mono, "-o", dir.Path(""), "--c-array=snd"}, "--c-array NAME names one array; with several inputs the names are made from the file names"},
+        {{"convert", stereo, "-o", dir.Path(""), "--preview", "p.wav"}, "--preview writes one file: it takes one input and one OUTPUT"},
+        {{"convert", stereo, "x.txt", "--hq", "--rate", "999"}, "--rate takes 1000 to 384000 Hz with --hq, not 999"},
+        {{"convert", stereo, "x.txt", "--channel", "centre"}, "--channel takes left, right or mix, not 'centre'"},
+        {{"convert", stereo, "x.txt", "--dither", "shaped"}, "--dither takes tpdf or none, not 'shaped'"},
+        {{"convert", stereo, "x.txt", "--trim-silence=6"}, "--trim-silence takes a level in dBFS from -200 to 0 (--trim-silence=-50), not '6'"},
+        {{"convert", stereo, "x.txt", "--fade", "-5"}, "--fade takes milliseconds (0 or more), not '-5'"},
+        {{"convert", stereo, "x.txt", "--sample-format", "u4"}, "--sample-format takes u8, s8 or s16, not 'u4'"},
     };
-    for (const auto& args : cases) {
+    for (const auto& [args, problem] : cases) {
         CRun r = RunCli(args);
         EXPECT_EQ(r.code, 2) << ::testing::PrintToString(args);
-        EXPECT_NE(r.err.find("Usage:"), std::string::npos);
+        EXPECT_EQ(r.err, "quavel-cli: " + problem + "\nRun 'quavel-cli --help' for more.\n") << ::testing::PrintToString(args);
     }
-    CRun r = RunCli({"info", stereo, "--rate", "44101"});
-    EXPECT_NE(r.err.find("1 to 44100 Hz, or 8000"), std::string::npos);
     // 8000 is always allowed, even above a slower file's own rate.
     std::string slow = dir.Write("slow.wav", StereoWav(4000, {1, 2}));
     EXPECT_EQ(RunCli({"info", slow, "--rate", "8000"}).code, 0);
     EXPECT_EQ(RunCli({"info", slow, "--rate", "4001"}).code, 2);
+}
+
+TEST_F(Cli, NeverWritesOverAnInput)
+{
+    const std::string before = ReadFile(stereo);
+    std::filesystem::create_hard_link(stereo, dir.Path("hard.wav"));
+    std::filesystem::create_symlink(stereo, dir.Path("soft.txt"));
+    const std::string dotted = dir.Path("./ten.wav");
+    const std::vector<std::vector<std::string>> cases = {
+        {"convert", stereo, stereo},
+        {"convert", stereo, dir.Path("hard.wav")},
+        {"convert", stereo, dir.Path("soft.txt")},
+        {"convert", stereo, dotted},
+        {"convert", stereo, dir.Path("x.txt"), "--preview", dir.Path("hard.wav")},
+        {"convert", stereo, dir.Path("x.txt"), "--hq", "--preview", dotted},
+        {"convert", dir.Path("soft.txt"), mono, "-o", dir.Path("")},  // the batch output soft.txt is this input
+    };
+    for (const auto& args : cases) {
+        CRun r = RunCli(args);
+        EXPECT_EQ(r.code, 2) << ::testing::PrintToString(args) << r.err;
+        EXPECT_NE(r.err.find(": it would be lost; choose another name\n"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(stereo), before) << ::testing::PrintToString(args);
+        EXPECT_FALSE(std::filesystem::exists(dir.Path("x.txt")));
+    }
+}
+
+TEST_F(Cli, QuietUnlessAskedAndReadsStandardInput)
+{
+    const std::string a = dir.Path("a.txt"), b = dir.Path("b.txt");
+    CRun r = RunCli({"convert", stereo, a});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out + r.err, "");
+    r = RunCli({"convert", stereo, a, "-v"});
+    EXPECT_EQ(r.err, stereo + " -> " + a + ": 80000 records, 8000 Hz, 10.00 s\n");
+
+    std::istringstream in(ReadFile(stereo));
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::run({"convert", "-", b}, in, out, err), 0) << err.str();
+    EXPECT_EQ(ReadFile(b), ReadFile(a));
+    // Nothing of the spooled copy is left behind.
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+        EXPECT_EQ(e.path().filename().string().rfind("quavel-stdin-", 0), std::string::npos);
 }
 
 TEST_F(Cli, CArrayHeaderAndPreview)
@@ -139,7 +221,7 @@ TEST_F(Cli, BatchConvertsEveryFileAndNamesTheOnesThatFail)
         args.push_back(*more ? more : dir.Path("out"));
     CRun r = RunCli(args);
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("quavel-cli: " + inputs[2] + ": Error num channel\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("quavel-cli: " + inputs[2] + ": Error num channel: mono 16-bit is not taken"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("quavel-cli: " + inputs[3] + ": "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("2 of 5 files failed"), std::string::npos);
     std::vector<std::string> written;
@@ -170,24 +252,42 @@ TEST_F(Cli, InfoAsJson)
     const std::string odd = dir.Write("a \"b\"\\c\td\xff.wav", TenSecondStereo());
     CRun r = RunCli({"info", odd, "--json", "--rate", "16000"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "{\n"
-                     "  \"path\": \"" + dir.Path("") + "a \\\"b\\\"\\\\c\\u0009d\\ufffd.wav\",\n"
-                     "  \"sample_rate\": 44100,\n"
-                     "  \"channels\": 2,\n"
-                     "  \"bits_per_sample\": 16,\n"
-                     "  \"data_size\": 1764000,\n"
-                     "  \"length_sec\": 10.00,\n"
-                     "  \"target_rate\": 16000,\n"
-                     "  \"output_size\": 160000,\n"
-                     "  \"sample_period_us\": 62\n"
-                     "}\n");
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["path"], dir.Path("") + "a \"b\"\\c\td\xef\xbf\xbd.wav");  // the broken byte as U+FFFD
+    EXPECT_EQ(j["sample_rate"], 44100);
+    EXPECT_EQ(j["channels"], 2);
+    EXPECT_EQ(j["bits_per_sample"], 16);
+    EXPECT_EQ(j["data_size"], 1764000);
+    EXPECT_EQ(j["length_sec"], 10.0);
+    EXPECT_EQ(j["target_rate"], 16000);
+    EXPECT_EQ(j["output_size"], 160000);
+    EXPECT_EQ(j["sample_period_us"], 62);
+    EXPECT_EQ(j["frames"], 441000);
+    EXPECT_EQ(j["exact_conversion"], true);
+    EXPECT_TRUE(j["exact_reason"].is_null());
+    EXPECT_EQ(j["records"], 160001);  // what convert writes at 16000 Hz
+    EXPECT_TRUE(j["format"].is_string());
+
+    const auto m = nlohmann::json::parse(RunCli({"info", dir.Write("m16.wav", CWavBuilder().Fmt(1, 8000, 16).Data({0, 0}).Build()), "--json"}).out);
+    EXPECT_EQ(m["exact_conversion"], false);
+    EXPECT_EQ(m["exact_reason"], "mono 16-bit is not taken by the exact conversion (stereo 16-bit, or mono 8-bit at the target rate)");
+    EXPECT_TRUE(m["records"].is_null());
 }
 
 TEST_F(Cli, HelpAndVersion)
 {
     CRun r = RunCli({"--help"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_NE(r.out.find("quavel-cli convert INPUT.wav OUTPUT.txt"), std::string::npos);
+    // Every option of both commands, with its default.
+    for (const char* option : {"quavel-cli convert INPUT.wav OUTPUT.txt", "--json", "--rate HZ=8000", "--c-array [NAME]",
+                               "--per-line N=16", "--preview FILE", "-o,--output-dir DIR", "-j,--jobs N", "--hq",
+                               "--channel left|right|mix=mix", "--dither tpdf|none=tpdf", "--no-normalize",
+                               "--trim-silence [=DB]=-60", "--fade MS=0", "--sample-format u8|s8|s16=u8", "-v,--verbose"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    r = RunCli({"convert", "--help"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("--per-line N=16"), std::string::npos);
+    EXPECT_EQ(r.out.find("--json"), std::string::npos);
     r = RunCli({"--version"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "quavel-cli 1.0.0.1\n");

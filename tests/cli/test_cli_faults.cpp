@@ -60,9 +60,10 @@ TEST_P(OddHeader, ReadOutAndTextDescribeTheBytesPresentOrTheFileIsRefused)
         EXPECT_EQ(ReadFile(out), c.text);
     } else {
         EXPECT_EQ(info.code, 1);
-        EXPECT_EQ(info.err, text::kWaveFileError + "\n"s);
+        const std::string said = "quavel-cli: " + in + ": " + text::kWaveFileError + ": ";
+        EXPECT_EQ(info.err.rfind(said, 0), 0u) << info.err;
         EXPECT_EQ(convert.code, 1);
-        EXPECT_EQ(convert.err, text::kWaveFileError + "\n"s);
+        EXPECT_EQ(convert.err.rfind(said, 0), 0u) << convert.err;
         EXPECT_EQ(ReadFile(out), kKeep);
     }
     EXPECT_EQ(dir.Entries().size(), 2u);
@@ -117,7 +118,8 @@ TEST(OddPaths, InputAndOutputNamesAreTakenAsTheyAre)
         EXPECT_EQ(ReadFile(out), "0x7f,0x80,\0"s);
         r = RunCli({"convert", folder + "/missing 無.wav", folder + "/x.txt"});
         EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err, text::kWaveOpenFailed + "\n"s);
+        EXPECT_EQ(r.err, "quavel-cli: " + folder + "/missing 無.wav: " + text::kWaveOpenFailed +
+                             ": there is no such file; check the name and the folder\n"s);
         EXPECT_FALSE(std::filesystem::exists(folder + "/x.txt"));
     }
 }
@@ -146,15 +148,14 @@ TEST(HugeFile, SizesAboveTwoToThe31AreShownAsTheyAre)
     const std::string mono = SparseWav(dir, "mono.wav", 1, 8000, 8, 3000000000u);
     CRun r = RunCli({"info", mono});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "Sample per sec: 8000 Hz\nChannel: 1\nBit per sample: 8\nSize: 3000000000 Bytes\n"
-              "Length: 375000.00 Sec\nOutput size: 3000000000 Bytes\nSample duration: 125 MicroSec\n");
+    EXPECT_EQ(r.out.rfind("Sample per sec: 8000 Hz\nChannel: 1\nBit per sample: 8\nSize: 3000000000 Bytes\n"
+                          "Length: 375000.00 Sec\nOutput size: 3000000000 Bytes\nSample duration: 125 MicroSec\n", 0), 0u);
+    EXPECT_NE(r.out.find("Records: 3000000000 "), std::string::npos) << r.out;
     const std::string stereo = SparseWav(dir, "stereo.wav", 2, 44100, 16, 0xFFFFFFFCu);
     r = RunCli({"info", stereo});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "Sample per sec: 44100 Hz\nChannel: 2\nBit per sample: 16\nSize: 4294967292 Bytes\n"
-              "Length: 24347.89 Sec\nOutput size: 194783097 Bytes\nSample duration: 125 MicroSec\n");
+    EXPECT_EQ(r.out.rfind("Sample per sec: 44100 Hz\nChannel: 2\nBit per sample: 16\nSize: 4294967292 Bytes\n"
+                          "Length: 24347.89 Sec\nOutput size: 194783097 Bytes\nSample duration: 125 MicroSec\n", 0), 0u);
 }
 
 // The whole of a file just over 2 GiB converted by quavel-cli in a process of its own, whose
@@ -205,7 +206,10 @@ TEST(CliDiskFull, ExitsWithOneTheMessageAndTheOldFileKept)
         CRun r = RunCli({"convert", in, out});
         if (r.code != 1)
             return 102;
-        return r.err == FormatText(text::kDiskFull, out) + "\n" ? 0 : 103;
+        return r.err == "quavel-cli: " + in + ": " + FormatText(text::kDiskFull, out) +
+                            ": the disk is full; free some space and run again (nothing was written)\n"
+                   ? 0
+                   : 103;
     });
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(ReadFile(out), kKeep);

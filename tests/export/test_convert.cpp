@@ -206,6 +206,9 @@ struct CSaveCase {
     const char* name;
     int channels, rate, bits, target;
     ESaveKind kind;
+    std::uint16_t tag = 1;           // PCM
+    std::uint32_t formatSize = 16;   // the "fmt " chunk's size
+    std::uint16_t subFormat = 0;     // an extensible format's sub-format
 };
 
 void PrintTo(const CSaveCase& c, std::ostream* os)
@@ -222,6 +225,9 @@ TEST_P(SaveDecision, ChoosesTheExport)
     wf.m_nChannels = c.channels;
     wf.m_nSamplesPerSec = c.rate;
     wf.m_nBitsPerSample = c.bits;
+    wf.m_wfx.wFormatTag = c.tag;
+    wf.m_nFormatSize = c.formatSize;
+    wf.m_wSubFormat = c.subFormat;
     TargetFormat t;
     t.m_nTargetRate = c.target;
     EXPECT_EQ(ChooseSaveKind(wf, t), c.kind);
@@ -236,7 +242,16 @@ INSTANTIATE_TEST_SUITE_P(
                       CSaveCase{"mono16", 1, 8000, 16, 8000, ESaveKind::Unsupported},
                       CSaveCase{"stereo8", 2, 8000, 8, 8000, ESaveKind::Unsupported},
                       CSaveCase{"stereo24", 2, 44100, 24, 8000, ESaveKind::Unsupported},
-                      CSaveCase{"failed_open", 0, 0, 0, 8000, ESaveKind::Unsupported}),
+                      CSaveCase{"failed_open", 0, 0, 0, 8000, ESaveKind::Unsupported},
+                      // Only PCM samples are copied or stepped: other codings would be noise.
+                      CSaveCase{"ulaw_mono8_at_target", 1, 8000, 8, 8000, ESaveKind::Unsupported, 7, 18},
+                      CSaveCase{"alaw_mono8_at_target", 1, 8000, 8, 8000, ESaveKind::Unsupported, 6, 18},
+                      CSaveCase{"float_stereo16", 2, 44100, 16, 8000, ESaveKind::Unsupported, 3},
+                      CSaveCase{"unknown_tag", 2, 44100, 16, 8000, ESaveKind::Unsupported, 0},
+                      CSaveCase{"extensible_pcm", 2, 44100, 16, 8000, ESaveKind::Converted, 0xFFFE, 40, 1},
+                      CSaveCase{"extensible_pcm_mono8", 1, 8000, 8, 8000, ESaveKind::Raw, 0xFFFE, 40, 1},
+                      CSaveCase{"extensible_float", 2, 44100, 16, 8000, ESaveKind::Unsupported, 0xFFFE, 40, 3},
+                      CSaveCase{"extensible_cut_short", 2, 44100, 16, 8000, ESaveKind::Unsupported, 0xFFFE, 18, 1}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Save, UnsupportedFormatWritesNothingAndKeepsAnExistingFile)

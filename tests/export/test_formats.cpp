@@ -155,8 +155,8 @@ TEST(CArray, Identifiers)
     const std::pair<const char*, const char*> names[] = {
         {"sounds/beep.wav", "beep"},          {"/x/My Voice-2.WAV", "My_Voice_2"},
         {"1up.wav", "wav_1up"},               {"int.wav", "wav_int"},
-        {"archive.tar.wav", "archive_tar"},   {".wav", "_wav"},
-        {"naïve.wav", "na__ve"},
+        {"archive.tar.wav", "archive_tar"},   {".wav", "wav"},
+        {"naïve.wav", "naive"},
     };
     for (const auto& [path, name] : names)
         EXPECT_EQ(IdentifierFromFileName(path), name) << path;
