@@ -56,6 +56,8 @@ TEST(Package, FindPackageAndEmbedAWavInAConsumerBuild)
     const std::string wav = dir.Write("chime.wav", StereoWav(22050, Tone(2205, 500)));
     const std::string log = dir.Path("log");
     ASSERT_TRUE(Shell(Quoted(QUAVEL_CMAKE) + " --install " + Quoted(QUAVEL_BUILD_DIR) + " --prefix " + Quoted(prefix), log));
+    // The licences travel with the programs.
+    EXPECT_NE(ReadFile(prefix + "/share/doc/quavel/copyright").find("License: Expat"), std::string::npos);
     ASSERT_TRUE(Shell(Quoted(QUAVEL_CMAKE) + " -S " + Quoted(QUAVEL_CONSUMER_DIR) + " -B " + Quoted(build) +
                       " -DCMAKE_PREFIX_PATH=" + Quoted(prefix) + " -DSOUND=" + Quoted(wav), log));
     const std::string buildAndRun = Quoted(QUAVEL_CMAKE) + " --build " + Quoted(build) + " && " +
