@@ -4,8 +4,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # whose metrics keep the dialog's proportions; Xvfb to run it without a screen.
 GUI_PACKAGES = qt6-base-dev libgl-dev libvulkan-dev qt6-qpa-plugins fonts-ipafont-gothic xvfb xauth
 # The codec tests' references: sox's mu-law and IMA ADPCM coders, espeak-ng's speech, and avr-gcc
-# with avr-libc for the player built for the ATmega328P (each test skips with a message without them).
-TEST_PACKAGES = sox espeak-ng gcc-avr avr-libc
+# with avr-libc for the player built for the ATmega328P, simavr to run it there (each test skips with a
+# message without them).
+TEST_PACKAGES = sox espeak-ng gcc-avr avr-libc simavr
 # How long `make fuzz` runs, in seconds; new corpus entries stay in build/fuzz-corpus.
 FUZZ_SECONDS ?= 300
 FUZZ_CORPUS ?= build/fuzz-corpus

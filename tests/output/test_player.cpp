@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 #include <cstdio>
 #include <sstream>
 
@@ -124,8 +125,8 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, Player,
                                            PlayerCase{ESampleFormat::S16, false}, PlayerCase{ESampleFormat::S16, true},
                                            PlayerCase{ESampleFormat::Ulaw, true}, PlayerCase{ESampleFormat::Ima4, false},
                                            PlayerCase{ESampleFormat::Ima4, true}),
-                         [](const auto& info) {
-                             return std::string(SampleFormatName(info.param.format)) + (info.param.progmem ? "_progmem" : "");
+                         [](const auto& test) {
+                             return std::string(SampleFormatName(test.param.format)) + (test.param.progmem ? "_progmem" : "");
                          });
 
 // The bytes of .text (flash) of an AVR program.
@@ -146,9 +147,10 @@ long AvrTextSize(const std::string& elf)
 
 TEST(PlayerOnAvr, CompilesForTheAtmega328PAndTheDecodersSizeIsReported)
 {
-    if (!HaveTool("avr-gcc") || !HaveTool("avr-size"))
+    if (!HaveTool("avr-gcc") || !HaveTool("avr-size")) {
         GTEST_SKIP() << "avr-gcc is not installed (gcc-avr and avr-libc; scripts/install-deps installs them "
                         "with make test): the AVR build of the player is not checked";
+    }
     CScratchDir dir;
     const std::string d = dir.Root().string() + "/";
     const std::string avr = "avr-gcc -mmcu=atmega328p -Os -std=c99 -Wall -Wextra -Werror -pedantic -o ";
@@ -173,8 +175,66 @@ TEST(PlayerOnAvr, CompilesForTheAtmega328PAndTheDecodersSizeIsReported)
         std::printf("ATmega328P, -Os: the %s player takes %ld bytes of code (+%ld of table)\n", name.c_str(),
                     size - base - table, table);
         RecordProperty("avr_player_bytes_" + name, std::to_string(size - base - table));
-        if (f == ESampleFormat::Ima4)
+        if (f == ESampleFormat::Ima4) {
             EXPECT_LT(size - base - table, 300);
+        }
+    }
+}
+
+// The player run on a simulated ATmega328P (simavr), where int is 16 bits: the sequence of
+// next_u8 and of next_s16 as hex through the UART, compared with the core's.
+TEST(PlayerOnAvr, PlaysOnTheSimulatedBoardWhatTheCoreDecodes)
+{
+    if (!HaveTool("avr-gcc") || !HaveTool("simavr")) {
+        GTEST_SKIP() << "avr-gcc or simavr is not installed: the player is not run on a simulated ATmega328P";
+    }
+    CScratchDir dir;
+    const std::string d = dir.Root().string() + "/";
+    const auto samples = Sound(301);
+    for (ESampleFormat f : {ESampleFormat::U8, ESampleFormat::S8, ESampleFormat::S16, ESampleFormat::Ulaw, ESampleFormat::Ima4}) {
+        const std::string name = SampleFormatName(f);
+        std::ofstream(d + name + ".c")
+            << "#include <avr/io.h>\n#include <avr/interrupt.h>\n#include <avr/sleep.h>\n"
+            << Header("snd", f, true, samples)
+            << "static void put(uint8_t c) { while (!(UCSR0A & (1 << UDRE0))) {} UDR0 = c; }\n"
+               "static void hex(uint8_t v) { put((uint8_t)\"0123456789abcdef\"[v >> 4]); put((uint8_t)\"0123456789abcdef\"[v & 15]); }\n"
+               "int main(void)\n{\n    snd_state st;\n    uint16_t i;\n    UCSR0B = 1 << TXEN0;\n    put('S');\n"
+               "    snd_begin(&st);\n    for (i = 0; i < snd_LENGTH; ++i) hex(snd_next_u8(&st));\n"
+               "    snd_begin(&st);\n    for (i = 0; i < snd_LENGTH; ++i) {\n"
+               "        uint16_t v = (uint16_t)snd_next_s16(&st);\n        hex((uint8_t)(v >> 8));\n        hex((uint8_t)v);\n    }\n"
+               "    put('E');\n    put('\\n');\n    cli();\n    sleep_mode();\n    return 0;\n}\n";
+        ASSERT_EQ(Shell("avr-gcc -mmcu=atmega328p -Os -std=c99 -Wall -Wextra -Werror -o " + d + name + ".elf " + d + name + ".c"), 0);
+        // simavr writes the UART's output to its standard error.
+        ASSERT_EQ(Shell("{ timeout 60 simavr -m atmega328p -f 16000000 " + d + name + ".elf 2>&1 >/dev/null; } > " + d + name +
+                        ".out"), 0);
+        std::string out = std::regex_replace(ReadFile(d + name + ".out"), std::regex("\x1b\\[[0-9;]*m"), "");
+        const auto from = out.find('S'), to = out.find('E');
+        ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to) << out;
+        std::string got;
+        for (char c : out.substr(from + 1, to - from - 1))
+            if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))
+                got += c;
+
+        std::istringstream expected(Expected(f, samples));
+        std::string want;
+        char text[8];
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            int v = 0;
+            expected >> v;
+            std::snprintf(text, sizeof text, "%02x", v);
+            want += text;
+        }
+        for (int skip = 0; skip < 2; ++skip) {
+            int v = 0;
+            expected >> v;
+        }
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            int v = 0;
+            expected >> v;
+            std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(v) & 0xFFFFu);
+            want += text;
+        }
+        EXPECT_EQ(got, want) << name;
     }
 }
 
