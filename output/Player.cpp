@@ -125,7 +125,7 @@ constexpr std::string_view kNextByte = R"(
 static inline QUAVEL_UNUSED uint8_t NAME_next_u8(NAME_state* st)
 {
     if (st->pos >= NAME_LENGTH) return 0x80u;
-    return (uint8_t)(READ(NAME + st->pos++) ^ FLIP);
+    return (uint8_t)(READ(NAME + st->pos++)FLIP);
 }
 static inline QUAVEL_UNUSED int16_t NAME_next_s16(NAME_state* st)
 {
@@ -206,8 +206,8 @@ std::string PlayerText(const std::string& name, ESampleFormat format, bool progm
     text += ima ? "    st->pred = 0;\n    st->index = 0;\n}\n" : "}\n";
     std::string next;
     switch (format) {
-    case ESampleFormat::U8: next = WithRead(Fill(kNextByte, name), progmem, "0x00u"); break;
-    case ESampleFormat::S8: next = WithRead(Fill(kNextByte, name), progmem, "0x80u"); break;
+    case ESampleFormat::U8: next = WithRead(Fill(kNextByte, name), progmem, ""); break;
+    case ESampleFormat::S8: next = WithRead(Fill(kNextByte, name), progmem, " ^ 0x80u"); break;
     case ESampleFormat::S16: next = WithRead(Fill(kNextS16, name), progmem, ""); break;
     case ESampleFormat::Ulaw: next = WithRead(Fill(kNextUlaw, name), progmem, "") + Fill(kNextByRule, name); break;
     case ESampleFormat::Ima4: next = WithRead(Fill(kNextIma, name), progmem, "") + Fill(kNextByRule, name); break;
