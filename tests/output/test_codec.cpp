@@ -195,7 +195,7 @@ TEST(Ima, SpeechAt8000HzKeepsAbove20DbAndTheLookAheadBeatsThePlainEncoder)
     ASSERT_EQ(Shell("espeak-ng -w " + dir.Path("speech.wav") +
                     " 'The quick brown fox jumps over the lazy dog. Sixteen bits of speech in four.'"), 0);
     // Normalised as the pipeline normalises, then resampled to 8000 Hz.
-    ASSERT_EQ(Shell("sox --norm=-1 " + dir.Path("speech.wav") + " -t raw -e signed -b 16 -c 1 " +
+    ASSERT_EQ(Shell("sox -D --norm=-1 " + dir.Path("speech.wav") + " -t raw -e signed -b 16 -c 1 " +
                     dir.Path("speech.s16") + " rate -v 8000"), 0);
     const auto speech = ReadRawS16(dir.Path("speech.s16"));
     ASSERT_GT(speech.size(), 8000u);
