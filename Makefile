@@ -3,6 +3,10 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # The window: Qt 6 Widgets (its CMake files want the GL and Vulkan headers), a Japanese font
 # whose metrics keep the dialog's proportions; Xvfb to run it without a screen.
 GUI_PACKAGES = qt6-base-dev libgl-dev libvulkan-dev qt6-qpa-plugins fonts-ipafont-gothic xvfb xauth
+# The codec tests' references: sox's mu-law and IMA ADPCM coders, espeak-ng's speech, and avr-gcc
+# with avr-libc for the player built for the ATmega328P, simavr to run it there (each test skips with a
+# message without them).
+TEST_PACKAGES = sox espeak-ng gcc-avr avr-libc simavr
 # How long `make fuzz` runs, in seconds; new corpus entries stay in build/fuzz-corpus.
 FUZZ_SECONDS ?= 300
 FUZZ_CORPUS ?= build/fuzz-corpus
@@ -25,6 +29,7 @@ run: build
 	./build/release/quavel
 
 test: deps
+	@./scripts/install-deps $(TEST_PACKAGES)
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS)
 	ctest --preset test -j $(JOBS)
@@ -48,6 +53,7 @@ screenshot: deps
 
 # Every test built and run under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
+	@./scripts/install-deps $(TEST_PACKAGES)
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)

@@ -1,0 +1,149 @@
+#include "output/Budget.h"
+
+#include <cstdio>
+#include <limits>
+
+namespace quavel {
+namespace {
+
+// The flash a sketch may fill on each board, and where the figure comes from.
+const std::vector<CBoard> kBoards = {
+    // Arduino AVR core, boards.txt: uno.upload.maximum_size=32256, 32 KiB less Optiboot's 512 bytes.
+    {"uno", "Uno", 32256},
+    // boards.txt: nano.menu.cpu.atmega328*.upload.maximum_size=30720, 32 KiB less the 2 KiB the
+    // Nano's bootloader section is fused to (also with the newer bootloader).
+    {"nano", "Nano", 30720},
+    // ATtiny25/45/85 datasheet: 8 KiB of flash, all of it the program's when flashed over ISP.
+    {"attiny85", "ATtiny85", 8192},
+    // boards.txt: mega.menu.cpu.atmega2560.upload.maximum_size=253952, 256 KiB less 8 KiB of bootloader.
+    {"mega2560", "Mega 2560", 253952},
+    // Raspberry Pi Pico datasheet: 2 MiB of QSPI flash (W25Q16JV) beside the RP2040, which has none.
+    {"pico", "Pico", 2097152},
+    // arduino-esp32, the default partition table of a 4 MiB module (default.csv): the app
+    // partition app0 is 0x140000 bytes, and a sketch with its data must fit there.
+    {"esp32", "ESP32", 1310720},
+};
+
+std::uint64_t SamplesAtRate(std::uint64_t samples, std::int32_t from, std::int32_t to)
+{
+    const auto f = static_cast<std::uint64_t>(from);
+    const auto t = static_cast<std::uint64_t>(to);
+    // Rounded up, and in two parts so that samples * to cannot overflow.
+    return samples / f * t + ((samples % f) * t + f - 1) / f;
+}
+
+// The highest whole thousand of Hz below rate at which format fits the budget; 0 when none from
+// 1000 Hz does.
+std::int32_t RateThatFits(const CBudgetCheck& c, ESampleFormat format)
+{
+    for (std::int32_t r = (c.nRate - 1) / 1000 * 1000; r >= 1000; r -= 1000)
+        if (BytesForSamples(format, SamplesAtRate(c.nSamples, c.nRate, r)) <= c.nBudget)
+            return r;
+    return 0;
+}
+
+}  // namespace
+
+std::string WithThousands(std::uint64_t value)
+{
+    std::string digits = std::to_string(value);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
+std::optional<std::uint64_t> ParseBudget(const std::string& text, std::string& strError)
+{
+    std::uint64_t value = 0;
+    std::uint64_t unit = 1;
+    std::size_t digits = text.size();
+    if (!text.empty()) {
+        const char last = text.back();
+        if (last == 'K' || last == 'k')
+            unit = 1024;
+        else if (last == 'M' || last == 'm')
+            unit = 1048576;
+        if (unit != 1)
+            --digits;
+    }
+    bool ok = digits > 0;
+    for (std::size_t i = 0; ok && i < digits; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') {
+            ok = false;
+            break;
+        }
+        const auto d = static_cast<std::uint64_t>(c - '0');
+        if (value > (std::numeric_limits<std::uint64_t>::max() - d) / 10) {
+            strError = "--budget " + text + ": more bytes than can be counted";
+            return std::nullopt;
+        }
+        value = value * 10 + d;
+    }
+    if (!ok) {
+        strError = "--budget " + text + ": not a number of bytes (as 32256, 32K or 2M)";
+        return std::nullopt;
+    }
+    if (value > std::numeric_limits<std::uint64_t>::max() / unit) {
+        strError = "--budget " + text + ": more bytes than can be counted";
+        return std::nullopt;
+    }
+    if (value == 0) {
+        strError = "--budget " + text + ": a budget of no bytes holds no sound";
+        return std::nullopt;
+    }
+    return value * unit;
+}
+
+const std::vector<CBoard>& Boards()
+{
+    return kBoards;
+}
+
+const CBoard* FindBoard(const std::string& option)
+{
+    for (const CBoard& b : kBoards)
+        if (option == b.pszOption)
+            return &b;
+    return nullptr;
+}
+
+std::optional<std::string> OverBudgetMessage(const CBudgetCheck& c)
+{
+    const std::uint64_t bytes = BytesForSamples(c.eFormat, c.nSamples);
+    if (bytes <= c.nBudget)
+        return std::nullopt;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", c.dSeconds);
+    std::string m = c.strFile + ": " + seconds + " s at " + std::to_string(c.nRate) + " Hz, " +
+                    SampleFormatName(c.eFormat) + ": " + WithThousands(bytes) + " bytes; " +
+                    (c.strBoard.empty() ? std::string("the budget") : "the " + c.strBoard + "'s budget") + " is " +
+                    WithThousands(c.nBudget) + " bytes: ";
+
+    // A smaller format at this rate, the better-sounding first (mu-law before ima4).
+    std::string smaller;
+    for (ESampleFormat f : {ESampleFormat::Ulaw, ESampleFormat::U8, ESampleFormat::Ima4}) {
+        const std::uint64_t b = BytesForSamples(f, c.nSamples);
+        if (b < bytes && b <= c.nBudget) {
+            smaller = std::string(SampleFormatName(f)) + " fits (" + WithThousands(b) + ")";
+            break;
+        }
+    }
+    // A lower rate in this format; failing that, in ima4, the smallest.
+    std::string lower;
+    for (ESampleFormat f : {c.eFormat, ESampleFormat::Ima4}) {
+        if (const std::int32_t r = RateThatFits(c, f)) {
+            lower = std::string(SampleFormatName(f)) + " at " + std::to_string(r) + " Hz";
+            if (smaller.empty())
+                lower += " fits (" + WithThousands(BytesForSamples(f, SamplesAtRate(c.nSamples, c.nRate, r))) + ")";
+            break;
+        }
+    }
+    if (smaller.empty() && lower.empty())
+        return m + "nothing fits, not even ima4 at 1000 Hz";
+    if (smaller.empty() || lower.empty())
+        return m + smaller + lower;
+    return m + smaller + ", or " + lower;
+}
+
+}  // namespace quavel

@@ -1,0 +1,47 @@
+// The flash budget: how many bytes of sound a board holds, and what to say when a sound does not fit.
+#pragma once
+
+#include "output/SampleFormat.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quavel {
+
+// "32256", "32K", "1M" (K = 1024, M = 1048576, either case). nullopt with strError set for anything
+// else: junk, a sign, zero, more than 2^64 - 1.
+std::optional<std::uint64_t> ParseBudget(const std::string& text, std::string& strError);
+
+// A board the option names, with the flash a sketch may fill: the whole of it after the
+// bootloader, not what is left after the program (the program's size is not known here).
+struct CBoard {
+    const char* pszOption;  // what --board takes: "uno"
+    const char* pszName;    // what the message says: "Uno"
+    std::uint64_t nFlash;
+};
+const std::vector<CBoard>& Boards();
+const CBoard* FindBoard(const std::string& option);  // nullptr when no board has this name
+
+// The facts of one conversion the check needs.
+struct CBudgetCheck {
+    std::string strFile;       // as the user gave it: "voice.wav"
+    double dSeconds = 0;       // the output's length
+    std::int32_t nRate = 0;    // the output's rate
+    ESampleFormat eFormat = ESampleFormat::U8;
+    std::uint64_t nSamples = 0;  // the output's samples
+    std::uint64_t nBudget = 0;
+    std::string strBoard;      // the board's name for the message; empty after --budget
+};
+
+// nullopt when the sound's bytes fit the budget; otherwise the message, with what would fit:
+// "voice.wav: 5.2 s at 8000 Hz, u8: 41,600 bytes; the Uno's budget is 32,256 bytes: ima4 fits
+// (20,800), or u8 at 6000 Hz". The other rate is the highest whole thousand below this one at which
+// the same format fits (the sample count scaled and rounded up).
+std::optional<std::string> OverBudgetMessage(const CBudgetCheck& check);
+
+// 41600 as "41,600".
+std::string WithThousands(std::uint64_t value);
+
+}  // namespace quavel

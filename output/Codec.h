@@ -1,0 +1,125 @@
+// The compressed sample formats' own arithmetic: G.711 mu-law and IMA ADPCM, both from and to
+// 16-bit linear samples, and one encoder and one decoder over every sample format so a caller
+// streams blocks through them without knowing which format it writes.
+//
+// IMA ADPCM here is the bare nibble stream a board plays: predictor 0 and step index 0 at the start
+// of each sound, no block headers, two samples a byte with the first in the low nibble. A sound of
+// an odd number of samples ends in a byte whose high nibble is 0 and is never played: a decoder
+// stops after the sound's length (CSampleDecoder does when given the count).
+#pragma once
+
+#include "output/SampleFormat.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace quavel {
+
+// G.711 mu-law (the 14-bit magnitude of a 16-bit sample, biased by 0x84, as G.711 has it). Encoding
+// a decoded byte gives the byte back, except 0x7F (negative zero), which encodes as 0xFF.
+std::uint8_t MulawFromLinear(std::int16_t sample);
+std::int16_t LinearFromMulaw(std::uint8_t code);
+
+// The one rule that takes a 16-bit sample to unsigned 8-bit, here and in the headers' player: the
+// high byte with its sign bit flipped, (s + 32768) >> 8. It truncates, so u8 bytes taken to 16 bits
+// as (u - 128) * 256 come back unchanged.
+constexpr std::uint8_t U8FromS16(std::int16_t sample)
+{
+    return static_cast<std::uint8_t>((static_cast<std::uint16_t>(sample) >> 8) ^ 0x80);
+}
+
+// The standard IMA ADPCM tables: the step for each index, and how the index moves for a code's
+// magnitude (its low three bits). The player in the headers is written from these same arrays.
+constexpr int kImaStepCount = 89;
+inline constexpr std::int16_t kImaStep[kImaStepCount] = {
+    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
+    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
+    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
+    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
+    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
+    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+inline constexpr std::int8_t kImaIndexShift[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+
+// What the IMA ADPCM decoder holds between nibbles.
+struct CImaState {
+    std::int16_t nPredictor = 0;
+    std::uint8_t nIndex = 0;  // into the step table, 0 to 88
+};
+
+// The standard decoder's step: the sample a 4-bit code gives, the state moved on.
+std::int16_t ImaDecodeNibble(CImaState& state, std::uint8_t code);
+
+// The plain encoder's step: the code for sample from this state (the state moved on as the
+// decoder's will be).
+std::uint8_t ImaEncodeNibble(CImaState& state, std::int16_t sample);
+
+// How hard the IMA encoder searches. nDepth 1 is the plain encoder; more samples weigh each code by
+// the squared error of the best codes of the next nDepth - 1 samples too. nWidth is how many codes
+// on either side of the plain encoder's choice (in the order of the differences they stand for)
+// each step tries: (2 * nWidth + 1) ^ nDepth trials a sample.
+struct CImaSearch {
+    int nDepth = 3;
+    int nWidth = 2;
+};
+constexpr int kImaMaxDepth = 8;
+
+// IMA ADPCM encoder over a stream: blocks of samples in, bytes out. It holds back the nDepth - 1
+// samples it still looks ahead over and half a byte, nothing more.
+class CImaEncoder {
+public:
+    explicit CImaEncoder(CImaSearch search = {});
+    // Appends the bytes complete so far to out.
+    void Encode(const std::int16_t* samples, std::size_t count, std::vector<std::uint8_t>& out);
+    // The samples held back and, after an odd count, the last byte with a high nibble of 0.
+    void Finish(std::vector<std::uint8_t>& out);
+
+private:
+    void EncodeFront(std::size_t ahead, std::vector<std::uint8_t>& out);
+    void PutNibble(std::uint8_t code, std::vector<std::uint8_t>& out);
+    std::int64_t BestError(const CImaState& state, std::size_t from, std::size_t ahead, std::int64_t bound,
+                           std::uint8_t* bestCode) const;
+
+    CImaSearch m_search;
+    CImaState m_state;
+    std::array<std::int16_t, kImaMaxDepth> m_aPending{};
+    std::size_t m_nPending = 0;
+    std::uint8_t m_nLowNibble = 0;
+    bool m_bHalf = false;
+};
+
+// Any sample format's bytes from 16-bit samples, streaming. u8 and s8 take the high byte (U8FromS16
+// for u8); the filtered pipeline writes those from its float samples itself, with dither, and needs
+// this only for ulaw and ima4.
+class CSampleEncoder {
+public:
+    explicit CSampleEncoder(ESampleFormat format, CImaSearch search = {});
+    void Encode(const std::int16_t* samples, std::size_t count, std::vector<std::uint8_t>& out);
+    void Finish(std::vector<std::uint8_t>& out);
+
+private:
+    ESampleFormat m_eFormat;
+    CImaEncoder m_ima;
+};
+
+// Any sample format's bytes back to 16-bit samples, streaming: what a board plays, for the preview.
+// u8 and s8 come back as (u - 128) * 256; a byte split between two blocks is kept for the next.
+class CSampleDecoder {
+public:
+    // Stops after samples samples (the pad nibble of an odd ima4 sound is not one).
+    CSampleDecoder(ESampleFormat format, std::uint64_t samples);
+    // Appends the samples of these bytes to out.
+    void Decode(const std::uint8_t* bytes, std::size_t count, std::vector<std::int16_t>& out);
+
+private:
+    void Put(std::int16_t sample, std::vector<std::int16_t>& out);
+
+    ESampleFormat m_eFormat;
+    std::uint64_t m_nLeft;
+    CImaState m_state;
+    std::uint8_t m_nLowByte = 0;
+    bool m_bHalf = false;
+};
+
+}  // namespace quavel

@@ -1,0 +1,39 @@
+// The player every header carries: C that plays a sound's bytes on the board, one sample at a time,
+// in any sample format, with the decoding of output/Codec.h written out in integer C (no division,
+// no floats, 8-bit AVR friendly, C99 and C++ clean under -Wall -Wextra -Werror -pedantic).
+//
+// For a sound NAME the text gives
+//     NAME_state st;
+//     NAME_begin(&st);                 to the first sample
+//     uint8_t u = NAME_next_u8(&st);   the next sample as unsigned 8-bit, U8FromS16 of the next
+//     int16_t s = NAME_next_s16(&st);  or as signed 16-bit, what CSampleDecoder gives
+// and past the last sample silence (128 and 0). It expects before it, in the same header:
+//     #define NAME_LENGTH <samples>    integer literals: the text tests them with #if
+//     #define NAME_BYTES <bytes>       BytesForSamples of the format
+//     static const uint8_t NAME[NAME_BYTES] = { ... };   with PROGMEM on AVR when progmem is set
+// The helpers it shares between sounds (quavel_*, QUAVEL_*, the IMA step table in flash on AVR)
+// are guarded, so any number of sounds and headers can meet in one translation unit.
+#pragma once
+
+#include "output/SampleFormat.h"
+
+#include <string>
+#include <vector>
+
+namespace quavel {
+
+// The player for the sound NAME in this format; progmem: the array is in flash on AVR and read
+// through pgm_read_byte there.
+std::string PlayerText(const std::string& name, ESampleFormat format, bool progmem);
+
+// The bank over sounds whose players come before it in the header (any formats):
+//     #define BANK_COUNT <n>
+//     enum { BANK_<name> = 0, ... };  each sound's index, in the order given
+//     BANK_sounds[BANK_COUNT]         { name, rate, length } from each NAME_RATE and NAME_LENGTH
+//     BANK_state st; BANK_begin(&st, index); BANK_next_u8(&st); BANK_next_s16(&st);
+// An index out of range plays silence. Besides NAME_LENGTH and NAME_BYTES, it expects each
+// NAME_RATE. The table is in RAM (a few bytes a sound) so firmware reads it plainly. bank and the
+// names must be C identifiers, no sound named bank; names must not be empty.
+std::string BankText(const std::string& bank, const std::vector<std::string>& names);
+
+}  // namespace quavel

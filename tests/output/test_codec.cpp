@@ -1,0 +1,257 @@
+// The codecs against sox's decoders and encoders, and their figures: mu-law on a tone, IMA ADPCM on
+// speech made by espeak-ng, the look-ahead encoder beside the plain one.
+#include "support/Tools.h"
+#include "support/WavBuilder.h"
+
+#include "output/Codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace quavel::test {
+namespace {
+
+#define REQUIRE_TOOL(name)                                                                         \
+    do {                                                                                           \
+        if (!HaveTool(name))                                                                       \
+            GTEST_SKIP() << name " is not installed (scripts/install-deps installs it with make test)"; \
+    } while (false)
+
+// Signal to noise in dB of got against the reference.
+double Snr(const std::vector<double>& reference, const std::vector<std::int16_t>& got)
+{
+    double signal = 0, noise = 0;
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+        signal += reference[i] * reference[i];
+        noise += (got[i] - reference[i]) * (got[i] - reference[i]);
+    }
+    return 10 * std::log10(signal / noise);
+}
+
+std::vector<std::uint8_t> EncodeAll(ESampleFormat format, const std::vector<std::int16_t>& samples, CImaSearch search = {})
+{
+    CSampleEncoder encoder(format, search);
+    std::vector<std::uint8_t> bytes;
+    encoder.Encode(samples.data(), samples.size(), bytes);
+    encoder.Finish(bytes);
+    return bytes;
+}
+
+std::vector<std::int16_t> DecodeAll(ESampleFormat format, const std::vector<std::uint8_t>& bytes, std::uint64_t samples)
+{
+    CSampleDecoder decoder(format, samples);
+    std::vector<std::int16_t> out;
+    decoder.Decode(bytes.data(), bytes.size(), out);
+    return out;
+}
+
+std::vector<std::int16_t> Noise(std::size_t count, unsigned seed, int amplitude)
+{
+    std::vector<std::int16_t> s(count);
+    for (auto& v : s) {
+        seed = seed * 1103515245u + 12345u;
+        v = static_cast<std::int16_t>(static_cast<int>(seed >> 8) % (2 * amplitude + 1) - amplitude);
+    }
+    return s;
+}
+
+// A mono IMA ADPCM WAV of one block: its header (predictor 0, index 0) is a sample of its own
+// before the nibbles, which a WAV groups in 4-byte words; the fact chunk gives the true length.
+Bytes ImaWav(std::vector<std::uint8_t> nibbles, std::uint32_t samples)
+{
+    nibbles.resize((nibbles.size() + 3) / 4 * 4, 0);
+    const auto align = static_cast<std::uint32_t>(4 + nibbles.size());
+    Bytes fmt;
+    PutU16(fmt, 0x11);
+    PutU16(fmt, 1);
+    PutU32(fmt, 8000);
+    PutU32(fmt, 4000);
+    PutU16(fmt, static_cast<std::uint16_t>(align));
+    PutU16(fmt, 4);
+    PutU16(fmt, 2);
+    PutU16(fmt, static_cast<std::uint16_t>(2 * nibbles.size() + 1));
+    Bytes fact;
+    PutU32(fact, samples + 1);
+    Bytes data = {0, 0, 0, 0};
+    data.insert(data.end(), nibbles.begin(), nibbles.end());
+    return CWavBuilder().Chunk("fmt ", fmt).Chunk("fact", fact).Data(data).Build();
+}
+
+TEST(Mulaw, EveryCodeAndEverySampleAsSoxHasThem)
+{
+    REQUIRE_TOOL("sox");
+    CScratchDir dir;
+    std::vector<std::uint8_t> codes(256);
+    for (int i = 0; i < 256; ++i)
+        codes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+    std::vector<std::int16_t> linear;
+    for (int v = -32768; v <= 32767; ++v)
+        linear.push_back(static_cast<std::int16_t>(v));
+    WriteBytes(dir.Path("codes.ul"), codes.data(), codes.size());
+    WriteBytes(dir.Path("linear.s16"), linear.data(), 2 * linear.size());
+    const std::string raw = " -t raw -r 8000 -c 1 ";
+    ASSERT_EQ(Shell("sox" + raw + "-e u-law -b 8 " + dir.Path("codes.ul") + raw + "-e signed -b 16 " + dir.Path("decoded.s16")), 0);
+    // -D: sox dithers when it takes bits away, which would hide the rounding under test.
+    ASSERT_EQ(Shell("sox -D" + raw + "-e signed -b 16 " + dir.Path("linear.s16") + raw + "-e u-law -b 8 " + dir.Path("encoded.ul")), 0);
+
+    const auto decoded = ReadRawS16(dir.Path("decoded.s16"));
+    ASSERT_EQ(decoded.size(), 256u);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(LinearFromMulaw(static_cast<std::uint8_t>(i)), decoded[static_cast<std::size_t>(i)]) << "code " << i;
+    const std::string encoded = ReadFile(dir.Path("encoded.ul"));
+    ASSERT_EQ(encoded.size(), linear.size());
+    // sox rounds to 14 bits before G.711's segment search, so near a decision level it may pick
+    // the next code; ours is G.711's (the Sun reference's truncation), never further from the sample.
+    int differ = 0;
+    for (std::size_t i = 0; i < linear.size(); ++i) {
+        const std::uint8_t mine = MulawFromLinear(linear[i]);
+        const auto theirs = static_cast<std::uint8_t>(encoded[i]);
+        if (mine == theirs)
+            continue;
+        ++differ;
+        ASSERT_LE(std::abs(LinearFromMulaw(mine) - linear[i]), std::abs(LinearFromMulaw(theirs) - linear[i]))
+            << linear[i] << ": ours " << int{mine} << ", sox's " << int{theirs};
+    }
+    EXPECT_LT(differ, 1000);
+}
+
+TEST(Mulaw, ToneAtMinus6DbfsKeepsAbove35Db)
+{
+    std::vector<double> tone(8000);
+    std::vector<std::int16_t> samples(tone.size());
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = 0.5 * 32767 * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / 8000 + 0.3);
+        samples[i] = static_cast<std::int16_t>(std::lround(tone[i]));
+    }
+    const auto bytes = EncodeAll(ESampleFormat::Ulaw, samples);
+    ASSERT_EQ(bytes.size(), samples.size());
+    const double snr = Snr(tone, DecodeAll(ESampleFormat::Ulaw, bytes, samples.size()));
+    std::printf("mu-law, 1 kHz at -6 dBFS: SNR %.2f dB\n", snr);
+    RecordProperty("ulaw_snr_db", std::to_string(snr));
+    EXPECT_GE(snr, 35.0);
+}
+
+TEST(Ima, SoxDecodesTheLookAheadEncodersBytesAsTheCoreDoes)
+{
+    REQUIRE_TOOL("sox");
+    CScratchDir dir;
+    // Noise that swings the step index up and down, then a loud square that clamps the predictor.
+    auto samples = Noise(3000, 7, 3000);
+    const auto loud = Noise(1000, 9, 32767);
+    samples.insert(samples.end(), loud.begin(), loud.end());
+    const auto bytes = EncodeAll(ESampleFormat::Ima4, samples);
+    ASSERT_EQ(bytes.size(), samples.size() / 2);
+    const auto ours = DecodeAll(ESampleFormat::Ima4, bytes, samples.size());
+
+    dir.Write("ima.wav", ImaWav(bytes, static_cast<std::uint32_t>(samples.size())));
+    ASSERT_EQ(Shell("sox " + dir.Path("ima.wav") + " -t raw -e signed -b 16 " + dir.Path("sox.s16")), 0);
+    auto theirs = ReadRawS16(dir.Path("sox.s16"));
+    ASSERT_GE(theirs.size(), samples.size() + 1);
+    EXPECT_EQ(theirs[0], 0);  // the block header's sample
+    theirs.erase(theirs.begin());
+    theirs.resize(samples.size());
+    EXPECT_EQ(ours, theirs);
+}
+
+TEST(Ima, StreamsInAnyBlocksAndPadsAnOddCountWithANibbleOfZero)
+{
+    const auto samples = Noise(1001, 3, 12000);
+    for (CImaSearch search : {CImaSearch{1, 0}, CImaSearch{}, CImaSearch{5, 3}}) {
+        const auto whole = EncodeAll(ESampleFormat::Ima4, samples, search);
+        ASSERT_EQ(whole.size(), 501u);
+        EXPECT_EQ(whole.back() >> 4, 0);
+        CSampleEncoder encoder(ESampleFormat::Ima4, search);
+        std::vector<std::uint8_t> pieces;
+        for (std::size_t at = 0, n = 1; at < samples.size(); at += n, n = n * 3 % 17 + 1)
+            encoder.Encode(samples.data() + at, std::min(n, samples.size() - at), pieces);
+        encoder.Finish(pieces);
+        EXPECT_EQ(pieces, whole) << search.nDepth;
+
+        // Decoded in blocks too: the odd count's pad nibble is not a sample.
+        CSampleDecoder decoder(ESampleFormat::Ima4, samples.size());
+        std::vector<std::int16_t> decoded;
+        decoder.Decode(whole.data(), 200, decoded);
+        decoder.Decode(whole.data() + 200, whole.size() - 200, decoded);
+        EXPECT_EQ(decoded, DecodeAll(ESampleFormat::Ima4, whole, samples.size()));
+        EXPECT_EQ(decoded.size(), samples.size());
+    }
+    // The plain encoder is the bit-by-bit one of ImaEncodeNibble.
+    CImaState state;
+    const auto plain = EncodeAll(ESampleFormat::Ima4, samples, {1, 0});
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::uint8_t code = ImaEncodeNibble(state, samples[i]);
+        ASSERT_EQ(code, (i % 2 ? plain[i / 2] >> 4 : plain[i / 2] & 0x0F)) << i;
+    }
+}
+
+TEST(Ima, SpeechAt8000HzKeepsAbove20DbAndTheLookAheadBeatsThePlainEncoder)
+{
+    REQUIRE_TOOL("sox");
+    REQUIRE_TOOL("espeak-ng");
+    CScratchDir dir;
+    ASSERT_EQ(Shell("espeak-ng -w " + dir.Path("speech.wav") +
+                    " 'The quick brown fox jumps over the lazy dog. Sixteen bits of speech in four.'"), 0);
+    // Normalised as the pipeline normalises, then resampled to 8000 Hz.
+    ASSERT_EQ(Shell("sox -D --norm=-1 " + dir.Path("speech.wav") + " -t raw -e signed -b 16 -c 1 " +
+                    dir.Path("speech.s16") + " rate -v 8000"), 0);
+    const auto speech = ReadRawS16(dir.Path("speech.s16"));
+    ASSERT_GT(speech.size(), 8000u);
+    const std::vector<double> reference(speech.begin(), speech.end());
+
+    struct Figure {
+        const char* label;
+        CImaSearch search;
+        double snr = 0;
+    };
+    Figure figures[] = {{"plain", {1, 0}}, {"look-ahead (default)", {}}, {"look-ahead 5 x 7", {5, 3}}};
+    for (Figure& f : figures) {
+        const auto bytes = EncodeAll(ESampleFormat::Ima4, speech, f.search);
+        f.snr = Snr(reference, DecodeAll(ESampleFormat::Ima4, bytes, speech.size()));
+        std::printf("ima4 speech at 8000 Hz, %s encoder: SNR %.2f dB\n", f.label, f.snr);
+        RecordProperty(std::string("ima4_snr_db ") + f.label, std::to_string(f.snr));
+    }
+    EXPECT_GE(figures[1].snr, 20.0);
+    EXPECT_GT(figures[1].snr, figures[0].snr + 0.5);
+}
+
+TEST(SampleDecoder, TheByteFormatsComeBackAsTheirRuleSays)
+{
+    // u8 and s8 to 16 bits and back through U8FromS16; s16 split across blocks.
+    const std::vector<std::int16_t> samples = {-32768, -257, -1, 0, 1, 255, 256, 32767};
+    for (ESampleFormat f : {ESampleFormat::U8, ESampleFormat::S8, ESampleFormat::S16}) {
+        const auto bytes = EncodeAll(f, samples);
+        ASSERT_EQ(bytes.size(), BytesForSamples(f, samples.size()));
+        CSampleDecoder decoder(f, samples.size());
+        std::vector<std::int16_t> decoded;
+        decoder.Decode(bytes.data(), 3, decoded);
+        decoder.Decode(bytes.data() + 3, bytes.size() - 3, decoded);
+        ASSERT_EQ(decoded.size(), samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            if (f == ESampleFormat::S16)
+                EXPECT_EQ(decoded[i], samples[i]);
+            else
+                EXPECT_EQ(U8FromS16(decoded[i]), U8FromS16(samples[i])) << SampleFormatName(f) << " " << samples[i];
+        }
+    }
+    EXPECT_EQ(U8FromS16(-32768), 0);
+    EXPECT_EQ(U8FromS16(-1), 0x7F);
+    EXPECT_EQ(U8FromS16(0), 0x80);
+    EXPECT_EQ(U8FromS16(32767), 0xFF);
+}
+
+TEST(SampleFormat, NamesAndSizesOfTheCompressedFormats)
+{
+    EXPECT_EQ(SampleFormatFromName("ulaw"), ESampleFormat::Ulaw);
+    EXPECT_EQ(SampleFormatFromName("ima4"), ESampleFormat::Ima4);
+    EXPECT_EQ(SampleFormatFromName("IMA4"), std::nullopt);
+    EXPECT_EQ(BytesForSamples(ESampleFormat::Ulaw, 41600), 41600u);
+    EXPECT_EQ(BytesForSamples(ESampleFormat::Ima4, 41600), 20800u);
+    EXPECT_EQ(BytesForSamples(ESampleFormat::Ima4, 41601), 20801u);
+    EXPECT_EQ(BytesForSamples(ESampleFormat::Ima4, ~std::uint64_t{0}), std::uint64_t{1} << 63);
+}
+
+}  // namespace
+}  // namespace quavel::test
