@@ -96,8 +96,10 @@ std::uint64_t CWaveformJobs::Request(CWaveformRequest request)
     // this outlives every job: the destructor cancels and waits for the pool.
     m_pool.start([this, id, state, request = std::move(request)] {
         auto current = [&] { return state->nLatest.load() == id; };
-        if (!current())
-            return;  // a newer request came before this one started: it never ran
+        if (!current()) {
+            state->nCancelled.fetch_add(1);  // a newer request came before this one started
+            return;
+        }
         auto result = std::make_shared<CWaveformResult>();
         result->nId = id;
         bool finished = false;

@@ -135,14 +135,16 @@ void CWaveformView::paintEvent(QPaintEvent*)
     p.fillRect(rect(), palette().color(QPalette::Base));
     p.setPen(palette().color(QPalette::Dark));
     p.drawLine(0, height() / 2, width(), height() / 2);
+    // The names under the samples, so that no sample is hidden behind them.
+    p.setPen(palette().color(QPalette::PlaceholderText));
+    const QRect inner = rect().adjusted(4, 2, -4, -2);
+    p.drawText(SourceBand().adjusted(4, 2, -4, 0), Qt::AlignLeft | Qt::AlignTop, QString::fromUtf8(text::kWaveSource));
+    p.drawText(OutputBand().adjusted(4, 2, -4, 0), Qt::AlignLeft | Qt::AlignTop, QString::fromUtf8(text::kWaveResult));
     if (m_pResult) {
         DrawBand(p, SourceBand(), m_pResult->source, m_pResult->nSourceRate, kSourceColour);
         DrawBand(p, OutputBand(), m_pResult->output, m_pResult->nOutputRate, kOutputColour);
     }
     p.setPen(palette().color(QPalette::Text));
-    const QRect inner = rect().adjusted(4, 2, -4, -2);
-    p.drawText(SourceBand().adjusted(4, 2, -4, 0), Qt::AlignLeft | Qt::AlignTop, QString::fromUtf8(text::kWaveSource));
-    p.drawText(OutputBand().adjusted(4, 2, -4, 0), Qt::AlignLeft | Qt::AlignTop, QString::fromUtf8(text::kWaveResult));
     if (m_bBusy)
         p.drawText(inner, Qt::AlignRight | Qt::AlignTop, QString::fromUtf8(text::kWaveBusy));
     if (m_pResult && m_pResult->output.Size() == 0 && !m_pResult->strNote.empty())
