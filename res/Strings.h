@@ -48,6 +48,41 @@ inline constexpr const char* kTextFilter = "Text files (*.txt)";
 // A long SAVE: %1 is the output path.
 inline constexpr const char* kSaving = "%1 に書き出しています…";
 inline constexpr const char* kCancel = "キャンセル";
+// The "More" panel beside the dialog.
+inline constexpr const char* kMoreButton = "More";
+inline constexpr const char* kModeLabel = "Mode";
+inline constexpr const char* kModeExact = "Exact";
+inline constexpr const char* kModeHq = "High quality";
+inline constexpr const char* kChannelChoice = "Channel";
+inline constexpr const char* kChannelMix = "Mix";
+inline constexpr const char* kChannelLeft = "Left";
+inline constexpr const char* kChannelRight = "Right";
+inline constexpr const char* kDitherChoice = "Dither";
+inline constexpr const char* kDitherTpdf = "TPDF";
+inline constexpr const char* kDitherNone = "None";
+inline constexpr const char* kFormatChoice = "Sample format";
+inline constexpr const char* kTrimSilence = "Trim silence";
+inline constexpr const char* kFadeChoice = "Fade (ms)";
+inline constexpr const char* kNormalize = "Normalize";
+inline constexpr const char* kWaveformName = "Waveform";
+inline constexpr const char* kWaveSource = "Source";
+inline constexpr const char* kWaveResult = "Result";
+inline constexpr const char* kWaveBusy = "Computing…";
+inline constexpr const char* kPlaySource = "Play source";
+inline constexpr const char* kPlayResult = "Play result";
+inline constexpr const char* kStopPlaying = "Stop";
+inline constexpr const char* kNoAudioOutput = "No audio output on this machine: there is nothing to play through.";
+// %1 bytes the board holds, %2 seconds it plays.
+inline constexpr const char* kOutputSizeLine = "Size: %1 bytes, %2 s";
+// After a save: %1 the file's name, %2 records, %3 the rate.
+inline constexpr const char* kSavedStatus = "%1: %2 records, %3 Hz";
+// A drop of several files: %1 how many, %2 the one loaded.
+inline constexpr const char* kDroppedSeveral = "%1 files dropped; loaded the first: %2";
+// High quality cannot read a file: %1 the path, %2 the reason.
+inline constexpr const char* kSoundLoadFailed = "%1: %2";
+inline constexpr const char* kHeaderFilter = "C header (*.h)";
+inline constexpr const char* kSoundFilter =
+    "Sound files (*.wav *.flac *.ogg *.oga *.opus *.mp3 *.aif *.aiff *.aifc *.au *.snd *.caf *.w64 *.rf64)";
 inline constexpr const char* kRegistryKey = "アプリケーション ウィザードで生成されたローカル アプリケーション";
 
 }  // namespace quavel::text

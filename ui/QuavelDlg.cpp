@@ -1,20 +1,34 @@
 #include "ui/QuavelDlg.h"
 
 #include "export/Export.h"
+#include "output/CArray.h"
+#include "pipeline/SoundReadout.h"
 #include "res/DialogTemplates.h"
 #include "res/Resource.h"
 #include "res/Strings.h"
 #include "ui/AboutDlg.h"
 #include "ui/DialogBuilder.h"
+#include "ui/MorePanel.h"
+#include "ui/Player.h"
 #include "ui/SaveProgress.h"
 #include "ui/UpDownSpinBox.h"
+#include "ui/WaveformJobs.h"
+#include "ui/WaveformView.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
 #include <QShortcut>
+
+#include <filesystem>
 
 namespace quavel::ui {
 namespace {
@@ -36,6 +50,31 @@ void SetText(QLineEdit* edit, const std::string& text)
     edit->setText(QString::fromStdString(text));
     edit->setCursorPosition(0);
 }
+
+// Passes everything on and remembers how many bytes the export announced: the records written.
+class CCountingSink : public ISampleSink {
+public:
+    explicit CCountingSink(ISampleSink& sink) : m_sink(sink) {}
+    EExportResult Begin(std::uint64_t count) override
+    {
+        m_nCount = count;
+        return m_sink.Begin(count);
+    }
+    bool Put(const std::uint8_t* bytes, std::size_t count) override { return m_sink.Put(bytes, count); }
+    bool End() override { return m_sink.End(); }
+    bool Commit() override { return m_sink.Commit(); }
+    void Abort() override { m_sink.Abort(); }
+    std::uint64_t Count() const { return m_nCount; }
+
+private:
+    ISampleSink& m_sink;
+    std::uint64_t m_nCount = 0;
+};
+
+// Where the More button sits: in the free space right of OK, on its line (dialog units).
+constexpr int kMoreX = 200, kMoreY = 347, kMoreCx = 66, kMoreCy = 20;
+// The panel's width in dialog units.
+constexpr int kPanelCx = 300;
 
 }  // namespace
 
@@ -72,6 +111,7 @@ CQuavelDlg::CQuavelDlg(IFileChooser& chooser, MessageFn message, QWidget* parent
     });
 
     OnInitDialog();
+    BuildPanel();
 }
 
 CQuavelDlg::~CQuavelDlg()
@@ -131,20 +171,42 @@ void CQuavelDlg::OnBnClickedLoad()
     std::string path;
     if (!ChooseWaveFile(path))
         return;
+    LoadFile(path);
+}
+
+void CQuavelDlg::LoadFile(const std::string& path)
+{
     m_editPath->setText(FromPath(path));
     m_editPath->setCursorPosition(0);
-    LoadWaveFile(path);
+    m_strSourcePath = path;
+    m_pPlayer->Stop();
+    m_pPanel->SetStatus(QString());
+    if (IsHq())
+        LoadSound(path);
+    else
+        LoadWaveFile(path);
+    RequestWaveform();
 }
 
 int CQuavelDlg::ChooseWaveFile(std::string& path)
 {
-    CFileRequest request{CFileRequest::Open, Text(text::kWavFilter), QStringLiteral("wav")};
+    CFileRequest request{CFileRequest::Open, Text(IsHq() ? text::kSoundFilter : text::kWavFilter),
+                         QStringLiteral("wav")};
     return m_chooser.Choose(this, request, path) ? 1 : 0;
 }
 
 int CQuavelDlg::ChooseTextFile(std::string& path)
 {
     CFileRequest request{CFileRequest::Save, Text(text::kTextFilter), QStringLiteral("txt")};
+    if (m_btnMore->isChecked()) {
+        // The input's name as text, in the folder saved to last (at first: the input's own).
+        const QFileInfo input(FromPath(m_strSourcePath));
+        QString folder = m_pSettings ? m_pSettings->value(QStringLiteral("save/lastFolder")).toString() : QString();
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = input.absolutePath();
+        request.strInitialPath = QDir(folder).filePath(input.completeBaseName() + QStringLiteral(".txt"));
+        request.extraTypes.push_back({Text(text::kHeaderFilter), QStringLiteral("h")});
+    }
     return m_chooser.Choose(this, request, path) ? 1 : 0;
 }
 
@@ -163,6 +225,7 @@ void CQuavelDlg::LoadWaveFile(const std::string& path)
     m_nTargetBits = 8;
     m_comboBits->setCurrentIndex(0);
 
+    m_soundInfo.reset();
     const CReadout r = MakeReadout(*m_pWaveFile, Target());
     SetText(m_editSampleRate, r.strSampleRate);
     SetText(m_editChannels, r.strChannels);
@@ -175,29 +238,76 @@ void CQuavelDlg::LoadWaveFile(const std::string& path)
     ShowOutputReadout();
 }
 
-void CQuavelDlg::OnDeltaposTargetRateSpin(int iDelta)
+// High quality: whatever libsndfile reads; the read-out is what it reports, the output size
+// comes with the waveform's work, which runs the conversion itself.
+void CQuavelDlg::LoadSound(const std::string& path)
 {
-    if (!m_pWaveFile)
-        return;
-    m_nTargetRate = TargetRateRange(m_pWaveFile.get()).Step(m_nTargetRate, iDelta);
+    if (m_pWaveFile) {
+        m_pWaveFile->Close();
+        m_pWaveFile.reset();
+    }
+    m_soundInfo.reset();
+    m_nTargetRate = kDefaultTargetRate;
+    CSoundInfo info;
+    std::string error;
+    if (ProbeSound(path, info, error))
+        m_soundInfo = info;
+    else
+        QuavelMessageBox(FormatText(text::kSoundLoadFailed, path, error));
+    std::error_code ec;
+    const std::uintmax_t bytes = m_soundInfo ? std::filesystem::file_size(path, ec) : 0;
+    const CReadout r = MakeSoundReadout(m_soundInfo.value_or(CSoundInfo{}), ec ? 0 : bytes, m_nTargetRate);
+    SetText(m_editSampleRate, r.strSampleRate);
+    SetText(m_editChannels, r.strChannels);
+    SetText(m_editBits, r.strBits);
+    SetText(m_editDataSize, r.strDataSize);
+    SetText(m_editLength, r.strLength);
+    m_editTargetRate->setReadOnly(!m_soundInfo);
+    m_btnSave->setEnabled(m_soundInfo.has_value());
     ShowTargetRate();
     ShowOutputReadout();
+}
+
+bool CQuavelDlg::Loaded() const
+{
+    return m_pWaveFile != nullptr || m_soundInfo.has_value();
+}
+
+bool CQuavelDlg::IsHq() const
+{
+    return m_pPanel && m_pPanel->IsHq();
+}
+
+CRateRange CQuavelDlg::RateRange() const
+{
+    return IsHq() ? HqRateRange() : TargetRateRange(m_pWaveFile.get());
+}
+
+void CQuavelDlg::OnDeltaposTargetRateSpin(int iDelta)
+{
+    if (!Loaded())
+        return;
+    m_nTargetRate = RateRange().Step(m_nTargetRate, iDelta);
+    ShowTargetRate();
+    ShowOutputReadout();
+    RequestWaveform();
 }
 
 // A rate typed into the field counts once confirmed (Enter, or leaving the field), if the file
 // allows it; otherwise the field goes back to the rate in force.
 void CQuavelDlg::OnTargetRateEdited(int nValue)
 {
-    if (m_pWaveFile && TargetRateRange(m_pWaveFile.get()).Allows(nValue)) {
+    if (Loaded() && RateRange().Allows(nValue) && nValue != m_nTargetRate) {
         m_nTargetRate = nValue;
         ShowOutputReadout();
+        RequestWaveform();
     }
     ShowTargetRate();
 }
 
 void CQuavelDlg::ShowTargetRate()
 {
-    const CRateRange range = TargetRateRange(m_pWaveFile.get());
+    const CRateRange range = RateRange();
     m_spinTargetRate->SetRangeAndPos(range.nMin, range.nMax, m_nTargetRate);
     m_spinTargetRate->SetStepsEnabled(range.Step(m_nTargetRate, 1) != m_nTargetRate,
                                       range.Step(m_nTargetRate, -1) != m_nTargetRate);
@@ -205,20 +315,73 @@ void CQuavelDlg::ShowTargetRate()
 
 void CQuavelDlg::ShowOutputReadout()
 {
-    const CReadout r = MakeReadout(*m_pWaveFile, Target());
-    SetText(m_editOutputSize, r.strOutputSize);
-    SetText(m_editPeriod, r.strPeriod);
+    if (m_pWaveFile) {
+        const CReadout r = MakeReadout(*m_pWaveFile, Target());
+        SetText(m_editOutputSize, r.strOutputSize);
+        SetText(m_editPeriod, r.strPeriod);
+        return;
+    }
+    // High quality: the size is known once the conversion has run (OnWaveformReady).
+    SetText(m_editOutputSize, std::string());
+    SetText(m_editPeriod, std::to_string(SamplePeriod(m_nTargetRate)));
 }
 
 void CQuavelDlg::OnBnClickedSave()
 {
-    if (!m_pWaveFile)
+    if (!Loaded())
         return;
     std::string path;
     if (!ChooseTextFile(path))
         return;
     CSaveProgress progress(this, Text(text::kSaving).arg(FromPath(path)), m_nProgressDelayMs);
-    SaveHexText(*m_pWaveFile, Target(), path, progress.Callback());
+    if (!m_btnMore->isChecked() && !IsHq()) {
+        SaveHexText(*m_pWaveFile, Target(), path, progress.Callback());
+        return;
+    }
+    std::uint64_t records = 0;
+    if (SaveFromPanel(path, progress.Callback(), records) != EExportResult::Written)
+        return;
+    const QFileInfo saved(FromPath(path));
+    m_pPanel->SetStatus(Text(text::kSavedStatus).arg(saved.fileName()).arg(records).arg(m_nTargetRate));
+    if (m_pSettings) {
+        m_pSettings->setValue(QStringLiteral("save/lastFolder"), saved.absolutePath());
+        m_pSettings->sync();
+    }
+}
+
+// SAVE with the panel's choices: hex text, or the C header where the name ends in .h, from the
+// exact conversion or the filtered one.
+EExportResult CQuavelDlg::SaveFromPanel(const std::string& path, const ExportProgress& progress,
+                                        std::uint64_t& records)
+{
+    const bool header = QFileInfo(FromPath(path)).suffix() == QStringLiteral("h");
+    const std::string name = IdentifierFromFileName(path);
+    CTextOutput out;
+    if (!out.OpenFile(path, m_pWaveFile ? m_pWaveFile->m_hmmio.get() : nullptr))
+        return EExportResult::OpenFailed;
+    std::optional<CHexTextSink> hex;
+    std::optional<CCArraySink> array;
+    ISampleSink* sink = nullptr;
+    if (!header) {
+        sink = &hex.emplace(out);
+    } else if (m_pWaveFile) {
+        sink = &array.emplace(out, CArrayFormatFor(*m_pWaveFile, m_nTargetRate, name));
+    } else {
+        CCArrayFormat format;
+        format.strName = name;
+        format.strSource = std::filesystem::path(m_strSourcePath).filename().string();
+        format.nSourceRate = m_soundInfo->nSampleRate;
+        format.nSourceChannels = m_soundInfo->nChannels;
+        format.nSourceSamples = m_soundInfo->nFrames;
+        format.nTargetRate = m_nTargetRate;
+        sink = &array.emplace(out, std::move(format));
+    }
+    CCountingSink counting(*sink);
+    const EExportResult result = m_pWaveFile
+                                     ? SaveSamples(*m_pWaveFile, Target(), counting, progress)
+                                     : ConvertHq(m_strSourcePath, m_pPanel->HqOptions(m_nTargetRate), counting, progress);
+    records = counting.Count();
+    return result;
 }
 
 void CQuavelDlg::OnBnClickedOk()
@@ -251,6 +414,9 @@ void CQuavelDlg::ShowSystemMenu(const QPoint& globalPos)
 
 void CQuavelDlg::OnDestroy()
 {
+    m_pJobs->Cancel();
+    m_pJobs->Wait();
+    m_pPlayer->Stop();
     if (m_pWaveFile) {
         m_pWaveFile->Close();
         m_pWaveFile.reset();
@@ -260,6 +426,163 @@ void CQuavelDlg::OnDestroy()
 TargetFormat CQuavelDlg::Target() const
 {
     return TargetFormat{m_nTargetChannels, m_nTargetBits, m_nTargetRate};
+}
+
+void CQuavelDlg::BuildPanel()
+{
+    m_sizeTemplate = size();
+    const CDialogUnits du(font());
+    m_btnMore = new QPushButton(Text(text::kMoreButton), this);
+    m_btnMore->setObjectName(QStringLiteral("more"));
+    m_btnMore->setAccessibleName(Text(text::kMoreButton));
+    m_btnMore->setCheckable(true);
+    m_btnMore->setAutoDefault(false);
+    m_btnMore->setGeometry(du.Rect(kMoreX, kMoreY, kMoreCx, kMoreCy));
+
+    m_pPanel = new CMorePanel(this);
+    m_pPanel->setObjectName(QStringLiteral("morePanel"));
+    m_pPanel->setGeometry(m_sizeTemplate.width(), 0, du.X(kPanelCx), m_sizeTemplate.height());
+    m_pPanel->hide();
+    m_pJobs = new CWaveformJobs(this);
+    m_pPlayer = new CPlayer(this);
+
+    connect(m_btnMore, &QPushButton::toggled, this, &CQuavelDlg::SetMoreOpen);
+    connect(m_pPanel, &CMorePanel::ModeChanged, this, &CQuavelDlg::OnModeChanged);
+    connect(m_pPanel, &CMorePanel::ChoicesChanged, this, &CQuavelDlg::OnChoicesChanged);
+    connect(m_pJobs, &CWaveformJobs::Ready, this, &CQuavelDlg::OnWaveformReady);
+    connect(m_pPlayer, &CPlayer::StateChanged, this, &CQuavelDlg::ShowPlayable);
+    connect(m_pPanel->PlaySourceButton(), &QPushButton::clicked, this, [this] {
+        if (m_pShown)
+            m_pPlayer->Play(m_pShown->source.Samples(), m_pShown->nSourceRate);
+    });
+    connect(m_pPanel->PlayResultButton(), &QPushButton::clicked, this, [this] {
+        if (m_pShown)
+            m_pPlayer->Play(m_pShown->output.Samples(), m_pShown->nOutputRate);
+    });
+    connect(m_pPanel->StopButton(), &QPushButton::clicked, m_pPlayer, &CPlayer::Stop);
+    ShowPlayable();
+    setAcceptDrops(true);
+}
+
+void CQuavelDlg::SetSettings(QSettings* settings)
+{
+    m_pSettings = settings;
+    if (!m_pSettings)
+        return;
+    m_pPanel->Restore(*m_pSettings);
+    m_btnMore->setChecked(m_pSettings->value(QStringLiteral("more/open"), false).toBool());
+    OnModeChanged();
+}
+
+void CQuavelDlg::StoreSettings()
+{
+    if (!m_pSettings)
+        return;
+    m_pSettings->setValue(QStringLiteral("more/open"), m_btnMore->isChecked());
+    m_pPanel->Store(*m_pSettings);
+    m_pSettings->sync();
+}
+
+// The panel widens the window to the right; the template's part stays where it is.
+void CQuavelDlg::SetMoreOpen(bool bOpen)
+{
+    if (m_btnMore->isChecked() != bOpen) {
+        m_btnMore->setChecked(bOpen);  // comes back here through toggled
+        return;
+    }
+    m_pPanel->setVisible(bOpen);
+    setFixedSize(m_sizeTemplate.width() + (bOpen ? m_pPanel->width() : 0), m_sizeTemplate.height());
+    StoreSettings();
+    RequestWaveform();
+}
+
+// Another mode reads the file anew, as LOAD in that mode would.
+void CQuavelDlg::OnModeChanged()
+{
+    StoreSettings();
+    if (!m_strSourcePath.empty())
+        LoadFile(m_strSourcePath);
+    else
+        RequestWaveform();
+}
+
+void CQuavelDlg::OnChoicesChanged()
+{
+    StoreSettings();
+    if (IsHq())
+        RequestWaveform();
+}
+
+// The waveform and, in High quality, the output size follow every change. With the panel
+// closed in Exact nothing is computed: the dialog is the template's alone.
+void CQuavelDlg::RequestWaveform()
+{
+    if (m_strSourcePath.empty() || !Loaded() || (!m_btnMore->isChecked() && !IsHq())) {
+        m_pJobs->Cancel();
+        m_pShown.reset();
+        m_pPanel->View()->Clear();
+        m_pPanel->SetSize(QString());
+        ShowPlayable();
+        return;
+    }
+    CWaveformRequest request;
+    request.strPath = m_strSourcePath;
+    request.bHq = IsHq();
+    request.target = Target();
+    request.hq = m_pPanel->HqOptions(m_nTargetRate);
+    m_pJobs->Request(std::move(request));
+    m_pPanel->View()->SetBusy(true);
+}
+
+void CQuavelDlg::OnWaveformReady(const std::shared_ptr<const CWaveformResult>& result)
+{
+    m_pShown = result;
+    m_pPanel->View()->SetResult(result);
+    const std::size_t samples = result->output.Size();
+    if (samples == 0 || result->nOutputRate <= 0) {
+        m_pPanel->SetSize(QString());
+    } else {
+        const double seconds = static_cast<double>(samples) / result->nOutputRate;
+        m_pPanel->SetSize(
+            Text(text::kOutputSizeLine).arg(result->nOutputBytes).arg(seconds, 0, 'f', 2));
+    }
+    if (IsHq() && samples > 0)
+        SetText(m_editOutputSize, std::to_string(result->nOutputBytes));
+    ShowPlayable();
+}
+
+void CQuavelDlg::ShowPlayable()
+{
+    if (!m_pPlayer->Available()) {
+        m_pPanel->SetPlayable(false, m_pPlayer->UnavailableReason());
+        return;
+    }
+    m_pPanel->SetPlayable(true, QString());
+    m_pPanel->PlaySourceButton()->setEnabled(m_pShown && m_pShown->source.Size() > 0);
+    m_pPanel->PlayResultButton()->setEnabled(m_pShown && m_pShown->output.Size() > 0);
+    m_pPanel->StopButton()->setEnabled(m_pPlayer->Playing());
+}
+
+void CQuavelDlg::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QMimeData* mime = event->mimeData();
+    if (mime->hasUrls() && !mime->urls().isEmpty() && mime->urls().constFirst().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void CQuavelDlg::dropEvent(QDropEvent* event)
+{
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    }
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    LoadFile(ToPath(files.constFirst()));
+    if (files.size() > 1)
+        m_pPanel->SetStatus(Text(text::kDroppedSeveral).arg(files.size()).arg(QFileInfo(files.constFirst()).fileName()));
 }
 
 }  // namespace quavel::ui

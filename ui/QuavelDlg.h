@@ -4,6 +4,7 @@
 #pragma once
 
 #include "export/Arithmetic.h"
+#include "pipeline/Pipeline.h"
 #include "ui/DialogBuilder.h"
 #include "ui/Services.h"
 #include "wave/Message.h"
@@ -20,10 +21,15 @@ class QComboBox;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QSettings;
 
 namespace quavel::ui {
 
+class CMorePanel;
+class CPlayer;
 class CUpDownSpinBox;
+class CWaveformJobs;
+struct CWaveformResult;
 
 class CQuavelDlg : public QDialog {
     Q_OBJECT
@@ -38,6 +44,16 @@ public:
     QMenu* SystemMenu() const { return m_menuSystem; }
     const CWaveFile* WaveFile() const { return m_pWaveFile.get(); }
     std::int32_t TargetRate() const { return m_nTargetRate; }
+    QPushButton* MoreButton() const { return m_btnMore; }
+    CMorePanel* Panel() const { return m_pPanel; }
+    CWaveformJobs* Jobs() const { return m_pJobs; }
+
+    // The panel's state, the choices and the last folder are kept here from now on, and read
+    // back at once. Without it (the tests) the dialog starts as the template has it.
+    void SetSettings(QSettings* settings);
+    // LOAD of a file named from elsewhere (a drop, the command line): as if chosen after LOAD.
+    void LoadFile(const std::string& path);
+    void SetMoreOpen(bool bOpen);
 
     void OnBnClickedLoad();
     void OnBnClickedSave();
@@ -48,6 +64,8 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void DoDataExchange(const CControlMap& controls);
@@ -56,6 +74,18 @@ private:
     int ChooseWaveFile(std::string& path);
     int ChooseTextFile(std::string& path);
     void LoadWaveFile(const std::string& path);
+    void LoadSound(const std::string& path);
+    bool Loaded() const;
+    bool IsHq() const;
+    CRateRange RateRange() const;
+    void BuildPanel();
+    void OnModeChanged();
+    void OnChoicesChanged();
+    void RequestWaveform();
+    void OnWaveformReady(const std::shared_ptr<const CWaveformResult>& result);
+    void ShowPlayable();
+    EExportResult SaveFromPanel(const std::string& path, const ExportProgress& progress, std::uint64_t& records);
+    void StoreSettings();
     void OnTargetRateEdited(int nValue);
     void ShowTargetRate();
     void ShowOutputReadout();
@@ -86,6 +116,17 @@ private:
     std::int32_t m_nTargetRate = kDefaultTargetRate;
     std::unique_ptr<CWaveFile> m_pWaveFile;
     QLineEdit* m_editPeriod = nullptr;
+
+    // The panel beside the template's part, and what it needs.
+    QPushButton* m_btnMore = nullptr;
+    CMorePanel* m_pPanel = nullptr;
+    CWaveformJobs* m_pJobs = nullptr;
+    CPlayer* m_pPlayer = nullptr;
+    QSettings* m_pSettings = nullptr;
+    QSize m_sizeTemplate;
+    std::string m_strSourcePath;         // the file loaded last, in either mode
+    std::optional<CSoundInfo> m_soundInfo;  // High quality: what the decoder reported
+    std::shared_ptr<const CWaveformResult> m_pShown;
 };
 
 // The application's icon at every size it ships in.

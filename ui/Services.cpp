@@ -12,8 +12,21 @@ namespace quavel::ui {
 bool CQtFileChooser::Choose(QWidget* owner, const CFileRequest& request, std::string& path)
 {
     QFileDialog dlg(owner);
-    dlg.setNameFilter(request.strFilter);
+    QStringList filters{request.strFilter};
+    for (const auto& [filter, suffix] : request.extraTypes)
+        filters << filter;
+    dlg.setNameFilters(filters);
     dlg.setDefaultSuffix(request.strDefaultSuffix);
+    // A name typed without a suffix gets the one of the type chosen.
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, &request](const QString& chosen) {
+        dlg.setDefaultSuffix(request.strDefaultSuffix);
+        for (const auto& [filter, suffix] : request.extraTypes) {
+            if (filter == chosen)
+                dlg.setDefaultSuffix(suffix);
+        }
+    });
+    if (!request.strInitialPath.isEmpty())
+        dlg.selectFile(request.strInitialPath);
     if (request.eMode == CFileRequest::Save) {
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setFileMode(QFileDialog::AnyFile);

@@ -8,15 +8,26 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
 namespace quavel::ui {
 
 struct CFileRequest {
-    enum EMode { Open, Save } eMode = Open;
+    enum EMode { Open, Save };
+    CFileRequest(EMode mode, QString filter, QString suffix)
+        : eMode(mode), strFilter(std::move(filter)), strDefaultSuffix(std::move(suffix))
+    {
+    }
+
+    EMode eMode = Open;
     QString strFilter;         // "Wav files (*.wav)"
     QString strDefaultSuffix;  // appended to a name typed without one
+    QString strInitialPath;    // the name proposed, in its folder; empty: none
+    // More types beside strFilter, each with the suffix a name typed without one gets.
+    std::vector<std::pair<QString, QString>> extraTypes;
 };
 
 class IFileChooser {

@@ -1,0 +1,28 @@
+#include "pipeline/SoundReadout.h"
+
+#include <cstdio>
+#include <string>
+
+namespace quavel {
+
+CReadout MakeSoundReadout(const CSoundInfo& info, std::uint64_t fileBytes, std::int32_t targetRate)
+{
+    CReadout r;
+    r.strSampleRate = std::to_string(info.nSampleRate);
+    r.strChannels = std::to_string(info.nChannels);
+    r.strBits = info.strFormat;
+    r.strDataSize = std::to_string(fileBytes);
+    char length[64];
+    const double seconds = info.nSampleRate > 0 ? static_cast<double>(info.nFrames) / info.nSampleRate : 0.0;
+    std::snprintf(length, sizeof length, "%3.2f", seconds);
+    r.strLength = length;
+    r.strPeriod = std::to_string(SamplePeriod(targetRate));
+    return r;
+}
+
+CRateRange HqRateRange()
+{
+    return CRateRange{kHqMinRate, kHqMaxRate};
+}
+
+}  // namespace quavel

@@ -1,0 +1,497 @@
+// The "More" panel beside the dialog, driven as a person would: the toggle and what it keeps, the
+// waveform as drawn, drops, the file on the command line, SAVE with the panel's proposals, the
+// play buttons on a machine without sound, and High quality against the command line.
+#include "support/CliRun.h"
+#include "support/WavBuilder.h"
+
+#include "app/QuavelApp.h"
+#include "output/CArray.h"
+#include "pipeline/Pipeline.h"
+#include "res/Resource.h"
+#include "res/Strings.h"
+#include "ui/DialogBuilder.h"
+#include "ui/MorePanel.h"
+#include "ui/QuavelDlg.h"
+#include "ui/WaveformJobs.h"
+#include "ui/WaveformView.h"
+
+#include <QAudioDevice>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMediaDevices>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <optional>
+
+using namespace quavel;
+using namespace quavel::res;
+using namespace quavel::test;
+using quavel::ui::CFileRequest;
+using quavel::ui::CQuavelDlg;
+using quavel::ui::CWaveformResult;
+using quavel::ui::CWaveformView;
+using quavel::ui::DlgItem;
+
+Q_DECLARE_METATYPE(std::shared_ptr<const quavel::ui::CWaveformResult>)
+
+namespace {
+
+class CScriptedChooser : public ui::IFileChooser {
+public:
+    std::deque<std::string> answers;
+    std::vector<CFileRequest> requests;
+    bool Choose(QWidget*, const CFileRequest& request, std::string& path) override
+    {
+        requests.push_back(request);
+        if (answers.empty())
+            return false;
+        path = answers.front();
+        answers.pop_front();
+        return true;
+    }
+};
+
+struct CHarness {
+    CScriptedChooser chooser;
+    std::vector<CMessage> messages;
+    CQuavelDlg dlg{chooser, [this](const CMessage& m) { messages.push_back(m); }};
+
+    QString Text(int id) const { return qobject_cast<QLineEdit*>(DlgItem(dlg, id))->text(); }
+    QPushButton* Button(int id) const { return qobject_cast<QPushButton*>(DlgItem(dlg, id)); }
+    ui::CMorePanel& Panel() const { return *dlg.Panel(); }
+    void Open() { QTest::mouseClick(dlg.MoreButton(), Qt::LeftButton); }
+    void Load(const std::string& path)
+    {
+        chooser.answers.push_back(path);
+        QTest::mouseClick(Button(IDC_LOAD), Qt::LeftButton);
+    }
+    void Save(const std::string& path)
+    {
+        chooser.answers.push_back(path);
+        QTest::mouseClick(Button(IDC_SAVE), Qt::LeftButton);
+    }
+    // The waveform of the latest request, once it has arrived.
+    bool WaitForWaveform()
+    {
+        return QTest::qWaitFor([this] {
+            const CWaveformResult* r = Panel().View()->Result();
+            return r && r->nId == dlg.Jobs()->Latest();
+        }, 20000);
+    }
+    QString MessageTexts() const
+    {
+        QStringList all;
+        for (const CMessage& m : messages)
+            all << QString::fromStdString(m.strText);
+        return all.join('\n');
+    }
+};
+
+// The filtered pipeline answers, or it is not in this build yet.
+bool PipelineBuilt(QString& why)
+{
+    CSoundInfo info;
+    std::string error;
+    ProbeSound("/nonexistent.wav", info, error);
+    why = QString::fromStdString(error);
+    return error.find("not built yet") == std::string::npos;
+}
+
+Bytes Mono16(std::uint32_t rate, std::size_t count)
+{
+    std::vector<std::int16_t> s(count);
+    for (std::size_t i = 0; i < count; ++i)
+        s[i] = static_cast<std::int16_t>(std::lround(12000.0 * std::sin(static_cast<double>(i) * 0.05)));
+    return CWavBuilder().Fmt(1, rate, 16).Data(Samples16(s)).Build();
+}
+
+}  // namespace
+
+class TestMorePanel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void toggleWidensToTheRightAndIsRemembered();
+    void waveformOfASquareWaveAndSilence();
+    void newerRequestCancelsTheOlder();
+    void drop_data();
+    void drop();
+    void commandLineFile_data();
+    void commandLineFile();
+    void playButtonsWithoutAudioOutput();
+    void saveFromThePanel_data();
+    void saveFromThePanel();
+    void highQualityLoadFailureIsShown();
+    void highQualitySaveEqualsTheCommandLine_data();
+    void highQualitySaveEqualsTheCommandLine();
+};
+
+void TestMorePanel::toggleWidensToTheRightAndIsRemembered()
+{
+    CScratchDir dir;
+    QSettings settings(QString::fromStdString(dir.Path("quavel.conf")), QSettings::IniFormat);
+    QRect loadBefore, okBefore;
+    int closedWidth = 0;
+    {
+        CHarness h;
+        h.dlg.SetSettings(&settings);
+        QCOMPARE(h.dlg.MoreButton()->accessibleName(), QStringLiteral("More"));
+        QVERIFY(!h.dlg.MoreButton()->isChecked());
+        QVERIFY(!h.Panel().isVisible());
+        closedWidth = h.dlg.width();
+        loadBefore = h.Button(IDC_LOAD)->geometry();
+        okBefore = h.Button(IDOK)->geometry();
+        // The button sits right of OK, inside the template's width.
+        QVERIFY(h.dlg.MoreButton()->geometry().left() > okBefore.right());
+        QVERIFY(h.dlg.MoreButton()->geometry().right() < closedWidth);
+
+        h.dlg.show();
+        h.Open();
+        QVERIFY(h.Panel().isVisible());
+        QVERIFY(h.dlg.width() > closedWidth);
+        QCOMPARE(h.Panel().geometry().left(), closedWidth);
+        QCOMPARE(h.Button(IDC_LOAD)->geometry(), loadBefore);
+        QCOMPARE(h.Button(IDOK)->geometry(), okBefore);
+        QCOMPARE(h.Panel().ModeBox()->accessibleName(), QStringLiteral("Mode"));
+        QCOMPARE(h.Panel().ModeBox()->currentText(), QStringLiteral("Exact"));
+        QCOMPARE(h.Panel().View()->accessibleName(), QStringLiteral("Waveform"));
+        h.Panel().ModeBox()->setCurrentIndex(1);
+    }
+    // A new window with the same settings opens as the last one was left.
+    CHarness again;
+    again.dlg.SetSettings(&settings);
+    QVERIFY(again.dlg.MoreButton()->isChecked());
+    QVERIFY(again.dlg.width() > closedWidth);
+    QCOMPARE(again.Panel().ModeBox()->currentText(), QStringLiteral("High quality"));
+    again.Open();
+    QCOMPARE(again.dlg.width(), closedWidth);
+    QCOMPARE(again.Button(IDC_LOAD)->geometry(), loadBefore);
+    QCOMPARE(settings.value("more/open").toBool(), false);
+}
+
+// A mono 8-bit file at 8000 Hz is copied as it is, so source and result show the same thing: a
+// full-scale square wave over the first half, silence over the second.
+void TestMorePanel::waveformOfASquareWaveAndSilence()
+{
+    Bytes data(8000, 0x80);
+    for (std::size_t i = 0; i < 4000; ++i)
+        data[i] = (i / 400) % 2 ? 0x00 : 0xff;
+    CScratchDir dir;
+    CHarness h;
+    h.dlg.show();
+    h.Open();
+    h.Load(dir.Write("square.wav", CWavBuilder().Fmt(1, 8000, 8).Data(data).Build()));
+    QVERIFY(h.WaitForWaveform());
+    CWaveformView* view = h.Panel().View();
+    QCOMPARE(view->Result()->output.Size(), std::size_t{8000});
+
+    const QImage image = view->grab().toImage();
+    // The rows a column has in colour: its first and last, and how many.
+    struct CRows {
+        int top = -1, bottom = -1, count = 0;
+    };
+    auto rows = [&image](int x, const QRect& band, QRgb colour) {
+        CRows r;
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            if (image.pixel(x, y) != colour)
+                continue;
+            if (r.top < 0)
+                r.top = y;
+            r.bottom = y;
+            ++r.count;
+        }
+        return r;
+    };
+    // Each column's samples, as the view's time axis places them: high, low, an edge, silence.
+    const double perColumn = view->SecondsPerPixel() * 8000;
+    QCOMPARE(view->StartSeconds(), 0.0);
+    for (const auto& [band, colour] : {std::pair{view->SourceBand(), CWaveformView::kSourceColour},
+                                       std::pair{view->OutputBand(), CWaveformView::kOutputColour}}) {
+        const int mid = band.top() + band.height() / 2;
+        for (int x = 0; x < image.width(); ++x) {
+            const auto first = static_cast<std::size_t>(std::floor(x * perColumn));
+            const auto last = std::max(first, static_cast<std::size_t>(std::floor((x + 1) * perColumn)) - 1);
+            if (first >= data.size())
+                break;
+            const CRows r = rows(x, band, colour);
+            const QByteArray where = QStringLiteral("column %1, samples %2-%3").arg(x).arg(first).arg(last).toUtf8();
+            if (data[first] != data[std::min(last, data.size() - 1)]) {
+                QVERIFY2(r.bottom - r.top >= band.height() / 2 - 4, where);  // an edge: a vertical line
+                continue;
+            }
+            QVERIFY2(r.count == 1, where);  // flat
+            const int expected = data[first] == 0xff ? band.top() + 2 : data[first] == 0x00 ? band.bottom() - 2 : mid;
+            QVERIFY2(std::abs(r.top - expected) <= 2, where + " at " + QByteArray::number(r.top));
+        }
+    }
+
+    // Zoomed in on the first edge (sample 400): two samples a column or fewer, the edge is a
+    // step from the top to the bottom of the band between two neighbouring columns.
+    view->ZoomBy(1.0 / 16, static_cast<int>(400.0 / perColumn));
+    const double edgeX = (400.0 / 8000.0 - view->StartSeconds()) / view->SecondsPerPixel();
+    QVERIFY(edgeX > 2 && edgeX < view->width() - 2);
+    const QImage zoomed = view->grab().toImage();
+    const QRect band = view->SourceBand();
+    auto topmost = [&zoomed, &band](int x) {
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            if (zoomed.pixel(x, y) == CWaveformView::kSourceColour)
+                return y;
+        return -1;
+    };
+    const int before = static_cast<int>(edgeX) - 2, after = static_cast<int>(edgeX) + 2;
+    QVERIFY(topmost(before) < band.top() + band.height() / 4);
+    QVERIFY(topmost(after) > band.top() + band.height() * 3 / 4);
+}
+
+void TestMorePanel::newerRequestCancelsTheOlder()
+{
+    CScratchDir dir;
+    // A minute of stereo: long enough that the first request is still at work.
+    std::vector<std::int16_t> s(44100 * 60 * 2, 1000);
+    const std::string longFile = dir.Write("long.wav", StereoWav(44100, s));
+    const std::string shortFile = dir.Write("short.wav", CWavBuilder().Fmt(1, 8000, 8).Data(Bytes(80, 0x80)).Build());
+
+    ui::CWaveformJobs jobs;
+    QSignalSpy ready(&jobs, &ui::CWaveformJobs::Ready);
+    ui::CWaveformRequest first;
+    first.strPath = longFile;
+    jobs.Request(first);
+    ui::CWaveformRequest second;
+    second.strPath = shortFile;
+    const std::uint64_t id = jobs.Request(second);
+    QVERIFY(ready.wait(20000));
+    QTest::qWait(50);
+    QCOMPARE(ready.count(), 1);
+    const auto result = ready.at(0).at(0).value<std::shared_ptr<const CWaveformResult>>();
+    QCOMPARE(result->nId, id);
+    QCOMPARE(result->source.Size(), std::size_t{80});
+    QCOMPARE(jobs.CancelledCount(), 1);
+}
+
+void TestMorePanel::drop_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::newRow("one file") << 1;
+    QTest::newRow("three files: the first") << 3;
+}
+
+void TestMorePanel::drop()
+{
+    QFETCH(int, files);
+    CScratchDir dir;
+    QList<QUrl> urls;
+    for (int i = 0; i < files; ++i)
+        urls << QUrl::fromLocalFile(QString::fromStdString(dir.Write("f" + std::to_string(i) + ".wav", TenSecondStereo())));
+    CHarness h;
+    h.dlg.show();
+    // Stepped away from 8000 first: a drop resets it, as LOAD does.
+    h.Load(dir.Write("before.wav", TenSecondStereo()));
+    QTest::keyClick(DlgItem(h.dlg, IDC_TARGET_RATE), Qt::Key_Up);
+    QCOMPARE(h.dlg.TargetRate(), 8001);
+
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&h.dlg, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&h.dlg, &dropped);
+
+    QCOMPARE(h.Text(IDC_PATH), urls[0].toLocalFile());
+    QCOMPARE(h.Text(IDC_SAMPLE_RATE), QStringLiteral("44100"));
+    QCOMPARE(h.Text(IDC_OUTPUT_SIZE), QStringLiteral("80000"));
+    QCOMPARE(h.dlg.TargetRate(), 8000);
+    QCOMPARE(h.dlg.WaveFile()->Path(), urls[0].toLocalFile().toStdString());
+    if (files > 1)
+        QCOMPARE(h.Panel().Status(), QString::fromUtf8(text::kDroppedSeveral).arg(files).arg("f0.wav"));
+    else
+        QVERIFY(h.Panel().Status().isEmpty());
+    QVERIFY(h.messages.empty());
+}
+
+void TestMorePanel::commandLineFile_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("none") << QStringList{"quavel"} << "";
+    QTest::newRow("a file") << QStringList{"quavel", "voice.wav"} << "voice.wav";
+    QTest::newRow("an option first") << QStringList{"quavel", "--verbose", "voice.wav"} << "voice.wav";
+    QTest::newRow("a name like an option after --") << QStringList{"quavel", "--", "-odd.wav"} << "-odd.wav";
+}
+
+void TestMorePanel::commandLineFile()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    const std::optional<QString> found = app::CQuavelApp::StartupFile(arguments);
+    QCOMPARE(found.value_or(QString()), file);
+    if (file.isEmpty())
+        return;
+    CScratchDir dir;
+    const std::string path = dir.Write(file.toStdString(), TenSecondStereo());
+    CHarness h;
+    h.dlg.LoadFile(path);
+    QCOMPARE(h.Text(IDC_PATH), QString::fromStdString(path));
+    QCOMPARE(h.Text(IDC_DATA_SIZE), QStringLiteral("1764000"));
+    QVERIFY(h.Button(IDC_SAVE)->isEnabled());
+}
+
+void TestMorePanel::playButtonsWithoutAudioOutput()
+{
+    CScratchDir dir;
+    CHarness h;
+    h.dlg.show();
+    h.Open();
+    h.Load(dir.Write("ten.wav", TenSecondStereo()));
+    QVERIFY(h.WaitForWaveform());
+    const bool device = !QMediaDevices::defaultAudioOutput().isNull();
+    for (QPushButton* b : {h.Panel().PlaySourceButton(), h.Panel().PlayResultButton(), h.Panel().StopButton()}) {
+        if (device)
+            continue;
+        QVERIFY(!b->isEnabled());
+        QCOMPARE(b->toolTip(), QString::fromUtf8(text::kNoAudioOutput));
+    }
+    QCOMPARE(h.Panel().PlayResultButton()->accessibleName(), QStringLiteral("Play result"));
+    // Pressing it anyway (a click on a disabled button does nothing; the slot is called directly).
+    emit h.Panel().PlayResultButton()->clicked();
+    QVERIFY(h.messages.empty());
+    if (device)
+        QSKIP("this machine has an audio output: the buttons are on");
+}
+
+void TestMorePanel::saveFromThePanel_data()
+{
+    QTest::addColumn<QString>("name");  // the file saved to
+    QTest::addColumn<QStringList>("cli");
+    QTest::newRow("hex text") << "voice.txt" << QStringList{};
+    QTest::newRow("C header") << "chime.h" << QStringList{"--c-array", "chime"};
+}
+
+void TestMorePanel::saveFromThePanel()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, cli);
+    CScratchDir in, out;
+    QSettings settings(QString::fromStdString(in.Path("quavel.conf")), QSettings::IniFormat);
+    const std::string input = in.Write("voice.wav", TenSecondStereo());
+    CHarness h;
+    h.dlg.SetSettings(&settings);
+    h.Open();
+    h.Load(input);
+    const std::string target = out.Path(name.toStdString());
+    h.Save(target);
+
+    // The first time: the input's name as text in the input's folder, with the C header offered.
+    const CFileRequest& request = h.chooser.requests.back();
+    QCOMPARE(request.strInitialPath, QString::fromStdString(in.Path("voice.txt")));
+    QCOMPARE(request.strFilter, QStringLiteral("Text files (*.txt)"));
+    QCOMPARE(request.extraTypes.size(), std::size_t{1});
+    QCOMPARE(request.extraTypes[0].first, QStringLiteral("C header (*.h)"));
+    QCOMPARE(request.extraTypes[0].second, QStringLiteral("h"));
+    QVERIFY2(h.messages.empty(), qPrintable(h.MessageTexts()));
+    QCOMPARE(h.Panel().Status(), QStringLiteral("%1: 80000 records, 8000 Hz").arg(name));
+
+    std::vector<std::string> args{"convert", input, out.Path("cli")};
+    for (const QString& a : cli)
+        args.push_back(a.toStdString());
+    QCOMPARE(RunCli(args).code, 0);
+    QVERIFY(ReadFile(target) == ReadFile(out.Path("cli")));
+
+    // The next time: the folder saved to last.
+    h.Save(out.Path("again.txt"));
+    QCOMPARE(h.chooser.requests.back().strInitialPath, QString::fromStdString(out.Path("voice.txt")));
+}
+
+void TestMorePanel::highQualityLoadFailureIsShown()
+{
+    CScratchDir dir;
+    CHarness h;
+    h.Open();
+    h.Panel().ModeBox()->setCurrentIndex(1);
+    h.Load(dir.Path("nowhere.flac"));
+    QCOMPARE(h.chooser.requests.back().strFilter, QString::fromUtf8(text::kSoundFilter));
+    QCOMPARE(h.messages.size(), std::size_t{1});
+    QVERIFY(h.MessageTexts().startsWith(QString::fromStdString(dir.Path("nowhere.flac") + ": ")));
+    QVERIFY(!h.Button(IDC_SAVE)->isEnabled());
+    QVERIFY(h.dlg.isEnabled());
+}
+
+void TestMorePanel::highQualitySaveEqualsTheCommandLine_data()
+{
+    QTest::addColumn<QString>("input");  // "wav" or a format sox writes
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("dither");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("trim");
+    QTest::addColumn<int>("fadeMs");
+    QTest::addColumn<bool>("normalize");
+    QTest::addColumn<QStringList>("cli");
+    QTest::newRow("mono 16-bit 48 kHz, defaults") << "wav" << 0 << 0 << 0 << false << 0 << true << QStringList{};
+    QTest::newRow("mono 16-bit 48 kHz, every choice")
+        << "wav" << 2 << 1 << 2 << true << 20 << false
+        << QStringList{"--channel", "right", "--dither", "none", "--sample-format", "s16", "--trim-silence",
+                       "--fade", "20", "--no-normalize"};
+    QTest::newRow("FLAC, s8, left") << "flac" << 1 << 0 << 1 << false << 0 << true
+                                    << QStringList{"--channel", "left", "--sample-format", "s8"};
+}
+
+void TestMorePanel::highQualitySaveEqualsTheCommandLine()
+{
+    QString why;
+    if (!PipelineBuilt(why))
+        QSKIP(qPrintable("the filtered pipeline is not in this build (" + why + ")"));
+    QFETCH(QString, input);
+    QFETCH(int, channel);
+    QFETCH(int, dither);
+    QFETCH(int, format);
+    QFETCH(bool, trim);
+    QFETCH(int, fadeMs);
+    QFETCH(bool, normalize);
+    QFETCH(QStringList, cli);
+
+    CScratchDir dir;
+    std::string path = dir.Write("voice.wav", Mono16(48000, 48000));
+    if (input != "wav") {
+        const std::string converted = dir.Path("voice." + input.toStdString());
+        if (std::system(("sox '" + path + "' '" + converted + "' 2>/dev/null").c_str()) != 0)
+            QSKIP("sox cannot write this format here");
+        path = converted;
+    }
+    CHarness h;
+    h.Open();
+    h.Panel().ModeBox()->setCurrentIndex(1);
+    const QList<QComboBox*> combos = h.Panel().findChildren<QComboBox*>();
+    QCOMPARE(combos.size(), 4);  // mode, channel, dither, format: in that order
+    combos[1]->setCurrentIndex(channel);
+    combos[2]->setCurrentIndex(dither);
+    combos[3]->setCurrentIndex(format);
+    h.Panel().findChildren<QCheckBox*>()[0]->setChecked(trim);
+    h.Panel().findChildren<QCheckBox*>()[1]->setChecked(normalize);
+    h.Panel().findChild<QSpinBox*>()->setValue(fadeMs);
+    h.Load(path);
+    QVERIFY2(h.messages.empty(), qPrintable(h.MessageTexts()));
+    const std::string target = dir.Path("out.txt");
+    h.Save(target);
+    QVERIFY2(h.messages.empty(), qPrintable(h.MessageTexts()));
+
+    std::vector<std::string> args{"convert", path, dir.Path("cli.txt"), "--hq"};
+    for (const QString& a : cli)
+        args.push_back(a.toStdString());
+    const CRun run = RunCli(args);
+    QVERIFY2(run.code == 0, run.err.c_str());
+    QVERIFY(ReadFile(target) == ReadFile(dir.Path("cli.txt")));
+    QVERIFY(h.WaitForWaveform());
+    QVERIFY(h.Panel().View()->Result()->output.Size() > 0);
+}
+
+QTEST_MAIN(TestMorePanel)
+#include "test_more_panel.moc"

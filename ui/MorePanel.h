@@ -1,0 +1,67 @@
+// The "More" panel beside the dialog: the mode and the High quality choices, the waveform, the
+// play buttons, the output's size and a status line. It only gathers choices and shows results;
+// the dialog decides what they do.
+#pragma once
+
+#include "pipeline/Pipeline.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSettings;
+class QSpinBox;
+
+namespace quavel::ui {
+
+class CWaveformView;
+
+class CMorePanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit CMorePanel(QWidget* parent = nullptr);
+
+    bool IsHq() const;
+    // The High quality choices, at the rate the dialog holds.
+    CHqOptions HqOptions(std::int32_t nTargetRate) const;
+
+    CWaveformView* View() const { return m_viewWaveform; }
+    QPushButton* PlaySourceButton() const { return m_btnPlaySource; }
+    QPushButton* PlayResultButton() const { return m_btnPlayResult; }
+    QPushButton* StopButton() const { return m_btnStop; }
+    QComboBox* ModeBox() const { return m_comboMode; }
+
+    void SetSize(const QString& text);
+    void SetStatus(const QString& text);
+    QString Status() const;
+    // Playing possible or not: the buttons, with the reason as their tooltip when not.
+    void SetPlayable(bool bPossible, const QString& reason);
+
+    void Restore(const QSettings& settings);
+    void Store(QSettings& settings) const;
+
+signals:
+    void ModeChanged();
+    void ChoicesChanged();
+
+private:
+    void ShowModeChoices();
+
+    QComboBox* m_comboMode = nullptr;
+    QComboBox* m_comboChannel = nullptr;
+    QComboBox* m_comboDither = nullptr;
+    QComboBox* m_comboFormat = nullptr;
+    QCheckBox* m_checkTrim = nullptr;
+    QSpinBox* m_spinFade = nullptr;
+    QCheckBox* m_checkNormalize = nullptr;
+    CWaveformView* m_viewWaveform = nullptr;
+    QPushButton* m_btnPlaySource = nullptr;
+    QPushButton* m_btnPlayResult = nullptr;
+    QPushButton* m_btnStop = nullptr;
+    QLabel* m_labelSize = nullptr;
+    QLabel* m_labelStatus = nullptr;
+};
+
+}  // namespace quavel::ui

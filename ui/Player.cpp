@@ -1,0 +1,84 @@
+#include "ui/Player.h"
+
+#include "res/Strings.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QBuffer>
+#include <QMediaDevices>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quavel::ui {
+
+CPlayer::CPlayer(QObject* parent) : QObject(parent) {}
+
+CPlayer::~CPlayer()
+{
+    Stop();
+}
+
+bool CPlayer::Available() const
+{
+    return !QMediaDevices::defaultAudioOutput().isNull();
+}
+
+QString CPlayer::UnavailableReason() const
+{
+    return Available() ? QString() : QString::fromUtf8(text::kNoAudioOutput);
+}
+
+void CPlayer::Play(const std::vector<float>& samples, std::int32_t rate)
+{
+    Stop();
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull() || rate <= 0 || samples.empty())
+        return;
+    QAudioFormat format;
+    format.setSampleRate(rate);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+
+    // 8- and 16-bit values are exact multiples of 1/32768: the 16-bit stream holds them unchanged.
+    QByteArray pcm(static_cast<qsizetype>(samples.size() * 2), Qt::Uninitialized);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const long v = std::clamp(std::lround(samples[i] * 32768.0f), -32768L, 32767L);
+        const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
+        pcm[static_cast<qsizetype>(2 * i)] = static_cast<char>(u & 0xFF);
+        pcm[static_cast<qsizetype>(2 * i + 1)] = static_cast<char>(u >> 8);
+    }
+    m_pBuffer = std::make_unique<QBuffer>();
+    m_pBuffer->setData(pcm);
+    m_pBuffer->open(QIODevice::ReadOnly);
+    m_pSink = std::make_unique<QAudioSink>(device, format);
+    connect(m_pSink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
+        if (state == QAudio::IdleState)
+            Stop();
+        emit StateChanged();
+    });
+    m_pSink->start(m_pBuffer.get());
+    emit StateChanged();
+}
+
+void CPlayer::Stop()
+{
+    if (!m_pSink)
+        return;
+    // The sink is let go after its own signal has returned.
+    QAudioSink* sink = m_pSink.release();
+    QBuffer* buffer = m_pBuffer.release();
+    sink->disconnect(this);
+    sink->stop();
+    buffer->setParent(sink);
+    sink->deleteLater();
+    emit StateChanged();
+}
+
+bool CPlayer::Playing() const
+{
+    return m_pSink != nullptr;
+}
+
+}  // namespace quavel::ui

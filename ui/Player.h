@@ -1,0 +1,40 @@
+// Plays samples through the default audio output (Qt Multimedia). Where there is none (a machine
+// without sound, the tests) it says so and plays nothing; nothing waits on a device.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QAudioSink;
+class QBuffer;
+
+namespace quavel::ui {
+
+class CPlayer : public QObject {
+    Q_OBJECT
+public:
+    explicit CPlayer(QObject* parent = nullptr);
+    ~CPlayer() override;
+
+    bool Available() const;
+    // Why the buttons are off, for their tooltip; empty when playing is possible.
+    QString UnavailableReason() const;
+
+    // samples from -1 to 1, one channel. A value of 8 or 16 bits plays as that very value.
+    void Play(const std::vector<float>& samples, std::int32_t rate);
+    void Stop();
+    bool Playing() const;
+
+signals:
+    void StateChanged();
+
+private:
+    std::unique_ptr<QAudioSink> m_pSink;
+    std::unique_ptr<QBuffer> m_pBuffer;
+};
+
+}  // namespace quavel::ui
