@@ -3,6 +3,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # The window: Qt 6 Widgets (its CMake files want the GL and Vulkan headers), a Japanese font
 # whose metrics keep the dialog's proportions; Xvfb to run it without a screen.
 GUI_PACKAGES = qt6-base-dev libgl-dev libvulkan-dev qt6-qpa-plugins fonts-ipafont-gothic xvfb xauth
+# The filtered conversion: libsndfile decodes, libsoxr resamples (found through pkg-config); its
+# tests make every format with sox and ffmpeg.
+SOUND_PACKAGES = libsndfile1-dev libsoxr-dev pkg-config sox ffmpeg
 # How long `make fuzz` runs, in seconds; new corpus entries stay in build/fuzz-corpus.
 FUZZ_SECONDS ?= 300
 FUZZ_CORPUS ?= build/fuzz-corpus
@@ -14,7 +17,7 @@ SHARED_WAV := $(wildcard ../shared/corpus/wav)
 all: build
 
 deps:
-	@./scripts/install-deps $(GUI_PACKAGES)
+	@./scripts/install-deps $(GUI_PACKAGES) $(SOUND_PACKAGES)
 
 build: deps
 	cmake --preset release >/dev/null
