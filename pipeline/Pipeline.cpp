@@ -4,12 +4,19 @@
 #include "res/Strings.h"
 #include "wave/Message.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace quavel {
@@ -23,7 +30,7 @@ namespace {
 constexpr std::size_t kKeptSamples = 601 * 8000;
 std::atomic<std::size_t> g_nKeptSampleLimit{kKeptSamples};
 
-// See Plan: 40 dB.
+// See Plan: -40 dB.
 constexpr double kMaxRise = 0.01;
 
 // The kept samples, in chunks, so that a short file takes little and nothing is ever copied to
@@ -43,11 +50,15 @@ public:
         while (count > 0) {
             const std::size_t at = m_nCount % kChunk;
             if (at == 0) {
-                m_chunks.emplace_back(new (std::nothrow) float[kChunk]);
-                if (!m_chunks.back()) {
+                // Chunks of one huge page where the system has them: a page fault costs about as
+                // much as resampling the samples that fill a small page.
+                void* chunk = std::aligned_alloc(kChunkBytes, kChunkBytes);
+                if (!chunk) {
                     Drop();
                     return false;
                 }
+                ::madvise(chunk, kChunkBytes, MADV_HUGEPAGE);
+                m_chunks.emplace_back(static_cast<float*>(chunk));
             }
             const std::size_t n = std::min(count, kChunk - at);
             std::copy(in, in + n, m_chunks.back().get() + at);
@@ -74,11 +85,122 @@ private:
         m_bKeeping = false;
     }
 
-    static constexpr std::size_t kChunk = 1u << 18;
+    struct CFree {
+        void operator()(float* p) const { std::free(p); }
+    };
+    static constexpr std::size_t kChunkBytes = 2u << 20;
+    static constexpr std::size_t kChunk = kChunkBytes / sizeof(float);
     std::size_t m_nLimit;
     std::size_t m_nCount = 0;
     bool m_bKeeping = true;
-    std::vector<std::unique_ptr<float[]>> m_chunks;
+    std::vector<std::unique_ptr<float[], CFree>> m_chunks;
+};
+
+// The decoder and the channel stage, a few blocks ahead of their use on a thread of their own,
+// so that decoding and resampling share the two cores. The blocks come out in order, in the same
+// sizes, whatever the timing, so the output never depends on it. The thread shows no messages
+// (they belong to the caller's thread): it leaves its error for Run to report.
+class CDecodeAhead {
+public:
+    enum class EEnd { Done, Stopped, ReadFailed, NoMemory };
+
+    CDecodeAhead(CSoundSource& source, CChannelStage& channel, std::size_t blockFrames)
+        : m_source(source), m_channel(channel), m_nBlockFrames(blockFrames)
+    {
+    }
+
+    // Hands every block to take on this thread; take returns false to stop.
+    EEnd Run(const SampleBlockFn& take)
+    {
+        try {
+            m_interleaved.resize(m_nBlockFrames * static_cast<std::size_t>(m_source.Info().channels));
+            for (auto& slot : m_slots)
+                slot.samples.resize(m_nBlockFrames);
+        } catch (const std::bad_alloc&) {
+            return EEnd::NoMemory;
+        }
+        std::thread producer;
+        try {
+            producer = std::thread([this] { Produce(); });
+        } catch (const std::system_error&) {
+            return EEnd::NoMemory;
+        }
+        bool bStopped = false;
+        for (;;) {
+            std::unique_lock lock(m_mutex);
+            m_ready.wait(lock, [&] { return m_nMade > m_nTaken || m_bDone; });
+            if (m_nMade == m_nTaken)
+                break;
+            const CSlot& slot = m_slots[m_nTaken % kSlots];
+            lock.unlock();
+            // The slot is ours until m_nTaken moves past it.
+            const bool go = take(slot.samples.data(), slot.nCount);
+            lock.lock();
+            ++m_nTaken;
+            m_bStop = !go;
+            m_free.notify_one();
+            if (!go) {
+                bStopped = true;
+                break;
+            }
+        }
+        producer.join();
+        if (bStopped)
+            return EEnd::Stopped;
+        return m_bFailed ? EEnd::ReadFailed : EEnd::Done;
+    }
+
+    std::uint64_t Frames() const { return m_nFrames; }
+    const std::string& Error() const { return m_strError; }
+
+private:
+    void Produce()
+    {
+        for (;;) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_free.wait(lock, [&] { return m_nMade - m_nTaken < kSlots || m_bStop; });
+                if (m_bStop)
+                    break;
+            }
+            CSlot& slot = m_slots[m_nMade % kSlots];
+            const std::int64_t n =
+                m_source.Read(m_interleaved.data(), static_cast<std::int64_t>(m_nBlockFrames), m_strError);
+            if (n <= 0) {
+                m_bFailed = n < 0;
+                break;
+            }
+            m_channel.Run(m_interleaved.data(), static_cast<std::size_t>(n), slot.samples.data());
+            slot.nCount = static_cast<std::size_t>(n);
+            m_nFrames += static_cast<std::uint64_t>(n);
+            std::lock_guard lock(m_mutex);
+            ++m_nMade;
+            m_ready.notify_one();
+        }
+        std::lock_guard lock(m_mutex);
+        m_bDone = true;
+        m_ready.notify_one();
+    }
+
+    struct CSlot {
+        std::vector<float> samples;
+        std::size_t nCount = 0;
+    };
+    static constexpr std::size_t kSlots = 4;
+
+    CSoundSource& m_source;
+    CChannelStage& m_channel;
+    std::size_t m_nBlockFrames;
+    std::vector<float> m_interleaved;
+    CSlot m_slots[kSlots];
+    std::mutex m_mutex;
+    std::condition_variable m_ready, m_free;
+    std::uint64_t m_nMade = 0, m_nTaken = 0;  // blocks
+    bool m_bDone = false, m_bStop = false;
+    // Written by the thread before it ends, read after the join.
+    bool m_bFailed = false;
+    std::uint64_t m_nFrames = 0;
+    std::string m_strError;
 };
 
 // The outcome of a step that can fail: the result to return, its message already shown.
@@ -172,35 +294,27 @@ public:
         return {};
     }
 
-    // Every mono sample of the source, before resampling, to next.
+    // Every mono sample of the source, before resampling, to next, decoded a few blocks ahead on
+    // a thread of its own.
     CStep Decode(const SampleBlockFn& next, std::uint64_t& frames)
     {
         const auto channels = static_cast<std::size_t>(m_source.Info().channels);
-        const std::size_t blockFrames = std::max<std::size_t>(kBlockSamples / channels, 1);
-        std::vector<float> interleaved, mono(blockFrames);
-        try {
-            interleaved.resize(blockFrames * channels);
-        } catch (const std::bad_alloc&) {
-            return Fail(EExportResult::NoMemory, text::kOutOfMemory);
+        CChannelStage channel(m_source.Info().channels, m_options.eChannel, !m_source.IntegerSamples());
+        CDecodeAhead ahead(m_source, channel, std::max<std::size_t>(kBlockSamples / channels, 1));
+        bool bStopped = false;
+        const CDecodeAhead::EEnd end = ahead.Run([&](const float* s, std::size_t n) {
+            bStopped = !next(s, n) || !Progress(n);
+            return !bStopped;
+        });
+        frames = ahead.Frames();
+        m_fSourcePeak = std::max(m_fSourcePeak, channel.Peak());
+        switch (end) {
+        case CDecodeAhead::EEnd::Done: return {};
+        case CDecodeAhead::EEnd::Stopped: return CStep{EExportResult::Cancelled};
+        case CDecodeAhead::EEnd::NoMemory: return Fail(EExportResult::NoMemory, text::kOutOfMemory);
+        case CDecodeAhead::EEnd::ReadFailed: break;
         }
-        CChannelStage channel(m_source.Info().channels, m_options.eChannel);
-        frames = 0;
-        for (;;) {
-            std::string error;
-            const std::int64_t n = m_source.Read(interleaved.data(), static_cast<std::int64_t>(blockFrames), error);
-            if (n < 0)
-                return Fail(EExportResult::ReadFailed, FormatText(text::kHqDecodeFailed, error));
-            if (n == 0)
-                return {};
-            frames += static_cast<std::uint64_t>(n);
-            channel.Run(interleaved.data(), static_cast<std::size_t>(n), mono.data());
-            for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
-                m_fSourcePeak = std::max(m_fSourcePeak, std::fabs(mono[i]));
-            if (!next(mono.data(), static_cast<std::size_t>(n)))
-                return CStep{EExportResult::Cancelled};
-            if (!Progress(static_cast<std::uint64_t>(n)))
-                return CStep{EExportResult::Cancelled};
-        }
+        return Fail(EExportResult::ReadFailed, FormatText(text::kHqDecodeFailed, ahead.Error()));
     }
 
 private:
@@ -249,9 +363,9 @@ private:
             m_shape.nBegin = loud ? facts.nFirstLoud : 0;
             m_shape.nEnd = loud ? std::min(facts.nLastLoud + 1, m_nLength) : 0;
         }
-        // Normalising never raises the signal by more than kMaxRise over the source's own peak:
-        // a source whose sound lies above the target's band (a 6 kHz tone at 8000 Hz) keeps its
-        // filtered remnant in the noise instead of being raised to full scale.
+        // Normalising raises the signal no further than would put the source's own peak 40 dB
+        // over full scale: a source whose sound lies above the target's band (a 6 kHz tone at
+        // 8000 Hz) keeps its filtered remnant in the noise instead of raising it to full scale.
         const double peak = std::max<double>(facts.fPeak, m_fSourcePeak * kMaxRise);
         const double headroom = QuantiseHeadroom(m_options.eFormat, m_options.eDither);
         double gain = FullScaleSteps(m_options.eFormat);
@@ -343,6 +457,22 @@ void SetHqKeptSampleLimit(std::size_t samples)
     g_nKeptSampleLimit = samples == std::numeric_limits<std::size_t>::max() ? kKeptSamples : samples;
 }
 }  // namespace testing
+
+CCArrayFormat HqArrayFormat(const CSoundInfo& info, const std::string& path, const CHqOptions& options,
+                            const std::string& name)
+{
+    CCArrayFormat f;
+    f.strName = name;
+    const auto slash = path.find_last_of('/');
+    f.strSource = slash == std::string::npos ? path : path.substr(slash + 1);
+    f.nSourceRate = info.nSampleRate;
+    f.nSourceChannels = info.nChannels;
+    f.nSourceBits = info.nBits;
+    f.nSourceSamples = info.nFrames;
+    f.nTargetRate = options.nTargetRate;
+    f.eFormat = options.eFormat;
+    return f;
+}
 
 bool ProbeSound(const std::string& path, CSoundInfo& info, std::string& strError)
 {

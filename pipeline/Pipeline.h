@@ -3,6 +3,7 @@
 // in the chosen sample format, into the same sinks as the exact conversion.
 #pragma once
 
+#include "output/CArray.h"
 #include "output/SampleFormat.h"
 #include "output/SampleSink.h"
 
@@ -62,6 +63,10 @@ bool HqSampleCount(const std::string& path, const CHqOptions& options, std::uint
 bool ReadSourceMono(const std::string& path, EChannelChoice channel,
                     const std::function<bool(const float* samples, std::size_t count)>& block,
                     std::string& strError);
+
+// The C header's facts for a file converted with these options (its type follows eFormat).
+CCArrayFormat HqArrayFormat(const CSoundInfo& info, const std::string& path, const CHqOptions& options,
+                            const std::string& name);
 
 namespace testing {
 // How many resampled samples ConvertHq keeps from its first pass for the second; past that the

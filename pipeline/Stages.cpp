@@ -154,6 +154,20 @@ bool CSoundSource::FramesExact() const
     return (m_info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG;
 }
 
+bool CSoundSource::IntegerSamples() const
+{
+    switch (m_info.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+    case SF_FORMAT_VORBIS:
+    case SF_FORMAT_OPUS:
+    case SF_FORMAT_MPEG_LAYER_I:
+    case SF_FORMAT_MPEG_LAYER_II:
+    case SF_FORMAT_MPEG_LAYER_III: return false;
+    default: return (m_info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG;
+    }
+}
+
 CSoundInfo CSoundSource::Describe() const
 {
     CSoundInfo info;
@@ -195,26 +209,36 @@ std::int64_t CSoundSource::Read(float* out, std::int64_t frames, std::string& st
 
 // ---- channel ----
 
-void CChannelStage::Run(const float* in, std::size_t frames, float* out) const
+void CChannelStage::Run(const float* in, std::size_t frames, float* out)
 {
     const auto channels = static_cast<std::size_t>(m_nChannels);
-    if (m_eChoice == EChannelChoice::Mix && channels > 1) {
+    if (m_bSanitize) {
+        // Only a float file's samples come here: made finite and bounded in a copy of their own.
+        m_clean.assign(in, in + frames * channels);
+        for (float& v : m_clean)
+            v = std::isfinite(v) ? std::clamp(v, -kMaxLevel, kMaxLevel) : 0.0f;
+        in = m_clean.data();
+    }
+    if (m_eChoice == EChannelChoice::Mix && channels == 2) {
+        for (std::size_t f = 0; f < frames; ++f)
+            out[f] = (in[2 * f] + in[2 * f + 1]) * 0.5f;
+    } else if (m_eChoice == EChannelChoice::Mix && channels > 2) {
         const float scale = 1.0f / static_cast<float>(channels);
         for (std::size_t f = 0; f < frames; ++f) {
             float sum = 0;
-            for (std::size_t c = 0; c < channels; ++c) {
-                const float v = in[f * channels + c];
-                sum += std::isfinite(v) ? std::clamp(v, -kMaxLevel, kMaxLevel) : 0.0f;
-            }
+            for (std::size_t c = 0; c < channels; ++c)
+                sum += in[f * channels + c];
             out[f] = sum * scale;
         }
-        return;
+    } else {
+        const std::size_t pick = m_eChoice == EChannelChoice::Right && channels > 1 ? 1 : 0;
+        for (std::size_t f = 0; f < frames; ++f)
+            out[f] = in[f * channels + pick];
     }
-    const std::size_t pick = m_eChoice == EChannelChoice::Right && channels > 1 ? 1 : 0;
-    for (std::size_t f = 0; f < frames; ++f) {
-        const float v = in[f * channels + pick];
-        out[f] = std::isfinite(v) ? std::clamp(v, -kMaxLevel, kMaxLevel) : 0.0f;
-    }
+    float peak = m_fPeak;
+    for (std::size_t f = 0; f < frames; ++f)
+        peak = std::max(peak, std::fabs(out[f]));
+    m_fPeak = peak;
 }
 
 // ---- resample ----
@@ -399,7 +423,11 @@ void CQuantiseStage::Run(const float* in, std::size_t count, std::uint8_t* out)
         else if (m_eDither == EDither::Tpdf)
             v += d;
         // The headroom keeps v inside the range; the clamp only guards the conversion to int.
-        const auto q = static_cast<std::int32_t>(std::nearbyint(std::clamp(v, bottom, top)));
+        // Adding and taking away 1.5 * 2^23 rounds to nearest (ties to even) in the default
+        // rounding mode, the same everywhere, without a call into libm.
+        constexpr float kRound = 12582912.0f;
+        const float rounded = (std::clamp(v, bottom, top) + kRound) - kRound;
+        const auto q = static_cast<std::int32_t>(rounded);
         switch (m_eFormat) {
         case ESampleFormat::U8: out[i] = static_cast<std::uint8_t>(q + 128); break;
         case ESampleFormat::S8: out[i] = static_cast<std::uint8_t>(q & 0xFF); break;

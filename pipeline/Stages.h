@@ -24,7 +24,7 @@ namespace quavel {
 using SampleBlockFn = std::function<bool(const float* samples, std::size_t count)>;
 
 // Interleaved frames are read in blocks of about this many samples, whatever the channel count.
-inline constexpr std::size_t kBlockSamples = 1u << 14;
+inline constexpr std::size_t kBlockSamples = 1u << 16;
 
 // ---- decode ----
 
@@ -46,6 +46,8 @@ public:
     CSoundInfo Describe() const;
     // Whether the frame count libsndfile declares is exact (an MP3's is an estimate).
     bool FramesExact() const;
+    // Whether the samples are integers at heart, whose decode is always finite and in range.
+    bool IntegerSamples() const;
 
     // Up to frames interleaved frames into out; fewer only at the end. -1 on a decoding error,
     // with strError set.
@@ -71,17 +73,26 @@ private:
 // ---- channel ----
 
 // Interleaved frames to one channel: the average of all, channel 1, or channel 2 (channel 1 of a
-// mono file). A sample that is not a finite number, as a hostile float file may hold, becomes
-// silence, and a level far past full scale is bounded, so no later arithmetic overflows.
+// mono file); the peak of what it gives on the way. With bSanitize (float samples from a file,
+// which may hold anything), a sample that is not a finite number becomes silence and a level
+// far past full scale is bounded, so no later arithmetic overflows; decoders of integer
+// samples cannot give such values and skip the check.
 class CChannelStage {
 public:
-    CChannelStage(std::int32_t channels, EChannelChoice choice) : m_nChannels(channels), m_eChoice(choice) {}
+    CChannelStage(std::int32_t channels, EChannelChoice choice, bool bSanitize)
+        : m_nChannels(channels), m_eChoice(choice), m_bSanitize(bSanitize)
+    {
+    }
     // frames interleaved frames in, frames mono samples out.
-    void Run(const float* in, std::size_t frames, float* out) const;
+    void Run(const float* in, std::size_t frames, float* out);
+    float Peak() const { return m_fPeak; }
 
 private:
     std::int32_t m_nChannels;
     EChannelChoice m_eChoice;
+    bool m_bSanitize;
+    float m_fPeak = 0;
+    std::vector<float> m_clean;
 };
 
 // ---- resample ----
