@@ -69,6 +69,7 @@ public:
         return true;
     }
     bool Kept() const { return m_bKeeping; }
+    std::size_t Count() const { return m_nCount; }
     bool Replay(const SampleBlockFn& next) const
     {
         for (std::size_t c = 0; c < m_chunks.size(); ++c)
@@ -274,7 +275,14 @@ public:
         const SampleBlockFn toShape = [&](const float* s, std::size_t n) { return shape.Flow(s, n, toSink); };
         const SampleBlockFn toLength = [&](const float* s, std::size_t n) { return length.Flow(s, n, toShape); };
         if (kept.Kept()) {
-            if (!kept.Replay(toLength) || !length.Drain(toShape))
+            // The kept samples stand for the frames in proportion.
+            const std::uint64_t from = m_nDone, keptCount = std::max<std::uint64_t>(kept.Count(), 1);
+            std::uint64_t replayed = 0;
+            const SampleBlockFn replay = [&](const float* s, std::size_t n) {
+                replayed += n;
+                return toLength(s, n) && Progress(from + m_nFrames * replayed / keptCount - m_nDone);
+            };
+            if (!kept.Replay(replay) || !length.Drain(toShape))
                 return CStep{bWriteFailed ? EExportResult::WriteFailed : EExportResult::Cancelled};
             return {};
         }
@@ -393,7 +401,7 @@ private:
 
     CSoundSource& m_source;
     const CHqOptions& m_options;
-    const ExportProgress& m_progress;
+    ExportProgress m_progress;  // a copy: callers may hand a temporary
     std::uint64_t m_nFrames = 0;
     std::uint64_t m_nLength = 0;
     std::uint64_t m_nDone = 0;

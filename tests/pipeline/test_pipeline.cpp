@@ -267,6 +267,39 @@ TEST(HqErrors, ProbeAndCountGiveTheReasonWithoutShowingIt)
     EXPECT_TRUE(messages.Messages().empty());
 }
 
+// Progress runs over both passes and reaches the whole work; asked to stop, in either pass, the
+// conversion leaves nothing.
+TEST(HqErrors, ProgressCountsBothPassesAndCancelsInEither)
+{
+    const Bytes wav = ToneWav({.dSeconds = 8});  // 352800 frames: several blocks a pass
+    int calls = 0;
+    // The second pass from the kept signal, and decoding again.
+    for (std::size_t keep : {SIZE_MAX, std::size_t{0}}) {
+        testing::SetHqKeptSampleLimit(keep);
+        std::uint64_t last = 0, whole = 0;
+        calls = 0;
+        CMemorySink sink;
+        EXPECT_EQ(ConvertHq(wav.data(), wav.size(), CHqOptions{}, sink,
+                            [&](std::uint64_t done, std::uint64_t total) {
+                                EXPECT_GE(done, last);
+                                last = done, whole = total, ++calls;
+                                return true;
+                            }),
+                  EExportResult::Written);
+        EXPECT_EQ(whole, 2 * 352800u);
+        EXPECT_EQ(last, whole);
+    }
+    for (int stopAt : {1, calls - 1}) {
+        int seen = 0;
+        CMemorySink stopped;
+        EXPECT_EQ(ConvertHq(wav.data(), wav.size(), CHqOptions{}, stopped,
+                            [&](std::uint64_t, std::uint64_t) { return ++seen < stopAt; }),
+                  EExportResult::Cancelled);
+        EXPECT_TRUE(stopped.Bytes().empty()) << stopAt;
+    }
+    testing::SetHqKeptSampleLimit(SIZE_MAX);
+}
+
 // A float file of NaN, infinities and huge values: a finite, bounded conversion.
 TEST(HqErrors, HostileFloatSamplesConvertWithoutFault)
 {
