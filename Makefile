@@ -3,10 +3,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # The window: Qt 6 Widgets (its CMake files want the GL and Vulkan headers), Qt Multimedia to
 # play, a Japanese font whose metrics keep the dialog's proportions; Xvfb to run it without a screen.
 GUI_PACKAGES = qt6-base-dev qt6-multimedia-dev libgl-dev libvulkan-dev qt6-qpa-plugins fonts-ipafont-gothic xvfb xauth
-# The codec tests' references: sox's mu-law and IMA ADPCM coders, espeak-ng's speech, and avr-gcc
-# with avr-libc for the player built for the ATmega328P, simavr to run it there (each test skips with a
-# message without them).
-TEST_PACKAGES = sox espeak-ng gcc-avr avr-libc simavr
+# The tests' references: sox and ffmpeg write every format the filtered conversion reads and are
+# its reference decoders and resampler, sox's mu-law and IMA ADPCM coders, espeak-ng's speech,
+# avr-gcc with avr-libc for the player built for the ATmega328P, simavr to run it there (each
+# test skips with a message without them).
+TEST_PACKAGES = sox ffmpeg espeak-ng gcc-avr avr-libc simavr
 # How long `make fuzz` runs, in seconds; new corpus entries stay in build/fuzz-corpus.
 FUZZ_SECONDS ?= 300
 FUZZ_CORPUS ?= build/fuzz-corpus

@@ -284,7 +284,7 @@ std::string CheckChoices(const CArgs& a, CChoices& c)
     }
     if (!a.strSampleFormat.empty()) {
         const auto format = SampleFormatFromName(a.strSampleFormat);
-        if (!format)
+        if (!format || (*format != ESampleFormat::U8 && *format != ESampleFormat::S8 && *format != ESampleFormat::S16))
             return "--sample-format takes u8, s8 or s16, not '" + a.strSampleFormat + "'";
         hq.eFormat = *format;
     }
@@ -437,11 +437,7 @@ CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::i
                 return result;
             }
             rate = c.hq.nTargetRate;
-            arrayFormat.strSource = fs::path(job.strInput == "-" ? "stdin" : job.strInput).filename().string();
-            arrayFormat.nSourceRate = info.nSampleRate;
-            arrayFormat.nSourceChannels = info.nChannels;
-            arrayFormat.nSourceSamples = info.nFrames;
-            arrayFormat.nTargetRate = rate;
+            arrayFormat = HqArrayFormat(info, job.strInput == "-" ? "stdin" : job.strInput, c.hq, {});
         } else {
             context.nOpenResult = wf.Open(context.strInputPath);
             context.pWave = &wf;
@@ -485,7 +481,7 @@ CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::i
                 if (!opened)
                     sink->Abort();
                 else
-                    sink = &both.emplace(*sink, preview.emplace(previewOut, rate));
+                    sink = &both.emplace(*sink, preview.emplace(previewOut, rate, c.bHq ? c.hq.eFormat : ESampleFormat::U8));
             }
             if (opened) {
                 CCountingSink counted(*sink);

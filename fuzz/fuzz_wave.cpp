@@ -1,11 +1,16 @@
 // Arbitrary bytes through the reader, the read-out and every export into a stream: whatever the
 // bytes, the reader opens or refuses, and an export writes well-formed text of exactly the
-// length its own arithmetic predicts, or stops with a result that says why.
+// length its own arithmetic predicts, or stops with a result that says why. The same bytes go
+// through the filtered conversion (libsndfile reads far more than WAV), which writes exactly
+// the count it announced or refuses.
 #include "export/Arithmetic.h"
 #include "output/CArray.h"
 #include "export/Export.h"
 #include "output/HexText.h"
 #include "wave/Message.h"
+#include "output/MemorySink.h"
+#include "pipeline/Pipeline.h"
+#include "pipeline/Stages.h"
 #include "wave/WaveFile.h"
 
 #include <cstdint>
@@ -130,6 +135,68 @@ void RunHeaderAndPreview(CWaveFile& wf, std::int32_t rate, std::int64_t expected
         Fault("preview length", back.m_dwSize, static_cast<std::uint64_t>(expectedRecords));
 }
 
+// A sink that holds the filtered conversion to the count it announced.
+class CCountingSink final : public ISampleSink {
+public:
+    EExportResult Begin(std::uint64_t count) override
+    {
+        m_nPromised = count;
+        return EExportResult::Written;
+    }
+    bool Put(const std::uint8_t*, std::size_t count) override
+    {
+        m_nPut += count;
+        return true;
+    }
+    bool End() override
+    {
+        if (m_nPut != m_nPromised)
+            Fault("filtered conversion bytes", m_nPut, m_nPromised);
+        return true;
+    }
+    bool Commit() override { return true; }
+    void Abort() override {}
+
+private:
+    std::uint64_t m_nPromised = 0;
+    std::uint64_t m_nPut = 0;
+};
+
+// The filtered conversion at a rate and in a format the input chooses, where its output stays
+// small; u8 and s8 must hold the same samples.
+void RunFiltered(const std::uint8_t* data, std::size_t size, std::uint32_t hash)
+{
+    CSoundSource source;
+    std::string error;
+    if (!source.OpenMemory(data, size, error))
+        return;
+    const std::int32_t rates[] = {8000, 1000, 44100, 384000};
+    CHqOptions options;
+    options.nTargetRate = rates[hash % std::size(rates)];
+    const SF_INFO& info = source.Info();
+    if (info.samplerate < 1 || info.frames < 0 ||
+        static_cast<double>(info.frames) * options.nTargetRate / info.samplerate > kMaxRecords ||
+        info.samplerate / options.nTargetRate > 1000)
+        return;
+    options.bTrimSilence = (hash >> 4) % 2 == 1;
+    options.dFadeMs = (hash >> 5) % 2 ? 20 : 0;
+    options.eChannel = static_cast<EChannelChoice>((hash >> 6) % 3);
+    options.eFormat = (hash >> 8) % 2 ? ESampleFormat::S16 : ESampleFormat::U8;
+    CCountingSink counted;
+    const EExportResult r = ConvertHq(data, size, options, counted);
+    if (r == EExportResult::Written && options.eFormat == ESampleFormat::U8) {
+        CMemorySink u8, s8;
+        if (ConvertHq(data, size, options, u8) != EExportResult::Written)
+            Fault("a second run of the filtered conversion", 0, 0);
+        options.eFormat = ESampleFormat::S8;
+        if (ConvertHq(data, size, options, s8) != EExportResult::Written || s8.Bytes().size() != u8.Bytes().size())
+            Fault("s8 beside u8", s8.Bytes().size(), u8.Bytes().size());
+        for (std::size_t i = 0; i < u8.Bytes().size(); ++i)
+            if ((s8.Bytes()[i] ^ 0x80) != u8.Bytes()[i])
+                Fault("s8 sample against u8", i, i);
+    }
+}
+
 // Roughly how many records a conversion makes: one per step over the frames, plus one.
 double PredictedRecords(const CWaveFile& wf, std::int32_t rate, std::uint64_t frames)
 {
@@ -140,9 +207,20 @@ double PredictedRecords(const CWaveFile& wf, std::int32_t rate, std::uint64_t fr
 
 }  // namespace
 
+// libvorbis, inside libsndfile, leaks its info block on some broken Ogg streams: not ours to
+// mend, and not to stop the search.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:vorbis_info_init\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     CMessageScope quiet([](const CMessage&) {});
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 16777619u;
+    RunFiltered(data, size, hash);
     CWaveFile wf;
     if (wf.Open(MakeMemorySource(std::vector<std::uint8_t>(data, data + size)), "fuzz.wav") != 0)
         return 0;
@@ -160,9 +238,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The file's own rate (the raw copy of a mono 8-bit file), the default rate, and one more
     // chosen by the input so that every rate is met over a run without running all for each.
     const std::int32_t others[] = {1, 3, 11025, 22050, 44100, 96000, 0x7FFFFFFF};
-    std::uint32_t hash = 2166136261u;
-    for (std::size_t i = 0; i < size; ++i)
-        hash = (hash ^ data[i]) * 16777619u;
     const std::int32_t rates[] = {wf.m_nSamplesPerSec, 8000, others[hash % std::size(others)]};
     const std::uint64_t frames = wf.m_dwSize / 4;
     for (std::int32_t rate : rates) {

@@ -1,7 +1,9 @@
-// The output as a self-contained C header for firmware: the bytes of the hex text's records in a
-// `static const uint8_t` array with its length and rate beside it.
+// The output as a self-contained C header for firmware: the samples in a `static const uint8_t`
+// array (the bytes of the hex text's records), or an int8_t or int16_t one for the signed
+// formats, with its length and rate beside it.
 #pragma once
 
+#include "output/SampleFormat.h"
 #include "output/SampleSink.h"
 
 #include <cstdint>
@@ -15,7 +17,8 @@ class CWaveFile;
 struct CCArrayFormat {
     std::string strName;          // the array; NAME_RATE and NAME_LENGTH are derived from it
     bool bProgmem = false;        // put the array in flash on AVR (PROGMEM, avr/pgmspace.h)
-    std::size_t nPerLine = 16;    // bytes per line
+    std::size_t nPerLine = 16;    // samples per line
+    ESampleFormat eFormat = ESampleFormat::U8;  // the array's type; the bytes come in this format
     std::string strSource;        // the source's file name, for the comment
     std::int32_t nSourceRate = 0;
     std::int32_t nSourceChannels = 0;
@@ -37,8 +40,9 @@ public:
 private:
     CCArrayFormat m_format;
     std::unique_ptr<char[]> m_text;
-    std::uint64_t m_nCount = 0;
-    std::uint64_t m_nPut = 0;
+    std::uint64_t m_nCount = 0;  // bytes
+    std::uint64_t m_nPut = 0;    // bytes
+    std::uint8_t m_low = 0;      // of a 16-bit sample whose high byte is still to come
 };
 
 // Whether text can name an array in C and in C++: letters, digits and '_', not starting with a

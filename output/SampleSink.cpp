@@ -112,6 +112,13 @@ EExportResult CPreviewWavSink::Begin(std::uint64_t count)
         return EExportResult::Refused;
     }
     m_nCount = count;
+    if (m_eFormat == ESampleFormat::S8) {
+        m_flipped.reset(new (std::nothrow) std::uint8_t[kTextBlock]);
+        if (!m_flipped) {
+            QuavelMessageBox(text::kOutOfMemory, EMessageIcon::Exclamation, true);
+            return EExportResult::NoMemory;
+        }
+    }
     const auto dataSize = static_cast<std::uint32_t>(count);
     const auto rate = static_cast<std::uint32_t>(m_nRate);
     std::uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
@@ -119,10 +126,11 @@ EExportResult CPreviewWavSink::Begin(std::uint64_t count)
     PutU32(h + 16, 16);
     PutU16(h + 20, 1);     // PCM
     PutU16(h + 22, 1);     // one channel
+    const std::uint32_t width = m_eFormat == ESampleFormat::S16 ? 2 : 1;
     PutU32(h + 24, rate);
-    PutU32(h + 28, rate);  // bytes per second: one byte a sample
-    PutU16(h + 32, 1);     // block align
-    PutU16(h + 34, 8);     // bits per sample
+    PutU32(h + 28, rate * width);  // bytes per second
+    PutU16(h + 32, width);         // block align
+    PutU16(h + 34, 8 * width);     // bits per sample
     h[36] = 'd', h[37] = 'a', h[38] = 't', h[39] = 'a';
     PutU32(h + 40, dataSize);
     return m_out.Write(h, sizeof h) ? EExportResult::Written : EExportResult::WriteFailed;
@@ -131,7 +139,19 @@ EExportResult CPreviewWavSink::Begin(std::uint64_t count)
 bool CPreviewWavSink::Put(const std::uint8_t* bytes, std::size_t count)
 {
     m_nPut += count;
-    return m_out.Write(bytes, count);
+    if (m_eFormat != ESampleFormat::S8)
+        return m_out.Write(bytes, count);
+    // An 8-bit WAV holds unsigned samples: two's complement with its top bit turned.
+    while (count > 0) {
+        const std::size_t n = std::min(count, kTextBlock);
+        for (std::size_t i = 0; i < n; ++i)
+            m_flipped[i] = static_cast<std::uint8_t>(bytes[i] ^ 0x80);
+        if (!m_out.Write(m_flipped.get(), n))
+            return false;
+        bytes += n;
+        count -= n;
+    }
+    return true;
 }
 
 bool CPreviewWavSink::End()

@@ -3,6 +3,7 @@
 // several of these at once. So every format holds the very bytes SAVE writes.
 #pragma once
 
+#include "output/SampleFormat.h"
 #include "output/TextOutput.h"
 
 #include <cstddef>
@@ -66,17 +67,22 @@ private:
     std::unique_ptr<char[]> m_text;
 };
 
-// The output as a mono unsigned 8-bit PCM WAV at the target rate, to hear what the firmware
-// will play.
+// The output as a mono PCM WAV at the target rate, to hear what the firmware will play: 8-bit
+// for U8 and S8 (whose bytes a WAV holds unsigned), 16-bit for S16.
 class CPreviewWavSink : public COutputSink {
 public:
-    CPreviewWavSink(CTextOutput& out, std::int32_t rate) : COutputSink(out), m_nRate(rate) {}
+    CPreviewWavSink(CTextOutput& out, std::int32_t rate, ESampleFormat format = ESampleFormat::U8)
+        : COutputSink(out), m_nRate(rate), m_eFormat(format)
+    {
+    }
     EExportResult Begin(std::uint64_t count) override;
     bool Put(const std::uint8_t* bytes, std::size_t count) override;
     bool End() override;
 
 private:
     std::int32_t m_nRate;
+    ESampleFormat m_eFormat;
+    std::unique_ptr<std::uint8_t[]> m_flipped;  // S8 bytes made unsigned
     std::uint64_t m_nCount = 0;
     std::uint64_t m_nPut = 0;
 };

@@ -3,6 +3,7 @@
 // in the chosen sample format, into the same sinks as the exact conversion.
 #pragma once
 
+#include "output/CArray.h"
 #include "output/SampleFormat.h"
 #include "output/SampleSink.h"
 
@@ -35,7 +36,8 @@ struct CSoundInfo {
     std::string strFormat;  // container and encoding: "WAV, 16-bit PCM", "FLAC, 24-bit", "MP3"
     std::int32_t nSampleRate = 0;
     std::int32_t nChannels = 0;
-    std::uint64_t nFrames = 0;  // per channel
+    std::int32_t nBits = 0;     // bits a sample where the encoding has a width (PCM, float, µ-law); else 0
+    std::uint64_t nFrames = 0;  // per channel; an MP3's is libsndfile's estimate
 };
 
 // Reads a file's format. false with strError holding libsndfile's reason; nothing is shown.
@@ -44,6 +46,10 @@ bool ProbeSound(const std::string& path, CSoundInfo& info, std::string& strError
 // The conversion of path into sink. Failures are shown through QuavelMessageBox in English,
 // without the file's name (the caller names the file), and nothing is written.
 EExportResult ConvertHq(const std::string& path, const CHqOptions& options, ISampleSink& sink,
+                        const ExportProgress& progress = {});
+
+// The same over a file's bytes in memory (the fuzz target, tests).
+EExportResult ConvertHq(const std::uint8_t* data, std::size_t size, const CHqOptions& options, ISampleSink& sink,
                         const ExportProgress& progress = {});
 
 // How many samples ConvertHq writes for path with these options (records: this times the
@@ -57,5 +63,15 @@ bool HqSampleCount(const std::string& path, const CHqOptions& options, std::uint
 bool ReadSourceMono(const std::string& path, EChannelChoice channel,
                     const std::function<bool(const float* samples, std::size_t count)>& block,
                     std::string& strError);
+
+// The C header's facts for a file converted with these options (its type follows eFormat).
+CCArrayFormat HqArrayFormat(const CSoundInfo& info, const std::string& path, const CHqOptions& options,
+                            const std::string& name);
+
+namespace testing {
+// How many resampled samples ConvertHq keeps from its first pass for the second; past that the
+// second decodes and resamples the file again (SIZE_MAX: as it ships).
+void SetHqKeptSampleLimit(std::size_t samples);
+}  // namespace testing
 
 }  // namespace quavel

@@ -7,7 +7,7 @@ namespace {
 
 TEST(SoundReadout, ShowsWhatTheDecoderReports)
 {
-    const CSoundInfo info{"FLAC, 24-bit", 48000, 2, 120000};
+    const CSoundInfo info{.strFormat = "FLAC, 24-bit", .nSampleRate = 48000, .nChannels = 2, .nBits = 24, .nFrames = 120000};
     const CReadout r = MakeSoundReadout(info, 123456, 16000);
     EXPECT_EQ(r.strSampleRate, "48000");
     EXPECT_EQ(r.strChannels, "2");

@@ -1,0 +1,165 @@
+// Every format the filtered conversion reads, made at test time from one stereo WAV by sox or
+// ffmpeg, converted to 8000 Hz and compared with a decode from elsewhere: ffmpeg's decoder, then
+// sox's channel mix and resampler. A format the tool on this machine cannot write is skipped
+// with a note.
+#include "pipeline/PipelineSupport.h"
+
+#include "output/SampleSink.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace quavel::test {
+namespace {
+
+constexpr std::int32_t kSourceRate = 44100;
+
+int Quiet(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
+// One second: 440 Hz on the left, 660 Hz on the right, so the mix is both.
+Bytes TwoToneWav()
+{
+    std::vector<std::int16_t> s(2 * kSourceRate);
+    for (std::size_t i = 0; i < kSourceRate; ++i) {
+        const double t = double(i) / kSourceRate;
+        s[2 * i] = static_cast<std::int16_t>(std::lround(12000 * std::sin(2 * std::numbers::pi * 440 * t)));
+        s[2 * i + 1] = static_cast<std::int16_t>(std::lround(9000 * std::sin(2 * std::numbers::pi * 660 * t)));
+    }
+    return StereoWav(kSourceRate, s);
+}
+
+std::vector<float> ReadFloats(const std::string& path)
+{
+    const std::string raw = ReadFile(path);
+    std::vector<float> v(raw.size() / 4);
+    std::memcpy(v.data(), raw.data(), v.size() * 4);
+    return v;
+}
+
+// The largest normalised correlation of a with b shifted by up to maxLag samples either way
+// (lossy codecs' decoders may differ in the delay they remove).
+double BestCorrelation(const std::vector<double>& a, const std::vector<float>& b, int maxLag)
+{
+    double best = -1;
+    for (int lag = -maxLag; lag <= maxLag; ++lag) {
+        double ab = 0, aa = 0, bb = 0;
+        for (std::size_t i = 400; i + 400 < a.size(); ++i) {
+            const auto j = static_cast<std::ptrdiff_t>(i) + lag;
+            if (j < 0 || j >= static_cast<std::ptrdiff_t>(b.size()))
+                continue;
+            ab += a[i] * b[static_cast<std::size_t>(j)];
+            aa += a[i] * a[i];
+            bb += double(b[static_cast<std::size_t>(j)]) * b[static_cast<std::size_t>(j)];
+        }
+        if (aa > 0 && bb > 0)
+            best = std::max(best, ab / std::sqrt(aa * bb));
+    }
+    return best;
+}
+
+struct CFormatCase {
+    const char* label;
+    const char* file;       // the name, whose extension tells the tools the container
+    const char* sox;        // sox's options for the output, or nullptr
+    const char* ffmpeg;     // ffmpeg's, where sox cannot write it
+    const char* format;     // what ProbeSound calls it
+    bool lossy;
+};
+
+class CHqFormats : public ::testing::TestWithParam<CFormatCase> {};
+
+TEST_P(CHqFormats, ConvertsToTheLengthAndSoundOfAnotherDecode)
+{
+    const CFormatCase& c = GetParam();
+    const std::string sox = QUAVEL_SOX, ffmpeg = QUAVEL_FFMPEG;
+    if (sox.empty() || ffmpeg.empty())
+        GTEST_SKIP() << "sox and ffmpeg make and check these files; install them (make deps)";
+    CScratchDir dir;
+    const std::string source = dir.Write("source.wav", TwoToneWav());
+    const std::string file = dir.Path(c.file);
+    const std::string make = c.sox ? sox + " " + source + " " + c.sox + " " + file
+                                   : ffmpeg + " -y -i " + source + " " + c.ffmpeg + " " + file;
+    if (Quiet(make) != 0)
+        GTEST_SKIP() << c.label << ": this machine's " << (c.sox ? "sox" : "ffmpeg") << " cannot write it (" << make << ")";
+
+    CSoundInfo info;
+    std::string error;
+    ASSERT_TRUE(ProbeSound(file, info, error)) << error;
+    EXPECT_EQ(info.strFormat, c.format);
+
+    CMemorySink sink;
+    ASSERT_EQ(ConvertHq(file, CHqOptions{}, sink), EExportResult::Written);
+    const std::vector<double> ours = Steps(sink.Bytes(), ESampleFormat::U8);
+    // The file's own frames at its own rate (Opus is 48 kHz), or, lossy, within the codec's
+    // padding of the one second put in.
+    const auto expected = static_cast<double>(info.nFrames) * 8000 / info.nSampleRate;
+    if (c.lossy)
+        EXPECT_NEAR(double(ours.size()), 8000, 8000 * 0.06) << c.label;
+    else
+        EXPECT_EQ(ours.size(), static_cast<std::size_t>(std::llround(expected))) << c.label;
+    std::uint64_t count = 0;
+    ASSERT_TRUE(HqSampleCount(file, CHqOptions{}, count, error)) << error;
+    EXPECT_EQ(count, ours.size());
+
+    const std::string ref = dir.Path("ref.wav"), ref8k = dir.Path("ref.f32");
+    ASSERT_EQ(Quiet(ffmpeg + " -y -i " + file + " -c:a pcm_f32le " + ref), 0);
+    ASSERT_EQ(Quiet(sox + " " + ref + " -t f32 -c 1 -r 8000 " + ref8k), 0);
+    const double correlation = BestCorrelation(ours, ReadFloats(ref8k), c.lossy ? 200 : 0);
+    EXPECT_GE(correlation, c.lossy ? 0.99 : 0.999) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decode, CHqFormats,
+    ::testing::Values(
+        CFormatCase{"WavU8", "u8.wav", "-b 8 -e unsigned", nullptr, "WAV, 8-bit PCM", false},
+        CFormatCase{"Wav16", "s16.wav", "-b 16", nullptr, "WAV, 16-bit PCM", false},
+        CFormatCase{"Wav24Extensible", "s24.wav", "-b 24", nullptr, "WAV extensible, 24-bit PCM", false},
+        CFormatCase{"Wav32", "s32.wav", nullptr, "-c:a pcm_s32le", "WAV extensible, 32-bit PCM", false},
+        CFormatCase{"WavFloat", "f32.wav", "-b 32 -e float", nullptr, "WAV, 32-bit float", false},
+        CFormatCase{"WavDouble", "f64.wav", "-b 64 -e float", nullptr, "WAV, 64-bit float", false},
+        CFormatCase{"WavMuLaw", "ulaw.wav", "-e u-law", nullptr, "WAV, µ-law", false},
+        CFormatCase{"WavALaw", "alaw.wav", "-e a-law", nullptr, "WAV, A-law", false},
+        CFormatCase{"WavImaAdpcm", "ima.wav", "-e ima-adpcm", nullptr, "WAV, IMA ADPCM", true},
+        CFormatCase{"WavMsAdpcm", "ms.wav", "-e ms-adpcm", nullptr, "WAV, MS ADPCM", true},
+        CFormatCase{"WavFourChannels", "quad.wav", "-b 16 -c 4", nullptr, "WAV extensible, 16-bit PCM", false},
+        CFormatCase{"Rf64", "rf64.wav", nullptr, "-rf64 always", "RF64, 16-bit PCM", false},
+        CFormatCase{"W64", "s16.w64", "-b 16", nullptr, "W64, 16-bit PCM", false},
+        CFormatCase{"Aiff", "s16.aiff", "-b 16", nullptr, "AIFF, 16-bit PCM", false},
+        CFormatCase{"Flac", "s16.flac", "-b 16", nullptr, "FLAC, 16-bit", false},
+        CFormatCase{"Flac24", "s24.flac", "-b 24", nullptr, "FLAC, 24-bit", false},
+        CFormatCase{"OggVorbis", "v.ogg", nullptr, "-c:a libvorbis", "Ogg Vorbis", true},
+        CFormatCase{"Opus", "o.opus", nullptr, "-c:a libopus -ar 48000", "Ogg Opus", true},
+        CFormatCase{"Mp3", "m.mp3", nullptr, "-c:a libmp3lame -b:a 128k", "MP3", true}),
+    [](const auto& p) { return std::string(p.param.label); });
+
+// A FLAC declares its length: one cut short says so, writes nothing and leaves nothing behind.
+TEST(HqFormats, ACutFlacIsRefusedWithItsReason)
+{
+    const std::string sox = QUAVEL_SOX;
+    if (sox.empty())
+        GTEST_SKIP() << "sox makes the FLAC; install it (make deps)";
+    CScratchDir dir;
+    const std::string whole = dir.Path("whole.flac");
+    ASSERT_EQ(Quiet(sox + " " + dir.Write("source.wav", TwoToneWav()) + " " + whole), 0);
+    const std::string flac = ReadFile(whole);
+    const std::string cut = dir.Write("cut.flac", Bytes(flac.begin(), flac.begin() + flac.size() / 2));
+    CMessageRecorder messages;
+    CTextOutput out;
+    ASSERT_TRUE(out.OpenFile(dir.Path("out.txt")));
+    CHexTextSink sink(out);
+    EXPECT_NE(ConvertHq(cut, CHqOptions{}, sink), EExportResult::Written);
+    EXPECT_EQ(messages.Messages().size(), 1u) << messages.Texts();
+    // libsndfile's FLAC decoder finds the cut ("lost sync"); a decoder that did not would
+    // still fall short of the frames the header declares.
+    EXPECT_NE(messages.Texts().find("decoded"), std::string::npos) << messages.Texts();
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("out.txt")));
+    EXPECT_EQ(dir.Entries().size(), 3u);  // the source, the two FLACs, no temporary file
+}
+
+}  // namespace
+}  // namespace quavel::test

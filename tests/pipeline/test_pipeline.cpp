@@ -1,0 +1,401 @@
+// The filtered conversion measured from its bytes: tones of known level and frequency, 44.1 kHz
+// stereo 16-bit to 8000 Hz, fitted at their frequency.
+#include "pipeline/PipelineSupport.h"
+
+#include "output/CArray.h"
+#include "output/HexText.h"
+#include "pipeline/Stages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <numeric>
+#include <sstream>
+
+namespace quavel::test {
+namespace {
+
+constexpr double kRate = 8000;
+
+double DbfsOf(double amplitude, ESampleFormat format)
+{
+    return 20 * std::log10(amplitude / FullScaleSteps(format));
+}
+
+TEST(HqQuality, ToneAt1kHzIsCleanCentredAndUnclipped)
+{
+    const CConverted out = Convert(ToneWav({.dFreq = 1000, .dSeconds = 2}), CHqOptions{});
+    ASSERT_EQ(out.eResult, EExportResult::Written);
+    ASSERT_EQ(out.bytes.size(), 16000u);
+    const std::vector<double> x = Steps(out.bytes, ESampleFormat::U8);
+    const CFit fit = FitSine(x, kRate, 1000, 800, 15200);
+    EXPECT_GE(fit.SnrDb(), 44.0);
+    EXPECT_NEAR(fit.dAmplitude, 126, 1.5);  // normalised, the dither's step below full scale
+    // The mean over whole periods: the DC the firmware's DAC would see.
+    const double dc = std::accumulate(x.begin() + 800, x.begin() + 15200, 0.0) / 14400;
+    EXPECT_LT(std::fabs(dc), 0.5);
+    // Neither end of the range is held: nothing was clipped.
+    for (std::size_t i = 1; i < out.bytes.size(); ++i) {
+        const bool extreme = out.bytes[i] == 0x00 || out.bytes[i] == 0xff;
+        ASSERT_FALSE(extreme && out.bytes[i - 1] == out.bytes[i]) << i;
+        ASSERT_NE(out.bytes[i], 0x00) << i;
+    }
+}
+
+TEST(HqQuality, ToneAbove4kHzLeavesNoAliasAt2kHz)
+{
+    for (bool normalize : {true, false}) {
+        CHqOptions options;
+        options.bNormalize = normalize;
+        const CConverted out = Convert(ToneWav({.dFreq = 6000, .dSeconds = 2}), options);
+        ASSERT_EQ(out.eResult, EExportResult::Written);
+        const CFit alias = FitSine(Steps(out.bytes, ESampleFormat::U8), kRate, 2000, 800, 15200);
+        EXPECT_LE(DbfsOf(alias.dAmplitude, ESampleFormat::U8), -70.0) << normalize;
+    }
+}
+
+TEST(HqQuality, DigitalSilenceAroundAToneStaysExactlySilent)
+{
+    for (EDither dither : {EDither::Tpdf, EDither::None}) {
+        CHqOptions options;
+        options.eDither = dither;
+        const CConverted out =
+            Convert(ToneWav({.dFreq = 440, .dSeconds = 1, .dSilenceBefore = 1, .dSilenceAfter = 1}), options);
+        ASSERT_EQ(out.bytes.size(), 24000u);
+        for (std::size_t i : {std::size_t{0}, std::size_t{16000}})
+            for (std::size_t k = i; k < i + 8000; ++k)
+                ASSERT_EQ(out.bytes[k], 0x80) << k;
+        // ... and the tone is there between them.
+        EXPECT_NEAR(FitSine(Steps(out.bytes, ESampleFormat::U8), kRate, 440, 8800, 15200).dAmplitude, 126, 1.5);
+    }
+}
+
+TEST(HqQuality, SameBytesEveryRunWhetherTheSignalIsKeptOrMadeAgain)
+{
+    const Bytes wav = ToneWav({.dFreq = 1234, .dSeconds = 1, .dSilenceAfter = 0.2});
+    const CConverted first = Convert(wav, CHqOptions{});
+    EXPECT_EQ(Convert(wav, CHqOptions{}).bytes, first.bytes);
+    testing::SetHqKeptSampleLimit(1000);  // the second pass decodes and resamples again
+    const CConverted again = Convert(wav, CHqOptions{});
+    testing::SetHqKeptSampleLimit(SIZE_MAX);
+    EXPECT_EQ(again.eResult, EExportResult::Written);
+    EXPECT_EQ(again.bytes, first.bytes);
+}
+
+// The three formats hold the same signal: s8 the very u8 values, s16 the same sine, finer.
+TEST(HqQuality, SignedFormatsHoldTheSameSignal)
+{
+    const Bytes wav = ToneWav({.dFreq = 1000, .dSeconds = 1});
+    CHqOptions options;
+    const CConverted u8 = Convert(wav, options);
+    options.eFormat = ESampleFormat::S8;
+    const CConverted s8 = Convert(wav, options);
+    options.eFormat = ESampleFormat::S16;
+    const CConverted s16 = Convert(wav, options);
+    ASSERT_EQ(s8.bytes.size(), u8.bytes.size());
+    ASSERT_EQ(s16.bytes.size(), 2 * u8.bytes.size());
+    for (std::size_t i = 0; i < u8.bytes.size(); ++i)
+        ASSERT_EQ(s8.bytes[i], u8.bytes[i] ^ 0x80) << i;
+    const std::vector<double> wide = Steps(s16.bytes, ESampleFormat::S16);
+    const CFit fit = FitSine(wide, kRate, 1000, 800, 7200);
+    // Each normalised to its own headroom: the dither's step under full scale.
+    EXPECT_NEAR(fit.dAmplitude, 32766, 3);
+    EXPECT_GE(fit.SnrDb(), 85.0);
+    const std::vector<double> narrow = Steps(u8.bytes, ESampleFormat::U8);
+    for (std::size_t i = 0; i < narrow.size(); ++i)
+        ASSERT_NEAR(wide[i] * 126 / 32766, narrow[i], 1.6) << i;
+}
+
+// ---- shape ----
+
+TEST(HqShape, TrimCutsTheQuietEndsAndTheCountIsKnownBeforehand)
+{
+    CScratchDir dir;
+    const std::string path = dir.Write("t.wav", ToneWav({.dFreq = 500, .dDbfs = -20, .dSeconds = 1,
+                                                          .dSilenceBefore = 0.5, .dSilenceAfter = 0.25}));
+    struct {
+        bool trim;
+        double db;
+        std::size_t low, high;
+    } cases[] = {{false, -60, 14000, 14000}, {true, -60, 7950, 8000}, {true, -10, 0, 0}};
+    for (const auto& c : cases) {
+        CHqOptions options;
+        options.bTrimSilence = c.trim;
+        options.dTrimDb = c.db;
+        CMemorySink sink;
+        ASSERT_EQ(ConvertHq(path, options, sink), EExportResult::Written);
+        EXPECT_GE(sink.Bytes().size(), c.low) << c.db;
+        EXPECT_LE(sink.Bytes().size(), c.high) << c.db;
+        std::uint64_t count = 0;
+        std::string error;
+        ASSERT_TRUE(HqSampleCount(path, options, count, error)) << error;
+        EXPECT_EQ(count, sink.Bytes().size()) << c.trim << c.db;
+        if (c.trim && !sink.Bytes().empty()) {
+            EXPECT_NE(sink.Bytes().front(), 0x80);
+        }
+    }
+}
+
+TEST(HqShape, FadeRisesFromSilenceAndFallsBackToIt)
+{
+    CHqOptions options;
+    options.dFadeMs = 100;
+    options.eDither = EDither::None;
+    const CConverted out = Convert(ToneWav({.dFreq = 1000, .dDbfs = -1, .dSeconds = 1}), options);
+    const std::vector<double> x = Steps(out.bytes, ESampleFormat::U8);
+    ASSERT_EQ(x.size(), 8000u);
+    auto peakOf = [&](std::size_t from, std::size_t count) {
+        double p = 0;
+        for (std::size_t i = from; i < from + count; ++i)
+            p = std::max(p, std::fabs(x[i]));
+        return p;
+    };
+    EXPECT_LE(peakOf(0, 8), 1.0);
+    EXPECT_LE(peakOf(8000 - 8, 8), 1.0);
+    EXPECT_NEAR(peakOf(400 - 8, 16), 63, 3);  // half way up the raised cosine
+    EXPECT_GE(peakOf(800, 400), 125);
+}
+
+TEST(HqShape, WithoutNormalisingTheLevelStaysAndOnlyAnOverloadIsScaledDown)
+{
+    CHqOptions options;
+    options.bNormalize = false;
+    const CConverted quiet = Convert(ToneWav({.dFreq = 1000, .dDbfs = -12, .dSeconds = 1}), options);
+    EXPECT_NEAR(DbfsOf(FitSine(Steps(quiet.bytes, ESampleFormat::U8), kRate, 1000, 800, 7200).dAmplitude,
+                       ESampleFormat::U8), -12, 0.2);
+    // A float file at twice full scale: scaled down to just under full scale, not clipped.
+    std::vector<float> loud(44100);
+    for (std::size_t i = 0; i < loud.size(); ++i)
+        loud[i] = 2.0f * static_cast<float>(std::sin(2 * std::numbers::pi * 1000 * double(i) / 44100));
+    Bytes data(loud.size() * 4);
+    std::memcpy(data.data(), loud.data(), data.size());
+    const Bytes wav = CWavBuilder().Fmt(1, 44100, 32, 16, 3).Data(data).Build();
+    const CConverted scaled = Convert(wav, options);
+    ASSERT_EQ(scaled.eResult, EExportResult::Written);
+    const CFit fit = FitSine(Steps(scaled.bytes, ESampleFormat::U8), kRate, 1000, 800, 7200);
+    EXPECT_NEAR(fit.dAmplitude, 126, 1.5);
+    EXPECT_GE(fit.SnrDb(), 44.0);
+}
+
+// ---- channels ----
+
+TEST(HqChannel, TheChoiceTakesTheVoiceFromWhereItIs)
+{
+    // The voice on the right only.
+    const Bytes wav = ToneWav({.dFreq = 700, .dSeconds = 1, .dLeft = 0, .dRight = 1});
+    struct {
+        EChannelChoice channel;
+        bool voice;
+    } cases[] = {{EChannelChoice::Mix, true}, {EChannelChoice::Left, false}, {EChannelChoice::Right, true}};
+    for (const auto& c : cases) {
+        CHqOptions options;
+        options.eChannel = c.channel;
+        const CConverted out = Convert(wav, options);
+        const double amp = FitSine(Steps(out.bytes, ESampleFormat::U8), kRate, 700, 800, 7200).dAmplitude;
+        if (c.voice)
+            EXPECT_NEAR(amp, 126, 1.5) << int(c.channel);
+        else
+            EXPECT_EQ(std::count(out.bytes.begin(), out.bytes.end(), 0x80), 8000) << int(c.channel);
+    }
+    // A mono file's right is its only channel.
+    std::vector<std::int16_t> mono(4410);
+    for (std::size_t i = 0; i < mono.size(); ++i)
+        mono[i] = static_cast<std::int16_t>(10000 * std::sin(2 * std::numbers::pi * 700 * double(i) / 44100));
+    CHqOptions right;
+    right.eChannel = EChannelChoice::Right;
+    const CConverted out = Convert(CWavBuilder().Fmt(1, 44100, 16).Data(Samples16(mono)).Build(), right);
+    EXPECT_NEAR(FitSine(Steps(out.bytes, ESampleFormat::U8), kRate, 700, 80, 720).dAmplitude, 126, 2);
+}
+
+// ---- failures ----
+
+TEST(HqErrors, UnreadableFilesSayWhyAndLeaveNothing)
+{
+    CScratchDir dir;
+    const Bytes good = ToneWav({.dSeconds = 0.1});
+    Bytes garbage(3000);
+    for (std::size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<std::uint8_t>(i * 131 + 7);
+    struct {
+        const char* name;
+        bool write;
+        Bytes bytes;
+        std::int32_t rate;
+        const char* says;
+    } cases[] = {
+        {"missing.wav", false, {}, 8000, "cannot be read: "},
+        {"header-cut.wav", true, Bytes(good.begin(), good.begin() + 30), 8000, "cannot be read: "},
+        {"garbage.wav", true, garbage, 8000, "cannot be read: "},
+        {"empty.wav", true, {}, 8000, "cannot be read: "},
+        {"good.wav", true, good, 999, "1000 to 384000 Hz"},
+        {"good2.wav", true, good, 384001, "1000 to 384000 Hz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = c.write ? dir.Write(c.name, c.bytes) : dir.Path(c.name);
+        const std::string outPath = dir.Path("out.txt");
+        CMessageRecorder messages;
+        CTextOutput out;
+        ASSERT_TRUE(out.OpenFile(outPath));
+        CHexTextSink sink(out);
+        CHqOptions options;
+        options.nTargetRate = c.rate;
+        EXPECT_NE(ConvertHq(in, options, sink), EExportResult::Written);
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_NE(messages.Texts().find(c.says), std::string::npos) << messages.Texts();
+        EXPECT_EQ(messages.Texts().find(c.name), std::string::npos) << "the caller names the file";
+        for (const std::string& entry : dir.Entries())
+            EXPECT_EQ(entry.find("out"), std::string::npos) << entry;
+    }
+}
+
+TEST(HqErrors, ProbeAndCountGiveTheReasonWithoutShowingIt)
+{
+    CMessageRecorder messages;
+    CSoundInfo info;
+    std::string error;
+    EXPECT_FALSE(ProbeSound("/nonexistent/x.wav", info, error));
+    EXPECT_FALSE(error.empty());
+    std::uint64_t count = 0;
+    CScratchDir dir;
+    CHqOptions options;
+    options.nTargetRate = 10;
+    EXPECT_FALSE(HqSampleCount(dir.Write("a.wav", ToneWav({.dSeconds = 0.1})), options, count, error));
+    EXPECT_NE(error.find("1000 to 384000"), std::string::npos) << error;
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+// Progress runs over both passes and reaches the whole work; asked to stop, in either pass, the
+// conversion leaves nothing.
+TEST(HqErrors, ProgressCountsBothPassesAndCancelsInEither)
+{
+    const Bytes wav = ToneWav({.dSeconds = 8});  // 352800 frames: several blocks a pass
+    int calls = 0;
+    // The second pass from the kept signal, and decoding again.
+    for (std::size_t keep : {SIZE_MAX, std::size_t{0}}) {
+        testing::SetHqKeptSampleLimit(keep);
+        std::uint64_t last = 0, whole = 0;
+        calls = 0;
+        CMemorySink sink;
+        EXPECT_EQ(ConvertHq(wav.data(), wav.size(), CHqOptions{}, sink,
+                            [&](std::uint64_t done, std::uint64_t total) {
+                                EXPECT_GE(done, last);
+                                last = done, whole = total, ++calls;
+                                return true;
+                            }),
+                  EExportResult::Written);
+        EXPECT_EQ(whole, 2 * 352800u);
+        EXPECT_EQ(last, whole);
+    }
+    for (int stopAt : {1, calls - 1}) {
+        int seen = 0;
+        CMemorySink stopped;
+        EXPECT_EQ(ConvertHq(wav.data(), wav.size(), CHqOptions{}, stopped,
+                            [&](std::uint64_t, std::uint64_t) { return ++seen < stopAt; }),
+                  EExportResult::Cancelled);
+        EXPECT_TRUE(stopped.Bytes().empty()) << stopAt;
+    }
+    testing::SetHqKeptSampleLimit(SIZE_MAX);
+}
+
+// A float file of NaN, infinities and huge values: a finite, bounded conversion.
+TEST(HqErrors, HostileFloatSamplesConvertWithoutFault)
+{
+    const float values[] = {std::nanf(""), INFINITY, -INFINITY, 3e38f, -3e38f, 0.5f, -0.25f, 0};
+    Bytes data;
+    for (int r = 0; r < 200; ++r)
+        for (float v : values) {
+            std::uint8_t b[4];
+            std::memcpy(b, &v, 4);
+            data.insert(data.end(), b, b + 4);
+        }
+    const CConverted out = Convert(CWavBuilder().Fmt(1, 16000, 32, 16, 3).Data(data).Build(), CHqOptions{});
+    EXPECT_EQ(out.eResult, EExportResult::Written);
+    EXPECT_EQ(out.bytes.size(), 800u);
+}
+
+// ---- sinks of the signed formats ----
+
+int Shell(const std::string& command)
+{
+    return std::system((command + " 2>&1").c_str());
+}
+
+// The header of each format compiles warning-free as C99 and C++ and prints back its values, the
+// extremes of each type among them.
+TEST(HqSinks, CArrayOfEachFormatCompilesAndHoldsItsSamples)
+{
+    struct {
+        ESampleFormat format;
+        Bytes bytes;
+        const char* type;
+        const char* values;
+    } cases[] = {
+        {ESampleFormat::U8, {0x00, 0x80, 0xff}, "uint8_t", "0 128 255"},
+        {ESampleFormat::S8, {0x80, 0xff, 0x00, 0x01, 0x7f}, "int8_t", "-128 -1 0 1 127"},
+        {ESampleFormat::S16, {0x00, 0x80, 0xff, 0xff, 0x00, 0x00, 0xff, 0x7f, 0x34, 0x12}, "int16_t",
+         "-32768 -1 0 32767 4660"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        CScratchDir dir;
+        CCArrayFormat format;
+        format.strName = "snd";
+        format.nPerLine = 2;
+        format.eFormat = c.format;
+        CTextOutput out;
+        ASSERT_TRUE(out.OpenFile(dir.Path("snd.h")));
+        CCArraySink sink(out, format);
+        ASSERT_EQ(sink.Begin(c.bytes.size()), EExportResult::Written);
+        // The bytes one at a time: a 16-bit sample split across two Puts.
+        for (std::uint8_t b : c.bytes)
+            ASSERT_TRUE(sink.Put(&b, 1));
+        ASSERT_TRUE(sink.End() && sink.Commit());
+        const std::string header = ReadFile(dir.Path("snd.h"));
+        EXPECT_NE(header.find(std::string("static const ") + c.type + " snd[snd_LENGTH]"), std::string::npos);
+        std::ofstream(dir.Path("main.c")) << "#include <stdio.h>\n#include \"snd.h\"\nint main(void) {\n"
+                                             "    for (unsigned i = 0; i < snd_LENGTH; ++i)\n"
+                                             "        printf(i ? \" %d\" : \"%d\", (int)snd[i]);\n    return 0;\n}\n";
+        const std::string d = dir.Root().string() + "/";
+        const std::string flags = " -Wall -Wextra -Wconversion -Wpedantic -Werror -o ";
+        ASSERT_EQ(Shell(QUAVEL_C_COMPILER " -std=c99" + flags + d + "c " + d + "main.c"), 0) << header;
+        ASSERT_EQ(Shell(QUAVEL_CXX_COMPILER " -x c++" + flags + d + "cxx " + d + "main.c"), 0) << header;
+        for (const char* program : {"c", "cxx"}) {
+            ASSERT_EQ(Shell(d + program + " > " + d + program + ".out"), 0);
+            EXPECT_EQ(ReadFile(d + program + ".out"), c.values) << program;
+        }
+    }
+}
+
+TEST(HqSinks, PreviewWavIsWhatTheBoardPlays)
+{
+    const Bytes bytes = {0x80, 0x00, 0x7f, 0xff};
+    struct {
+        ESampleFormat format;
+        int bits;
+        Bytes data;
+    } cases[] = {{ESampleFormat::U8, 8, bytes}, {ESampleFormat::S8, 8, {0x00, 0x80, 0xff, 0x7f}},
+                 {ESampleFormat::S16, 16, bytes}};
+    for (const auto& c : cases) {
+        std::ostringstream wav;
+        CTextOutput out;
+        out.OpenStream(wav, "preview.wav");
+        CPreviewWavSink sink(out, 11025, c.format);
+        ASSERT_EQ(sink.Begin(bytes.size()), EExportResult::Written);
+        ASSERT_TRUE(sink.Put(bytes.data(), bytes.size()) && sink.End());
+        const std::string s = wav.str();
+        CWaveFile back;
+        ASSERT_EQ(back.Open(MakeMemorySource(Bytes(s.begin(), s.end())), "p.wav"), 0);
+        EXPECT_EQ(back.m_nBitsPerSample, c.bits);
+        EXPECT_EQ(back.m_nChannels, 1);
+        EXPECT_EQ(back.m_nSamplesPerSec, 11025);
+        Bytes data(back.m_dwSize);
+        back.ReadData(data.data());
+        EXPECT_EQ(data, c.data);
+    }
+}
+
+}  // namespace
+}  // namespace quavel::test
