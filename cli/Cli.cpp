@@ -4,7 +4,9 @@
 #include "export/Arithmetic.h"
 #include "export/Export.h"
 #include "output/CArray.h"
+#include "output/Budget.h"
 #include "output/CName.h"
+#include "pipeline/Bank.h"
 #include "pipeline/Pipeline.h"
 #include "wave/Message.h"
 #include "wave/WaveFile.h"
@@ -48,6 +50,7 @@ constexpr const char* kSynopsis =
     "  quavel-cli convert INPUT OUTPUT.h --c-array [NAME] [--progmem] [--per-line N]\n"
     "  quavel-cli convert INPUT... -o DIR [-j N] [--c-array]\n"
     "  quavel-cli convert INPUT OUTPUT --hq [--channel C] [--dither D] [--sample-format F] ...\n"
+    "  quavel-cli bank OUT.h INPUT... [--name BANK] [--progmem] [--hq options]\n"
     "  quavel-cli --help | --version\n"
     "\n"
     "INPUT '-' reads standard input, OUTPUT '-' writes standard output.\n"
@@ -85,6 +88,10 @@ struct CArgs {
     std::optional<std::string> trimDb;
     std::string strFade;
     std::string strSampleFormat;
+    // The flash budget, and the bank.
+    std::string strBudget;
+    std::string strBoard;
+    std::string strBankName;
 };
 
 // What the arguments ask of one conversion, checked.
@@ -94,6 +101,8 @@ struct CChoices {
     std::optional<std::int64_t> nRate;
     std::size_t nPerLine = 16;
     std::size_t nJobs = 0;  // 0: every core
+    std::optional<std::uint64_t> nBudget;
+    std::string strBoard;   // the board's name, for messages
 };
 
 int Usage(std::ostream& err, const std::string& problem)
@@ -214,7 +223,31 @@ std::unique_ptr<CLI::App> MakeParser(CArgs& a)
         ->default_str("the number of cores");
     convert->add_flag("-v,--verbose", a.bVerbose, "say what was written");
     AddRateAndPipeline(*convert, a);
-    for (CLI::App* cmd : {info, convert})
+
+    CLI::App* bank = app->add_subcommand(
+        "bank", "write one C header with several sounds (as --hq converts them) and a table to pick them by number");
+    bank->add_option("FILES", a.operands, "the header, then the sounds")->type_name("OUT.h INPUT...");
+    bank->add_option("--name", a.strBankName, "the bank's name: BANK_COUNT, BANK_sounds, BANK_begin ...")
+        ->type_name("BANK")
+        ->default_str("made from OUT.h");
+    bank->add_flag("--progmem", a.bProgmem, "keep the arrays in flash on AVR (PROGMEM)");
+    bank->add_option("--per-line", a.strPerLine, "values on a line, 1 to 4096")->type_name("N")->default_str("16");
+    bank->add_flag("-v,--verbose", a.bVerbose, "say what was written");
+    AddRateAndPipeline(*bank, a);
+
+    for (CLI::App* cmd : {convert, bank}) {
+        const auto* group = "Flash budget";
+        cmd->add_option("--budget", a.strBudget, "refuse an output of more data bytes than this (K = 1024, M = 1048576)")
+            ->type_name("BYTES")
+            ->group(group);
+        std::string boards;
+        for (const CBoard& b : Boards())
+            boards += std::string(boards.empty() ? "" : ", ") + b.pszOption + " " + WithThousands(b.nFlash);
+        cmd->add_option("--board", a.strBoard, "the budget of a board's whole flash: " + boards)
+            ->type_name("NAME")
+            ->group(group);
+    }
+    for (CLI::App* cmd : {info, convert, bank})
         cmd->set_help_flag("-h,--help", "show this help");
     return app;
 }
@@ -237,7 +270,8 @@ std::string ParseProblem(const CLI::ParseError& e)
         static const std::map<std::string, std::string> kTakes = {
             {"--rate", "a whole number of hertz"}, {"--channel", "left, right or mix"}, {"--dither", "tpdf or none"},
             {"--fade", "milliseconds"}, {"--sample-format", "u8, s8 or s16"}, {"--per-line", "a whole number from 1 to 4096"},
-            {"--preview", "a file name"}, {"--output-dir", "a folder"}, {"--jobs", "a whole number from 1 up"}};
+            {"--preview", "a file name"}, {"--output-dir", "a folder"}, {"--jobs", "a whole number from 1 up"},
+            {"--budget", "a number of bytes (32256, 32K, 2M)"}, {"--board", "a board's name"}, {"--name", "a C name"}};
         const auto it = kTakes.find(option);
         return option + " needs a value" + (it == kTakes.end() ? std::string() : ": " + it->second);
     }
@@ -300,6 +334,25 @@ std::string CheckChoices(const CArgs& a, CChoices& c)
         if (!ParseInteger(a.strPerLine, n) || n < 1 || n > kMaxPerLine)
             return "--per-line takes a whole number from 1 to " + std::to_string(kMaxPerLine) + ", not '" + a.strPerLine + "'";
         c.nPerLine = static_cast<std::size_t>(n);
+    }
+    if (!a.strBudget.empty() && !a.strBoard.empty())
+        return "--budget and --board both set a budget: give one";
+    if (!a.strBudget.empty()) {
+        std::string error;
+        c.nBudget = ParseBudget(a.strBudget, error);
+        if (!c.nBudget)
+            return error;
+    }
+    if (!a.strBoard.empty()) {
+        const CBoard* board = FindBoard(a.strBoard);
+        if (!board) {
+            std::string names;
+            for (const CBoard& b : Boards())
+                names += std::string(names.empty() ? "" : ", ") + b.pszOption;
+            return "--board takes " + names + ", not '" + a.strBoard + "'";
+        }
+        c.nBudget = board->nFlash;
+        c.strBoard = board->pszName;
     }
     if (!a.strJobs.empty()) {
         std::int64_t n = 0;
@@ -453,6 +506,28 @@ CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::i
             context.pTarget = &target;
             rate = target.m_nTargetRate;
             arrayFormat = CArrayFormatFor(wf, rate, {});
+        }
+
+        if (c.nBudget) {
+            std::uint64_t samples = c.bHq ? 0 : ExactRecordCount(wf, target);
+            std::string error;
+            if (c.bHq && !HqSampleCount(context.strInputPath, c.hq, samples, error)) {
+                result.messages.push_back("cannot be read: " + error);
+                return result;
+            }
+            CBudgetCheck check;
+            check.strFile = Shown(job.strInput);
+            check.nRate = rate;
+            check.dSeconds = rate > 0 ? static_cast<double>(samples) / rate : 0.0;
+            check.eFormat = c.bHq ? c.hq.eFormat : ESampleFormat::U8;
+            check.nSamples = samples;
+            check.nBudget = *c.nBudget;
+            check.strBoard = c.strBoard;
+            if (auto over = OverBudgetMessage(check)) {
+                // The message names the file itself.
+                result.messages.push_back(over->substr(check.strFile.size() + 2));
+                return result;
+            }
         }
 
         CTextOutput text;
@@ -661,6 +736,95 @@ int Convert(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& o
     return r.nCode;
 }
 
+// ---- bank ----
+
+int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err)
+{
+    if (a.operands.size() < 2)
+        return Usage(err, "bank takes OUT.h and one or more INPUT files");
+    const std::string& header = a.operands[0];
+    const std::vector<std::string> inputs(a.operands.begin() + 1, a.operands.end());
+    if (header != "-" && fs::path(header).extension() != ".h" && fs::path(header).extension() != ".hpp")
+        return Usage(err, "bank writes a C header: its name ends in .h, not '" + header + "'");
+    if (std::find(inputs.begin(), inputs.end(), "-") != inputs.end())
+        return Usage(err, "a bank reads its sounds from files, not from standard input");
+    for (const std::string& input : inputs)
+        if (SameFile(header, input))
+            return Usage(err, "the output " + header + " is the input " + input + ": it would be lost; choose another name");
+
+    CBankOptions options;
+    options.hq = c.hq;
+    options.bProgmem = a.bProgmem;
+    options.nPerLine = c.nPerLine;
+    options.strBank = !a.strBankName.empty() ? a.strBankName : header == "-" ? "bank" : CNameFromFileName(header);
+    std::vector<CBankSound> sounds;
+    const std::vector<std::string> names = CNamesFromFileNames(inputs);
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        sounds.push_back({inputs[i], names[i]});
+    if (std::string problem = BankNameProblem(options, sounds); !problem.empty())
+        return Usage(err, problem);
+
+    std::vector<std::string> said;
+    CBankResult bank;
+    {
+        CMessageScope scope([&said](const CMessage& m) { said.push_back(m.strText); });
+        bank = MakeBank(sounds, options);
+    }
+    if (bank.eResult != EExportResult::Written) {
+        CExplainContext context;
+        context.strInput = context.strInputPath = inputs[bank.nFailed];
+        context.bHq = true;
+        for (const auto& s : said)
+            err << "quavel-cli: " << inputs[bank.nFailed] << ": " << Explain(s, context) << "\n";
+        return kExitFailed;
+    }
+    std::uint64_t samples = 0;
+    for (std::uint64_t n : bank.samples)
+        samples += n;
+    const std::int32_t rate = c.hq.nTargetRate;
+    if (c.nBudget) {
+        CBudgetCheck check;
+        check.strFile = header;
+        check.nRate = rate;
+        check.dSeconds = static_cast<double>(samples) / rate;
+        check.eFormat = c.hq.eFormat;
+        check.nSamples = samples;
+        check.nBytes = bank.nBytes;
+        check.nBudget = *c.nBudget;
+        check.strBoard = c.strBoard;
+        if (auto over = OverBudgetMessage(check)) {
+            err << "quavel-cli: " << *over << "\n";
+            return kExitFailed;
+        }
+    }
+    CTextOutput text;
+    {
+        CMessageScope scope([&said](const CMessage& m) { said.push_back(m.strText); });
+        bool ok = true;
+        if (header == "-")
+            text.OpenStream(out, "standard output");
+        else
+            ok = text.OpenFile(header);
+        ok = ok && text.Write(bank.strText.data(), bank.strText.size()) && text.Commit();
+        if (!ok) {
+            text.Abort();
+            CExplainContext context;
+            context.strInput = context.strInputPath = inputs.front();
+            context.strOutput = header;
+            for (const auto& s : said)
+                err << "quavel-cli: " << header << ": " << Explain(s, context) << "\n";
+            return kExitFailed;
+        }
+    }
+    if (a.bVerbose) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(samples) / rate);
+        err << (header == "-" ? "standard output" : header) << ": " << sounds.size() << " sounds, " << bank.nBytes
+            << " bytes of " << SampleFormatName(c.hq.eFormat) << ", " << rate << " Hz, " << seconds << " s\n";
+    }
+    return kExitOk;
+}
+
 // ---- info ----
 
 std::string Fixed2(double value)
@@ -812,22 +976,26 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         std::string problem = ParseProblem(e);
         if (app->get_subcommands().empty() && !plain.empty() && plain.front()[0] != '-' &&
             dynamic_cast<const CLI::ExtrasError*>(&e))
-            problem = "unknown command '" + plain.front() + "' (info or convert)";
+            problem = "unknown command '" + plain.front() + "' (info, convert or bank)";
         return Usage(err, problem);
     }
     const auto chosen = app->get_subcommands();
     if (chosen.empty())
-        return Usage(err, "no command given: info or convert");
+        return Usage(err, "no command given: info, convert or bank");
     a.strCommand = chosen.front()->get_name();
     a.operands.insert(a.operands.end(), afterDashes.begin(), afterDashes.end());
-    if (a.strCommand == "info" && (a.bCArray))
+    if (a.strCommand != "convert" && (a.bCArray))
         return Usage(err, "--c-array goes with convert");
+    if (a.strCommand == "bank")
+        a.bHq = true;  // a bank is made by the filtered conversion
 
     CChoices c;
     if (std::string problem = CheckChoices(a, c); !problem.empty())
         return Usage(err, problem);
     if (a.strCommand == "info")
         return Info(a, c, in, out, err);
+    if (a.strCommand == "bank")
+        return Bank(a, c, out, err);
     return Convert(a, c, in, out, err);
 }
 

@@ -1,6 +1,7 @@
 # quavel_embed_wav(<target> INPUT <file> NAME <name> [RATE <hz>] [PROGMEM] [PER_LINE <n>]
 #                  [HQ] [CHANNEL left|right|mix] [DITHER tpdf|none] [NO_NORMALIZE]
-#                  [TRIM_SILENCE [<db>]] [FADE <ms>] [SAMPLE_FORMAT u8|s8|s16])
+#                  [TRIM_SILENCE [<db>]] [FADE <ms>] [SAMPLE_FORMAT u8|s8|s16|ulaw|ima4]
+#                  [BUDGET <bytes> | BOARD <name>])
 #
 # Converts a sound at build time into the C header <name>.h (quavel-cli convert --c-array)
 # in the build tree, and lets <target> include it: #include "<name>.h". The header is made
@@ -8,75 +9,99 @@
 # Without HQ or any of the options after it, this is the exact conversion: a stereo 16-bit WAV,
 # or a mono 8-bit WAV at its own rate. HQ (implied by each option after it) is quavel-cli's --hq:
 # any file libsndfile reads (voice.flac, a mono 16-bit WAV, an MP3), filtered and dithered.
-# TRIM_SILENCE alone cuts below -60 dBFS; TRIM_SILENCE -50 sets the level.
+# TRIM_SILENCE alone cuts below -60 dBFS; TRIM_SILENCE -50 sets the level. BUDGET or BOARD
+# stops the build when the sound does not fit.
+#
+# quavel_embed_bank(<target> NAME <bank> INPUTS <files...> [the options above but INPUT])
+#
+# Converts several sounds at build time into one header <bank>.h (quavel-cli bank, always the
+# filtered conversion): each sound with its own constants, array and player, named after its
+# file, and the table <bank>_sounds with <bank>_begin(&st, index) to play sound number index.
 include_guard(GLOBAL)
 
-function(quavel_embed_wav target)
-  cmake_parse_arguments(PARSE_ARGV 1 QEW "PROGMEM;HQ;NO_NORMALIZE"
-                        "INPUT;NAME;RATE;PER_LINE;CHANNEL;DITHER;FADE;SAMPLE_FORMAT" "TRIM_SILENCE")
-  # TRIM_SILENCE takes its level optionally: present with no value it is in the keywords missing
-  # their values.
-  set(trim "")
-  if("TRIM_SILENCE" IN_LIST QEW_KEYWORDS_MISSING_VALUES)
-    set(trim "--trim-silence")
-  elseif(DEFINED QEW_TRIM_SILENCE)
-    list(LENGTH QEW_TRIM_SILENCE n)
-    if(NOT n EQUAL 1)
-      message(FATAL_ERROR "quavel_embed_wav(${target}): TRIM_SILENCE takes one level in dBFS, or none")
-    endif()
-    set(trim "--trim-silence=${QEW_TRIM_SILENCE}")
-  endif()
-  if(QEW_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "quavel_embed_wav: unknown arguments: ${QEW_UNPARSED_ARGUMENTS}")
+set(_QUAVEL_FLAGS PROGMEM HQ NO_NORMALIZE)
+set(_QUAVEL_VALUES NAME INPUT RATE PER_LINE CHANNEL DITHER FADE SAMPLE_FORMAT BUDGET BOARD)
+set(_QUAVEL_LISTS INPUTS TRIM_SILENCE)
+
+# The checks both functions make, and quavel-cli's options from what was parsed under prefix.
+function(_quavel_options fn target prefix out)
+  if(${prefix}_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${fn}: unknown arguments: ${${prefix}_UNPARSED_ARGUMENTS}")
   endif()
   if(NOT TARGET "${target}")
-    message(FATAL_ERROR "quavel_embed_wav: '${target}' is not a target")
+    message(FATAL_ERROR "${fn}: '${target}' is not a target")
   endif()
-  if(NOT QEW_INPUT OR NOT QEW_NAME)
-    message(FATAL_ERROR "quavel_embed_wav(${target}): INPUT <file> and NAME <name> are required")
+  if(NOT ${prefix}_NAME MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+    message(FATAL_ERROR "${fn}(${target}): NAME '${${prefix}_NAME}' is not a C identifier")
   endif()
-  if(NOT QEW_NAME MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
-    message(FATAL_ERROR "quavel_embed_wav(${target}): NAME '${QEW_NAME}' is not a C identifier")
-  endif()
-
-  cmake_path(ABSOLUTE_PATH QEW_INPUT BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE
-             OUTPUT_VARIABLE input)
-  set(dir "${CMAKE_CURRENT_BINARY_DIR}/quavel_embed/${target}")
-  set(header "${dir}/${QEW_NAME}.h")
-  set(options "--c-array=${QEW_NAME}")
-  if(DEFINED QEW_RATE)
-    list(APPEND options --rate "${QEW_RATE}")
-  endif()
-  if(QEW_PROGMEM)
-    list(APPEND options --progmem)
-  endif()
-  if(DEFINED QEW_PER_LINE)
-    list(APPEND options --per-line "${QEW_PER_LINE}")
-  endif()
-  if(QEW_HQ)
-    list(APPEND options --hq)
-  endif()
-  foreach(choice CHANNEL DITHER FADE SAMPLE_FORMAT)
-    if(DEFINED QEW_${choice})
+  set(options "")
+  foreach(choice RATE PER_LINE CHANNEL DITHER FADE SAMPLE_FORMAT BUDGET BOARD)
+    if(DEFINED ${prefix}_${choice})
       string(TOLOWER "${choice}" option)
       string(REPLACE "_" "-" option "${option}")
-      list(APPEND options "--${option}" "${QEW_${choice}}")
+      list(APPEND options "--${option}" "${${prefix}_${choice}}")
     endif()
   endforeach()
-  if(QEW_NO_NORMALIZE)
-    list(APPEND options --no-normalize)
+  foreach(flag PROGMEM HQ NO_NORMALIZE)
+    if(${prefix}_${flag})
+      string(TOLOWER "${flag}" option)
+      string(REPLACE "_" "-" option "${option}")
+      list(APPEND options "--${option}")
+    endif()
+  endforeach()
+  # TRIM_SILENCE takes its level optionally: given without one, it is among the keywords
+  # missing their values.
+  if("TRIM_SILENCE" IN_LIST ${prefix}_KEYWORDS_MISSING_VALUES)
+    list(APPEND options "--trim-silence")
+  elseif(DEFINED ${prefix}_TRIM_SILENCE)
+    list(LENGTH ${prefix}_TRIM_SILENCE n)
+    if(NOT n EQUAL 1)
+      message(FATAL_ERROR "${fn}(${target}): TRIM_SILENCE takes one level in dBFS, or none")
+    endif()
+    list(APPEND options "--trim-silence=${${prefix}_TRIM_SILENCE}")
   endif()
-  if(trim)
-    list(APPEND options "${trim}")
-  endif()
+  set(${out} "${options}" PARENT_SCOPE)
+endfunction()
 
+# The header's command, made again when its inputs or quavel-cli change, on target's include path.
+function(_quavel_header target header inputs comment)
+  get_filename_component(dir "${header}" DIRECTORY)
   file(MAKE_DIRECTORY "${dir}")
   add_custom_command(
     OUTPUT "${header}"
-    COMMAND Quavel::quavel-cli convert "${input}" "${header}" ${options}
-    DEPENDS "${input}" "$<TARGET_FILE:Quavel::quavel-cli>"
-    COMMENT "Quavel: ${QEW_INPUT} -> ${QEW_NAME}.h"
+    COMMAND Quavel::quavel-cli ${ARGN}
+    DEPENDS ${inputs} "$<TARGET_FILE:Quavel::quavel-cli>"
+    COMMENT "${comment}"
     VERBATIM)
   target_sources("${target}" PRIVATE "${header}")
   target_include_directories("${target}" PRIVATE "${dir}")
+endfunction()
+
+function(quavel_embed_wav target)
+  cmake_parse_arguments(PARSE_ARGV 1 QEW "${_QUAVEL_FLAGS}" "${_QUAVEL_VALUES}" "${_QUAVEL_LISTS}")
+  if(NOT QEW_INPUT OR NOT QEW_NAME)
+    message(FATAL_ERROR "quavel_embed_wav(${target}): INPUT <file> and NAME <name> are required")
+  endif()
+  _quavel_options(quavel_embed_wav "${target}" QEW options)
+  cmake_path(ABSOLUTE_PATH QEW_INPUT BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE
+             OUTPUT_VARIABLE input)
+  set(header "${CMAKE_CURRENT_BINARY_DIR}/quavel_embed/${target}/${QEW_NAME}.h")
+  _quavel_header("${target}" "${header}" "${input}" "Quavel: ${QEW_INPUT} -> ${QEW_NAME}.h"
+                 convert "${input}" "${header}" "--c-array=${QEW_NAME}" ${options})
+endfunction()
+
+function(quavel_embed_bank target)
+  cmake_parse_arguments(PARSE_ARGV 1 QEB "${_QUAVEL_FLAGS}" "${_QUAVEL_VALUES}" "${_QUAVEL_LISTS}")
+  if(NOT QEB_NAME OR NOT QEB_INPUTS)
+    message(FATAL_ERROR "quavel_embed_bank(${target}): NAME <bank> and INPUTS <files...> are required")
+  endif()
+  _quavel_options(quavel_embed_bank "${target}" QEB options)
+  set(inputs "")
+  foreach(input IN LISTS QEB_INPUTS)
+    cmake_path(ABSOLUTE_PATH input BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE OUTPUT_VARIABLE path)
+    list(APPEND inputs "${path}")
+  endforeach()
+  set(header "${CMAKE_CURRENT_BINARY_DIR}/quavel_embed/${target}/${QEB_NAME}.h")
+  _quavel_header("${target}" "${header}" "${inputs}" "Quavel: ${QEB_NAME}.h from ${QEB_INPUTS}"
+                 bank "${header}" ${inputs} --name "${QEB_NAME}" ${options})
 endfunction()

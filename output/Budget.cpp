@@ -110,7 +110,7 @@ const CBoard* FindBoard(const std::string& option)
 
 std::optional<std::string> OverBudgetMessage(const CBudgetCheck& c)
 {
-    const std::uint64_t bytes = BytesForSamples(c.eFormat, c.nSamples);
+    const std::uint64_t bytes = c.nBytes ? c.nBytes : BytesForSamples(c.eFormat, c.nSamples);
     if (bytes <= c.nBudget)
         return std::nullopt;
     char seconds[32];

@@ -33,6 +33,9 @@ struct CBudgetCheck {
     std::uint64_t nSamples = 0;  // the output's samples
     std::uint64_t nBudget = 0;
     std::string strBoard;      // the board's name for the message; empty after --budget
+    // The bytes written, where they are not BytesForSamples of nSamples: a bank of several ima4
+    // sounds rounds each sound up to a whole byte. 0: BytesForSamples.
+    std::uint64_t nBytes = 0;
 };
 
 // nullopt when the sound's bytes fit the budget; otherwise the message, with what would fit:

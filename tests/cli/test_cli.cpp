@@ -2,6 +2,7 @@
 #include "support/WavBuilder.h"
 
 #include "cli/Cli.h"
+#include "output/Budget.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -95,8 +96,8 @@ TEST_F(Cli, FailuresNameTheFileSayWhatToDoAndWriteNothing)
 TEST_F(Cli, UsageErrorsSayWhatIsWrongInOneLine)
 {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{}, "no command given: info or convert"},
-        {{"frobnicate"}, "unknown command 'frobnicate' (info or convert)"},
+        {{}, "no command given: info, convert or bank"},
+        {{"frobnicate"}, "unknown command 'frobnicate' (info, convert or bank)"},
         {{"info"}, "info takes one INPUT"},
         {{"convert", stereo}, "convert takes INPUT and OUTPUT"},
         {{"convert", stereo, mono, "x.txt"}, "several inputs need a folder to write to: -o DIR"},
@@ -291,6 +292,53 @@ TEST_F(Cli, HelpAndVersion)
     r = RunCli({"--version"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "quavel-cli 1.0.0.1\n");
+}
+
+}  // namespace
+}  // namespace quavel::test
+
+namespace quavel::test {
+namespace {
+
+// The budget's figures are the bytes that are written: one byte less refuses with them, and
+// nothing is written; exactly enough writes them.
+TEST_F(Cli, BudgetRefusesWithTheFiguresOfWhatWouldBeWritten)
+{
+    const std::string out = dir.Path("out.txt");
+    for (const std::vector<std::string> mode : {std::vector<std::string>{}, {"--hq"}, {"--hq", "--sample-format", "s16"}}) {
+        std::vector<std::string> args = {"convert", stereo, out};
+        args.insert(args.end(), mode.begin(), mode.end());
+        ASSERT_EQ(RunCli(args).code, 0);
+        const std::uint64_t bytes = (std::filesystem::file_size(out) - 1) / 5;
+        std::filesystem::remove(out);
+
+        args.insert(args.end(), {"--budget", std::to_string(bytes - 1)});
+        CRun r = RunCli(args);
+        EXPECT_EQ(r.code, 1) << r.err;
+        const std::string format = mode.size() > 1 ? "s16" : "u8";
+        EXPECT_EQ(r.err.rfind("quavel-cli: " + stereo + ": 10.0 s at 8000 Hz, " + format + ": " + WithThousands(bytes) +
+                                  " bytes; the budget is " + WithThousands(bytes - 1) + " bytes: ", 0),
+                  0u)
+            << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+        args.back() = std::to_string(bytes);
+        EXPECT_EQ(RunCli(args).code, 0);
+        EXPECT_EQ(std::filesystem::file_size(out), bytes * 5 + 1);
+        std::filesystem::remove(out);
+    }
+    CRun r = RunCli({"convert", stereo, out, "--board", "attiny85"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("u8: 80,000 bytes; the ATtiny85's budget is 8,192 bytes: "), std::string::npos) << r.err;
+    const std::pair<std::vector<std::string>, std::string> usage[] = {
+        {{"convert", stereo, out, "--board", "uno3"}, "--board takes uno, "},
+        {{"convert", stereo, out, "--budget", "12Q"}, "--budget 12Q: not a number of bytes"},
+        {{"convert", stereo, out, "--budget", "1K", "--board", "uno"}, "--budget and --board both set a budget: give one"},
+    };
+    for (const auto& [args, problem] : usage) {
+        CRun u = RunCli(args);
+        EXPECT_EQ(u.code, 2);
+        EXPECT_EQ(u.err.rfind("quavel-cli: " + problem, 0), 0u) << u.err;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+// A sound bank: several sounds in one header, each as if converted alone (its own constants,
+// array and player), then a table that picks them by number.
+#pragma once
+
+#include "pipeline/Pipeline.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quavel {
+
+struct CBankSound {
+    std::string strPath;  // where the sound is read
+    std::string strName;  // its C name (NAME_...)
+};
+
+struct CBankOptions {
+    std::string strBank;  // BANK_COUNT, BANK_sounds, BANK_<NAME>, BANK_begin ...
+    CHqOptions hq;
+    bool bProgmem = false;
+    std::size_t nPerLine = 16;
+};
+
+// Why these names cannot make one header, or empty: the bank's name and the sounds' must be
+// usable C names, all different, and no sound's name may start with the bank's and '_' (the
+// bank's index constants BANK_<NAME> would meet a sound's own names).
+std::string BankNameProblem(const CBankOptions& options, const std::vector<CBankSound>& sounds);
+
+struct CBankResult {
+    EExportResult eResult = EExportResult::Written;
+    std::size_t nFailed = 0;              // the sound that failed, where eResult is not Written
+    std::string strText;                  // the whole header
+    std::vector<std::uint64_t> samples;   // each sound's samples
+    std::uint64_t nBytes = 0;             // the data bytes of all sounds together
+};
+
+// Converts every sound into memory (a sound that fails shows its message and stops the work).
+CBankResult MakeBank(const std::vector<CBankSound>& sounds, const CBankOptions& options);
+
+}  // namespace quavel
