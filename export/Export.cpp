@@ -544,7 +544,9 @@ std::string ExactConversionProblem(const CWaveFile& wf, const TargetFormat& targ
         static const struct {
             std::uint16_t wTag;
             const char* name;
-        } kCodings[] = {{2, "MS ADPCM"}, {3, "32-bit float"}, {6, "A-law"}, {7, "\u00b5-law"}, {0x11, "IMA ADPCM"}, {0x55, "MP3"}};
+        } kCodings[] = {{2, "MS ADPCM"}, {6, "A-law"}, {7, "\u00b5-law"}, {0x11, "IMA ADPCM"}, {0x55, "MP3"}};
+        if (tag == 3)
+            return "its samples are " + std::to_string(wf.m_nBitsPerSample) + "-bit float, not PCM";
         for (const auto& coding : kCodings)
             if (tag == coding.wTag)
                 return std::string("its samples are ") + coding.name + ", not PCM";
