@@ -215,6 +215,20 @@ std::string PlayerText(const std::string& name, ESampleFormat format, bool progm
     return text + next;
 }
 
+std::string LoopText(const std::string& name, ESampleFormat format)
+{
+    std::string text = "\n/* " + name + "_loop(&st) before each " + name + "_next_u8 or " + name +
+                       "_next_s16: plays the loop [" + name + "_LOOP_START, " + name + "_LOOP_END) for ever. */\n";
+    text += Fill(R"(static inline QUAVEL_UNUSED void NAME_loop(NAME_state* st)
+{
+    if (st->pos < NAME_LOOP_END) return;
+    st->pos = NAME_LOOP_START;
+)", name);
+    if (format == ESampleFormat::Ima4)
+        text += Fill("    st->pred = NAME_LOOP_PRED;\n    st->index = NAME_LOOP_INDEX;\n", name);
+    return text + "}\n";
+}
+
 std::string BankText(const std::string& bank, const std::vector<std::string>& names)
 {
     const std::string& b = bank;

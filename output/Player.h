@@ -26,6 +26,13 @@ namespace quavel {
 // through pgm_read_byte there.
 std::string PlayerText(const std::string& name, ESampleFormat format, bool progmem);
 
+// For a sound with a loop, after its PlayerText: NAME_loop(&st), called before each next, takes
+// the position back to NAME_LOOP_START once it has reached NAME_LOOP_END, so the sound plays
+// [0, LOOP_END) and then [LOOP_START, LOOP_END) for ever. It expects NAME_LOOP_START and
+// NAME_LOOP_END, and in ima4 NAME_LOOP_PRED and NAME_LOOP_INDEX: the decoder's state at the
+// loop's start, which the header works out when it writes the bytes.
+std::string LoopText(const std::string& name, ESampleFormat format);
+
 // The bank over sounds whose players come before it in the header (any formats):
 //     #define BANK_COUNT <n>
 //     enum { BANK_<name> = 0, ... };  each sound's index, in the order given
