@@ -129,22 +129,6 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, Player,
                              return std::string(SampleFormatName(test.param.format)) + (test.param.progmem ? "_progmem" : "");
                          });
 
-// The bytes of .text (flash) of an AVR program.
-long AvrTextSize(const std::string& elf)
-{
-    const std::string out = elf + ".size";
-    if (Shell("avr-size -A " + elf + " > " + out) != 0)
-        return -1;
-    std::istringstream in(ReadFile(out));
-    for (std::string section, line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        long size = 0;
-        if (fields >> section >> size && section == ".text")
-            return size;
-    }
-    return -1;
-}
-
 TEST(PlayerOnAvr, CompilesForTheAtmega328PAndTheDecodersSizeIsReported)
 {
     if (!HaveTool("avr-gcc") || !HaveTool("avr-size")) {
