@@ -125,7 +125,10 @@ TEST_F(Cli, UsageErrorsSayWhatIsWrongInOneLine)
         {{"convert", stereo, "x.txt", "--dither", "shaped"}, "--dither takes tpdf or none, not 'shaped'"},
         {{"convert", stereo, "x.txt", "--trim-silence=6"}, "--trim-silence takes a level in dBFS from -200 to 0 (--trim-silence=-50), not '6'"},
         {{"convert", stereo, "x.txt", "--fade", "-5"}, "--fade takes milliseconds (0 or more), not '-5'"},
-        {{"convert", stereo, "x.txt", "--sample-format", "u4"}, "--sample-format takes u8, s8 or s16, not 'u4'"},
+        {{"convert", stereo, "x.txt", "--sample-format", "u4"}, "--sample-format takes u8, s8, s16, ulaw or ima4, not 'u4'"},
+        {{"convert", stereo, "x.txt", "--loop", "1.5"}, "--loop takes START:END in seconds with 0 <= START < END (--loop 0.25:1.5), not '1.5'"},
+        {{"convert", stereo, "x.txt", "--loop", "1.5:0.25"}, "--loop takes START:END in seconds with 0 <= START < END (--loop 0.25:1.5), not '1.5:0.25'"},
+        {{"convert", stereo, "x.txt", "--loop", "a:b"}, "--loop takes START:END in seconds with 0 <= START < END (--loop 0.25:1.5), not 'a:b'"},
     };
     for (const auto& [args, problem] : cases) {
         CRun r = RunCli(args);
@@ -282,7 +285,7 @@ TEST_F(Cli, HelpAndVersion)
     for (const char* option : {"quavel-cli convert INPUT.wav OUTPUT.txt", "--json", "--rate HZ=8000", "--c-array [NAME]",
                                "--per-line N=16", "--preview FILE", "-o,--output-dir DIR", "-j,--jobs N", "--hq",
                                "--channel left|right|mix=mix", "--dither tpdf|none=tpdf", "--no-normalize",
-                               "--trim-silence [=DB]=-60", "--fade MS=0", "--sample-format u8|s8|s16=u8", "-v,--verbose"})
+                               "--trim-silence [=DB]=-60", "--fade MS=0", "--sample-format u8|s8|s16|ulaw|ima4=u8", "--loop START:END", "-v,--verbose"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     r = RunCli({"convert", "--help"});
     EXPECT_EQ(r.code, 0);
