@@ -36,6 +36,14 @@ TEST_F(Cli, InfoShowsTheReadOut)
     EXPECT_NE(r.out.find("Output size: 800 Bytes"), std::string::npos);
     EXPECT_NE(r.out.find("Records: 801 "), std::string::npos);
     EXPECT_EQ(RunCli({"convert", odd, "-"}).out.size(), 801u * 5 + 1);
+    // The bytes each sample format would take, in the filtered conversion's count: 4416 frames
+    // make 801 samples, the last ima4 byte half used.
+    const std::string longer = dir.Write("longer.wav", StereoWav(44100, std::vector<std::int16_t>(2 * 4416, 5)));
+    r = RunCli({"info", longer});
+    EXPECT_NE(r.out.find("\nBytes u8/ulaw/ima4: 801 / 801 / 401 (--hq, 8000 Hz)\n"), std::string::npos) << r.out;
+    const auto j = nlohmann::json::parse(RunCli({"info", longer, "--json", "--sample-format", "ima4"}).out);
+    EXPECT_EQ(j["records"], 401);
+    EXPECT_EQ(j["bytes"], nlohmann::json::parse(R"({"u8": 801, "ulaw": 801, "ima4": 401})"));
 }
 
 TEST_F(Cli, ConvertWritesWhatSaveWrites)
