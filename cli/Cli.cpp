@@ -92,6 +92,7 @@ struct CArgs {
     std::string strBudget;
     std::string strBoard;
     std::string strBankName;
+    std::string strLoop;
 };
 
 // What the arguments ask of one conversion, checked.
@@ -185,9 +186,14 @@ void AddRateAndPipeline(CLI::App& cmd, CArgs& a)
         ->group(group);
     cmd.add_option("--fade", a.strFade, "fade in and out over MS milliseconds")->type_name("MS")->default_str("0")->group(group);
     cmd.add_option("--sample-format", a.strSampleFormat,
-                   "u8 (unsigned 8-bit), s8 (two's complement 8-bit) or s16 (16-bit little-endian, two records a sample)")
-        ->type_name("u8|s8|s16")
+                   "u8 (unsigned 8-bit), s8 (two's complement 8-bit), s16 (16-bit little-endian, two records a sample), "
+                   "ulaw (G.711 mu-law, a byte a sample) or ima4 (IMA ADPCM, two samples a byte)")
+        ->type_name("u8|s8|s16|ulaw|ima4")
         ->default_str("u8")
+        ->group(group);
+    cmd.add_option("--loop", a.strLoop,
+                   "the C header's loop, in seconds of the sound written (0.25:1.5); wins over the file's own loop")
+        ->type_name("START:END")
         ->group(group);
 }
 
@@ -269,9 +275,10 @@ std::string ParseProblem(const CLI::ParseError& e)
         const std::string option = what.substr(0, what.find(':'));
         static const std::map<std::string, std::string> kTakes = {
             {"--rate", "a whole number of hertz"}, {"--channel", "left, right or mix"}, {"--dither", "tpdf or none"},
-            {"--fade", "milliseconds"}, {"--sample-format", "u8, s8 or s16"}, {"--per-line", "a whole number from 1 to 4096"},
-            {"--preview", "a file name"}, {"--output-dir", "a folder"}, {"--jobs", "a whole number from 1 up"},
-            {"--budget", "a number of bytes (32256, 32K, 2M)"}, {"--board", "a board's name"}, {"--name", "a C name"}};
+            {"--fade", "milliseconds"}, {"--sample-format", "u8, s8, s16, ulaw or ima4"}, {"--loop", "START:END in seconds"},
+            {"--per-line", "a whole number from 1 to 4096"}, {"--preview", "a file name"}, {"--output-dir", "a folder"},
+            {"--jobs", "a whole number from 1 up"}, {"--budget", "a number of bytes (32256, 32K, 2M)"},
+            {"--board", "a board's name"}, {"--name", "a C name"}};
         const auto it = kTakes.find(option);
         return option + " needs a value" + (it == kTakes.end() ? std::string() : ": " + it->second);
     }
@@ -287,7 +294,7 @@ std::string CheckChoices(const CArgs& a, CChoices& c)
         c.nRate = rate;
     }
     c.bHq = a.bHq || !a.strChannel.empty() || !a.strDither.empty() || a.bNoNormalize || a.trimDb ||
-            !a.strFade.empty() || !a.strSampleFormat.empty();
+            !a.strFade.empty() || !a.strSampleFormat.empty() || !a.strLoop.empty();
     CHqOptions& hq = c.hq;
     if (!a.strChannel.empty()) {
         static const std::map<std::string, EChannelChoice> kChannels = {
@@ -318,9 +325,19 @@ std::string CheckChoices(const CArgs& a, CChoices& c)
     }
     if (!a.strSampleFormat.empty()) {
         const auto format = SampleFormatFromName(a.strSampleFormat);
-        if (!format || (*format != ESampleFormat::U8 && *format != ESampleFormat::S8 && *format != ESampleFormat::S16))
-            return "--sample-format takes u8, s8 or s16, not '" + a.strSampleFormat + "'";
+        if (!format)
+            return "--sample-format takes u8, s8, s16, ulaw or ima4, not '" + a.strSampleFormat + "'";
         hq.eFormat = *format;
+    }
+    if (!a.strLoop.empty()) {
+        const auto colon = a.strLoop.find(':');
+        double from = 0, to = 0;
+        if (colon == std::string::npos || !ParseReal(a.strLoop.substr(0, colon), from) ||
+            !ParseReal(a.strLoop.substr(colon + 1), to) || from < 0 || from >= to)
+            return "--loop takes START:END in seconds with 0 <= START < END (--loop 0.25:1.5), not '" + a.strLoop + "'";
+        hq.bLoop = true;
+        hq.dLoopStart = from;
+        hq.dLoopEnd = to;
     }
     if (c.bHq) {
         const std::int64_t rate = c.nRate.value_or(kDefaultTargetRate);
@@ -429,6 +446,11 @@ std::string Shown(const std::string& path)
 class CCountingSink : public ISampleSink {
 public:
     explicit CCountingSink(ISampleSink& next) : m_next(next) {}
+    void Announce(const CSoundLayout& layout) override
+    {
+        m_nSamples = layout.nSamples;
+        m_next.Announce(layout);
+    }
     EExportResult Begin(std::uint64_t count) override { return m_next.Begin(count); }
     bool Put(const std::uint8_t* bytes, std::size_t count) override
     {
@@ -439,10 +461,13 @@ public:
     bool Commit() override { return m_next.Commit(); }
     void Abort() override { m_next.Abort(); }
     std::uint64_t Bytes() const { return m_nBytes; }
+    // As the filtered conversion announced them (the exact conversion writes a byte a sample).
+    std::uint64_t Samples() const { return m_nSamples.value_or(m_nBytes); }
 
 private:
     ISampleSink& m_next;
     std::uint64_t m_nBytes = 0;
+    std::optional<std::uint64_t> m_nSamples;
 };
 
 // One conversion: input to output ('-': the stream out).
@@ -564,8 +589,7 @@ CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::i
                     c.bHq ? ConvertHq(context.strInputPath, c.hq, counted) : SaveSamples(wf, target, counted);
                 if (r == EExportResult::Written) {
                     result.nCode = kExitOk;
-                    const std::uint64_t samples =
-                        c.bHq ? counted.Bytes() / std::max<std::uint64_t>(1, BytesForSamples(c.hq.eFormat, 1)) : counted.Bytes();
+                    const std::uint64_t samples = counted.Samples();
                     char seconds[32];
                     std::snprintf(seconds, sizeof seconds, "%.2f", rate > 0 ? static_cast<double>(samples) / rate : 0.0);
                     result.strWritten = Shown(job.strInput) + " -> " + (job.strOutput == "-" ? "standard output" : job.strOutput) +
@@ -879,6 +903,7 @@ int Info(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out,
 
     std::string exactReason = exactReads ? ExactConversionProblem(wf, target) : WaveFileProblem(context);
     std::optional<std::uint64_t> records;
+    std::optional<std::uint64_t> hqSamples;  // what the filtered conversion writes, where it reads the file
     if (c.bHq) {
         std::uint64_t samples = 0;
         std::string error;
@@ -887,9 +912,17 @@ int Info(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out,
             return kExitFailed;
         }
         records = BytesForSamples(c.hq.eFormat, samples);
-    } else if (exactReason.empty()) {
-        records = ExactRecordCount(wf, target);
+        hqSamples = samples;
+    } else {
+        if (exactReason.empty())
+            records = ExactRecordCount(wf, target);
+        CHqOptions hq = c.hq;
+        hq.nTargetRate = target.m_nTargetRate;
+        std::string error;
+        if (std::uint64_t samples = 0; probed && HqSampleCount(context.strInputPath, hq, samples, error))
+            hqSamples = samples;
     }
+    const ESampleFormat kSizeFormats[] = {ESampleFormat::U8, ESampleFormat::Ulaw, ESampleFormat::Ima4};
 
     const std::string format = probed ? sound.strFormat : "WAV (libsndfile: " + soundError + ")";
     const std::uint64_t frames = probed ? sound.nFrames
@@ -928,6 +961,12 @@ int Info(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out,
         j["exact_conversion"] = exactReason.empty();
         j["exact_reason"] = exactReason.empty() ? nlohmann::json(nullptr) : nlohmann::json(exactReason);
         j["records"] = records ? nlohmann::json(*records) : nlohmann::json(nullptr);
+        if (hqSamples) {
+            nlohmann::ordered_json bytes;
+            for (ESampleFormat f : kSizeFormats)
+                bytes[SampleFormatName(f)] = BytesForSamples(f, *hqSamples);
+            j["bytes"] = bytes;
+        }
         out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
         return kExitOk;
     }
@@ -951,6 +990,10 @@ int Info(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out,
         << "Exact conversion: " << exactLine << "\n"
         << "Records: " << (records ? std::to_string(*records) : std::string("none")) << " ("
         << (c.bHq ? "--hq" : "exact") << ", " << target.m_nTargetRate << " Hz)\n";
+    if (hqSamples)
+        out << "Bytes u8/ulaw/ima4: " << BytesForSamples(kSizeFormats[0], *hqSamples) << " / "
+            << BytesForSamples(kSizeFormats[1], *hqSamples) << " / " << BytesForSamples(kSizeFormats[2], *hqSamples)
+            << " (--hq, " << target.m_nTargetRate << " Hz)\n";
     return kExitOk;
 }
 

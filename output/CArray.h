@@ -3,6 +3,7 @@
 // formats, with its length and rate beside it.
 #pragma once
 
+#include "output/Codec.h"
 #include "output/SampleFormat.h"
 #include "output/SampleSink.h"
 
@@ -25,6 +26,10 @@ struct CCArrayFormat {
     std::int32_t nSourceBits = 0;
     std::uint64_t nSourceSamples = 0;  // per channel
     std::int32_t nTargetRate = 0;
+    // The filtered conversion's header: the array is the bytes (uint8_t NAME[NAME_BYTES]) in any
+    // sample format, with NAME_BYTES, the loop's constants where there is one, and the player
+    // (output/Player.h) after it. The exact conversion's header carries none of it.
+    bool bPlayer = false;
 };
 
 // The comment's facts taken from a loaded file.
@@ -33,12 +38,23 @@ CCArrayFormat CArrayFormatFor(const CWaveFile& wf, std::int32_t targetRate, cons
 class CCArraySink : public COutputSink {
 public:
     CCArraySink(CTextOutput& out, CCArrayFormat format) : COutputSink(out), m_format(std::move(format)) {}
+    void Announce(const CSoundLayout& layout) override
+    {
+        m_layout = layout;
+        m_bAnnounced = true;
+    }
     EExportResult Begin(std::uint64_t count) override;
     bool Put(const std::uint8_t* bytes, std::size_t count) override;
     bool End() override;
 
 private:
+    void FollowLoopState(const std::uint8_t* bytes, std::size_t count);
+
     CCArrayFormat m_format;
+    CSoundLayout m_layout;
+    bool m_bAnnounced = false;
+    CImaState m_loopState;  // ima4: the decoder's state at the loop's start, once the bytes are by
+    std::uint64_t m_nDecoded = 0;  // ima4: samples taken into m_loopState
     std::unique_ptr<char[]> m_text;
     std::uint64_t m_nCount = 0;  // bytes
     std::uint64_t m_nPut = 0;    // bytes

@@ -133,19 +133,12 @@ static inline QUAVEL_UNUSED int16_t NAME_next_s16(NAME_state* st)
 }
 )";
 
-// s16: the low byte first; 8 bits need only the high byte.
+// s16: the array holds int16_t values (read as a word from flash on AVR).
 constexpr std::string_view kNextS16 = R"(
 static inline QUAVEL_UNUSED int16_t NAME_next_s16(NAME_state* st)
 {
-    const uint8_t* p;
     if (st->pos >= NAME_LENGTH) return 0;
-    p = NAME + (st->pos++ << 1);
-    return (int16_t)(uint16_t)(READ(p) | ((uint16_t)READ(p + 1) << 8));
-}
-static inline QUAVEL_UNUSED uint8_t NAME_next_u8(NAME_state* st)
-{
-    if (st->pos >= NAME_LENGTH) return 0x80u;
-    return (uint8_t)(READ(NAME + (st->pos++ << 1) + 1) ^ 0x80u);
+    return (int16_t)READW(NAME + st->pos++);
 }
 )";
 
@@ -177,9 +170,12 @@ static inline QUAVEL_UNUSED uint8_t NAME_next_u8(NAME_state* st)
 }
 )";
 
-// The text with READ(x) as the array's read and FLIP as the sign flip of the byte formats.
+// The text with READ(x) and READW(x) as the array's read of a byte and of a word, and FLIP as the
+// sign flip of the byte formats.
 std::string WithRead(std::string text, bool progmem, const char* flip)
 {
+    for (std::size_t at; (at = text.find("READW(")) != std::string::npos;)
+        text.replace(at, 5, progmem ? "QUAVEL_FLASH_WORD" : "*");
     for (std::size_t at; (at = text.find("READ(")) != std::string::npos;)
         text.replace(at, 4, progmem ? "QUAVEL_FLASH_BYTE" : "*");
     for (std::size_t at; (at = text.find("FLIP")) != std::string::npos;)
@@ -208,11 +204,25 @@ std::string PlayerText(const std::string& name, ESampleFormat format, bool progm
     switch (format) {
     case ESampleFormat::U8: next = WithRead(Fill(kNextByte, name), progmem, ""); break;
     case ESampleFormat::S8: next = WithRead(Fill(kNextByte, name), progmem, " ^ 0x80u"); break;
-    case ESampleFormat::S16: next = WithRead(Fill(kNextS16, name), progmem, ""); break;
+    case ESampleFormat::S16: next = WithRead(Fill(kNextS16, name), progmem, "") + Fill(kNextByRule, name); break;
     case ESampleFormat::Ulaw: next = WithRead(Fill(kNextUlaw, name), progmem, "") + Fill(kNextByRule, name); break;
     case ESampleFormat::Ima4: next = WithRead(Fill(kNextIma, name), progmem, "") + Fill(kNextByRule, name); break;
     }
     return text + next;
+}
+
+std::string LoopText(const std::string& name, ESampleFormat format)
+{
+    std::string text = "\n/* " + name + "_loop(&st) before each " + name + "_next_u8 or " + name +
+                       "_next_s16: plays the loop [" + name + "_LOOP_START, " + name + "_LOOP_END) for ever. */\n";
+    text += Fill(R"(static inline QUAVEL_UNUSED void NAME_loop(NAME_state* st)
+{
+    if (st->pos < NAME_LOOP_END) return;
+    st->pos = NAME_LOOP_START;
+)", name);
+    if (format == ESampleFormat::Ima4)
+        text += Fill("    st->pred = NAME_LOOP_PRED;\n    st->index = NAME_LOOP_INDEX;\n", name);
+    return text + "}\n";
 }
 
 std::string BankText(const std::string& bank, const std::vector<std::string>& names)

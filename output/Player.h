@@ -10,7 +10,8 @@
 // and past the last sample silence (128 and 0). It expects before it, in the same header:
 //     #define NAME_LENGTH <samples>    integer literals: the text tests them with #if
 //     #define NAME_BYTES <bytes>       BytesForSamples of the format
-//     static const uint8_t NAME[NAME_BYTES] = { ... };   with PROGMEM on AVR when progmem is set
+//     static const uint8_t NAME[NAME_BYTES] = { ... };   with PROGMEM on AVR when progmem is set;
+//     for s8 and s16 the array keeps their type: int8_t NAME[NAME_LENGTH], int16_t NAME[NAME_LENGTH]
 // The helpers it shares between sounds (quavel_*, QUAVEL_*, the IMA step table in flash on AVR)
 // are guarded, so any number of sounds and headers can meet in one translation unit.
 #pragma once
@@ -25,6 +26,13 @@ namespace quavel {
 // The player for the sound NAME in this format; progmem: the array is in flash on AVR and read
 // through pgm_read_byte there.
 std::string PlayerText(const std::string& name, ESampleFormat format, bool progmem);
+
+// For a sound with a loop, after its PlayerText: NAME_loop(&st), called before each next, takes
+// the position back to NAME_LOOP_START once it has reached NAME_LOOP_END, so the sound plays
+// [0, LOOP_END) and then [LOOP_START, LOOP_END) for ever. It expects NAME_LOOP_START and
+// NAME_LOOP_END, and in ima4 NAME_LOOP_PRED and NAME_LOOP_INDEX: the decoder's state at the
+// loop's start, which the header works out when it writes the bytes.
+std::string LoopText(const std::string& name, ESampleFormat format);
 
 // The bank over sounds whose players come before it in the header (any formats):
 //     #define BANK_COUNT <n>

@@ -106,27 +106,34 @@ bool CHexTextSink::End()
 
 EExportResult CPreviewWavSink::Begin(std::uint64_t count)
 {
+    m_nCount = count;
+    // ulaw and ima4 are heard as the 16-bit samples they decode to; without an announced count,
+    // every ima4 byte holds two.
+    const std::uint64_t samples =
+        m_bAnnounced ? m_nSamples : m_eFormat == ESampleFormat::Ima4 ? 2 * count : count;
+    m_nData = Compressed() ? 2 * samples : count;
     // The RIFF size counts the form type, two chunk headers, the data and its pad byte.
-    if (count > 0xFFFFFFFFull - 4 - 24 - 8 - 1) {
+    if (m_nData > 0xFFFFFFFFull - 4 - 24 - 8 - 1) {
         QuavelMessageBox(FormatText(text::kTooLargeForWave, m_out.Name()), EMessageIcon::Stop);
         return EExportResult::Refused;
     }
-    m_nCount = count;
-    if (m_eFormat == ESampleFormat::S8) {
+    if (m_eFormat == ESampleFormat::S8 || Compressed()) {
         m_flipped.reset(new (std::nothrow) std::uint8_t[kTextBlock]);
         if (!m_flipped) {
             QuavelMessageBox(text::kOutOfMemory, EMessageIcon::Exclamation, true);
             return EExportResult::NoMemory;
         }
     }
-    const auto dataSize = static_cast<std::uint32_t>(count);
+    if (Compressed())
+        m_decoder = std::make_unique<CSampleDecoder>(m_eFormat, samples);
+    const auto dataSize = static_cast<std::uint32_t>(m_nData);
     const auto rate = static_cast<std::uint32_t>(m_nRate);
     std::uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
     PutU32(h + 4, 4 + 24 + 8 + dataSize + (dataSize & 1));
     PutU32(h + 16, 16);
     PutU16(h + 20, 1);     // PCM
     PutU16(h + 22, 1);     // one channel
-    const std::uint32_t width = m_eFormat == ESampleFormat::S16 ? 2 : 1;
+    const std::uint32_t width = m_eFormat == ESampleFormat::S16 || Compressed() ? 2 : 1;
     PutU32(h + 24, rate);
     PutU32(h + 28, rate * width);  // bytes per second
     PutU16(h + 32, width);         // block align
@@ -139,14 +146,30 @@ EExportResult CPreviewWavSink::Begin(std::uint64_t count)
 bool CPreviewWavSink::Put(const std::uint8_t* bytes, std::size_t count)
 {
     m_nPut += count;
-    if (m_eFormat != ESampleFormat::S8)
+    if (m_eFormat != ESampleFormat::S8 && !Compressed()) {
+        m_nWritten += count;
         return m_out.Write(bytes, count);
-    // An 8-bit WAV holds unsigned samples: two's complement with its top bit turned.
+    }
     while (count > 0) {
-        const std::size_t n = std::min(count, kTextBlock);
-        for (std::size_t i = 0; i < n; ++i)
-            m_flipped[i] = static_cast<std::uint8_t>(bytes[i] ^ 0x80);
-        if (!m_out.Write(m_flipped.get(), n))
+        // A byte of ima4 is two samples, four bytes of WAV.
+        const std::size_t n = std::min(count, Compressed() ? kTextBlock / 4 : kTextBlock);
+        std::size_t out = n;
+        if (Compressed()) {
+            m_decoded.clear();
+            m_decoder->Decode(bytes, n, m_decoded);
+            out = 2 * m_decoded.size();
+            for (std::size_t i = 0; i < m_decoded.size(); ++i) {
+                const auto v = static_cast<std::uint16_t>(m_decoded[i]);
+                m_flipped[2 * i] = static_cast<std::uint8_t>(v & 0xFF);
+                m_flipped[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+            }
+        } else {
+            // An 8-bit WAV holds unsigned samples: two's complement with its top bit turned.
+            for (std::size_t i = 0; i < n; ++i)
+                m_flipped[i] = static_cast<std::uint8_t>(bytes[i] ^ 0x80);
+        }
+        m_nWritten += out;
+        if (!m_out.Write(m_flipped.get(), out))
             return false;
         bytes += n;
         count -= n;
@@ -156,10 +179,10 @@ bool CPreviewWavSink::Put(const std::uint8_t* bytes, std::size_t count)
 
 bool CPreviewWavSink::End()
 {
-    if (CountMismatch(m_out, m_nCount, m_nPut))
+    if (CountMismatch(m_out, m_nCount, m_nPut) || CountMismatch(m_out, m_nData, m_nWritten))
         return false;
     static const std::uint8_t pad = 0;
-    return m_nPut % 2 == 0 || m_out.Write(&pad, 1);
+    return m_nWritten % 2 == 0 || m_out.Write(&pad, 1);
 }
 
 // ---- both ----

@@ -3,6 +3,7 @@
 // several of these at once. So every format holds the very bytes SAVE writes.
 #pragma once
 
+#include "output/Codec.h"
 #include "output/SampleFormat.h"
 #include "output/TextOutput.h"
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace quavel {
 
@@ -26,9 +28,21 @@ enum class EExportResult {
 // Called now and then with the work done and the whole work; false cancels the export.
 using ExportProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
+// What the filtered conversion knows of its sound before the first byte, for the sinks that
+// write it down beside the bytes: the sample count (in ima4 the bytes leave it open by one) and
+// the loop, if any, in samples of the output.
+struct CSoundLayout {
+    std::uint64_t nSamples = 0;
+    bool bLoop = false;
+    std::uint64_t nLoopStart = 0;  // the first sample of the loop
+    std::uint64_t nLoopEnd = 0;    // one past its last: playing LOOP_END - 1 then LOOP_START is the seam
+};
+
 class ISampleSink {
 public:
     virtual ~ISampleSink() = default;
+    // Before Begin, from the filtered conversion only; the exact conversion announces nothing.
+    virtual void Announce(const CSoundLayout& layout) { (void)layout; }
     // Before the first byte. count is the number of bytes that will come.
     // Anything but Written: the failure, with its message shown.
     virtual EExportResult Begin(std::uint64_t count) = 0;
@@ -68,29 +82,44 @@ private:
 };
 
 // The output as a mono PCM WAV at the target rate, to hear what the firmware will play: 8-bit
-// for U8 and S8 (whose bytes a WAV holds unsigned), 16-bit for S16.
+// for U8 and S8 (whose bytes a WAV holds unsigned), 16-bit for S16, and for ulaw and ima4 the
+// 16-bit samples the board's decoder makes of the bytes (CSampleDecoder).
 class CPreviewWavSink : public COutputSink {
 public:
     CPreviewWavSink(CTextOutput& out, std::int32_t rate, ESampleFormat format = ESampleFormat::U8)
         : COutputSink(out), m_nRate(rate), m_eFormat(format)
     {
     }
+    void Announce(const CSoundLayout& layout) override { m_nSamples = layout.nSamples; m_bAnnounced = true; }
     EExportResult Begin(std::uint64_t count) override;
     bool Put(const std::uint8_t* bytes, std::size_t count) override;
     bool End() override;
 
 private:
+    bool Compressed() const { return m_eFormat == ESampleFormat::Ulaw || m_eFormat == ESampleFormat::Ima4; }
+
     std::int32_t m_nRate;
     ESampleFormat m_eFormat;
     std::unique_ptr<std::uint8_t[]> m_flipped;  // S8 bytes made unsigned
-    std::uint64_t m_nCount = 0;
-    std::uint64_t m_nPut = 0;
+    std::unique_ptr<CSampleDecoder> m_decoder;  // ulaw and ima4
+    std::vector<std::int16_t> m_decoded;
+    std::uint64_t m_nSamples = 0;
+    bool m_bAnnounced = false;
+    std::uint64_t m_nCount = 0;  // bytes in
+    std::uint64_t m_nPut = 0;    // bytes in
+    std::uint64_t m_nWritten = 0;  // bytes of WAV data out
+    std::uint64_t m_nData = 0;     // bytes of WAV data promised
 };
 
 // The same bytes to two sinks; both are completed before either is put in place.
 class CTeeSink : public ISampleSink {
 public:
     CTeeSink(ISampleSink& first, ISampleSink& second) : m_first(first), m_second(second) {}
+    void Announce(const CSoundLayout& layout) override
+    {
+        m_first.Announce(layout);
+        m_second.Announce(layout);
+    }
     EExportResult Begin(std::uint64_t count) override;
     bool Put(const std::uint8_t* bytes, std::size_t count) override;
     bool End() override;

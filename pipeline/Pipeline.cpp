@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -253,24 +254,40 @@ public:
             return Fail(EExportResult::ReadFailed, FormatText(text::kHqEndsEarly, std::to_string(m_nFrames),
                                                               std::to_string(m_source.Info().frames)));
         Plan(analyser.Facts());
-        return {};
+        return PlanLoop();
     }
 
     std::uint64_t SampleCount() const { return m_shape.nEnd - m_shape.nBegin; }
+
+    CSoundLayout Layout() const
+    {
+        CSoundLayout layout;
+        layout.nSamples = SampleCount();
+        layout.bLoop = m_bLoop;
+        layout.nLoopStart = m_nLoopStart;
+        layout.nLoopEnd = m_nLoopEnd;
+        return layout;
+    }
 
     // The second pass, into the sink that has been told the count.
     CStep Write(const CKeptSignal& kept, ISampleSink& sink)
     {
         CLengthStage length(m_nLength);
         CShapeStage shape(m_shape);
-        CQuantiseStage quantise(m_options.eFormat, m_options.eDither);
+        CEncodeStage encode(m_options.eFormat, m_options.eDither, m_options.imaSearch);
         std::vector<std::uint8_t> bytes;
         bool bWriteFailed = false;
         const SampleBlockFn toSink = [&](const float* s, std::size_t n) {
-            bytes.resize(static_cast<std::size_t>(BytesForSamples(m_options.eFormat, n)));
-            quantise.Run(s, n, bytes.data());
+            bytes.clear();
+            encode.Run(s, n, bytes);
             bWriteFailed = !sink.Put(bytes.data(), bytes.size());
             return !bWriteFailed;
+        };
+        // What the coder still holds, after the last sample.
+        const auto finish = [&] {
+            bytes.clear();
+            encode.Finish(bytes);
+            return bytes.empty() || sink.Put(bytes.data(), bytes.size());
         };
         const SampleBlockFn toShape = [&](const float* s, std::size_t n) { return shape.Flow(s, n, toSink); };
         const SampleBlockFn toLength = [&](const float* s, std::size_t n) { return length.Flow(s, n, toShape); };
@@ -284,7 +301,7 @@ public:
             };
             if (!kept.Replay(replay) || !length.Drain(toShape))
                 return CStep{bWriteFailed ? EExportResult::WriteFailed : EExportResult::Cancelled};
-            return {};
+            return finish() ? CStep{} : CStep{EExportResult::WriteFailed};
         }
         std::string error;
         if (!m_source.Reopen(error))
@@ -297,7 +314,7 @@ public:
             return r;
         if (frames != m_nFrames)
             return Fail(EExportResult::ReadFailed, text::kHqChanged);
-        if (!length.Drain(toShape))
+        if (!length.Drain(toShape) || !finish())
             return CStep{EExportResult::WriteFailed};
         return {};
     }
@@ -389,6 +406,43 @@ private:
                                             : 0;
     }
 
+    // The loop in samples of the sound written: by hand, or the file's first loop carried to the
+    // target rate and moved by what trimming cut (dropped where trimming cut all of it). With a
+    // fade, the samples before the loop's end are crossfaded into those before its start, so
+    // that LOOP_END - 1 leads into LOOP_START as LOOP_START - 1 does.
+    CStep PlanLoop()
+    {
+        const std::uint64_t count = SampleCount();
+        const double rate = m_options.nTargetRate;
+        std::uint64_t start = 0, end = 0;
+        if (m_options.bLoop) {
+            const double a = m_options.dLoopStart * rate, b = m_options.dLoopEnd * rate;
+            if (!(a >= 0 && a < b && b <= static_cast<double>(count) + 0.5)) {
+                char shown[3][32];
+                std::snprintf(shown[0], sizeof shown[0], "%g", m_options.dLoopStart);
+                std::snprintf(shown[1], sizeof shown[1], "%g", m_options.dLoopEnd);
+                std::snprintf(shown[2], sizeof shown[2], "%.3f", static_cast<double>(count) / rate);
+                return Fail(EExportResult::Refused, FormatText(text::kHqLoopOutside, std::string(shown[0]) + " s to " + shown[1] + " s", shown[2]));
+            }
+            start = static_cast<std::uint64_t>(a + 0.5);
+            end = std::min(static_cast<std::uint64_t>(b + 0.5), count);
+        } else if (std::uint64_t first = 0, last = 0; m_source.FirstLoop(first, last)) {
+            const std::int32_t in = m_source.Info().samplerate;
+            start = std::max(ResampledCount(first, in, m_options.nTargetRate), m_shape.nBegin) - m_shape.nBegin;
+            end = std::min(ResampledCount(last, in, m_options.nTargetRate), m_shape.nEnd);
+            end = end > m_shape.nBegin ? end - m_shape.nBegin : 0;
+        }
+        m_bLoop = start < end;
+        if (!m_bLoop)
+            return {};
+        m_nLoopStart = start;
+        m_nLoopEnd = end;
+        m_shape.nSeamSamples = std::min({m_shape.nFadeSamples, start, end - start});
+        m_shape.nSeamEnd = m_shape.nBegin + end;
+        m_shape.nSeamShift = end - start;
+        return {};
+    }
+
     // Both passes count as the work: twice the frames the file declares.
     bool Progress(std::uint64_t frames)
     {
@@ -407,6 +461,8 @@ private:
     std::uint64_t m_nDone = 0;
     float m_fSourcePeak = 0;  // of the mono signal before resampling
     CShapeParams m_shape;
+    bool m_bLoop = false;
+    std::uint64_t m_nLoopStart = 0, m_nLoopEnd = 0;
 };
 
 EExportResult Convert(CSoundSource& source, const CHqOptions& options, ISampleSink& sink,
@@ -420,6 +476,7 @@ EExportResult Convert(CSoundSource& source, const CHqOptions& options, ISampleSi
         r = conversion.Learn(kept.get());
     }
     if (r.Ok()) {
+        sink.Announce(conversion.Layout());
         r.eResult = sink.Begin(BytesForSamples(options.eFormat, conversion.SampleCount()));
         if (r.Ok())
             r = conversion.Write(*kept, sink);
@@ -479,6 +536,7 @@ CCArrayFormat HqArrayFormat(const CSoundInfo& info, const std::string& path, con
     f.nSourceSamples = info.nFrames;
     f.nTargetRate = options.nTargetRate;
     f.eFormat = options.eFormat;
+    f.bPlayer = true;
     return f;
 }
 

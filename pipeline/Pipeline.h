@@ -4,6 +4,7 @@
 #pragma once
 
 #include "output/CArray.h"
+#include "output/Codec.h"
 #include "output/SampleFormat.h"
 #include "output/SampleSink.h"
 
@@ -29,6 +30,12 @@ struct CHqOptions {
     double dTrimDb = -60.0;  // with bTrimSilence: the level in dBFS below which the ends are cut
     double dFadeMs = 0.0;    // fade in and out over this long; 0: none
     ESampleFormat eFormat = ESampleFormat::U8;
+    CImaSearch imaSearch;  // how far the ima4 encoder looks ahead
+    // A loop set by hand, in seconds of the sound as written (after trimming), start < end; it
+    // wins over the file's own (a WAV's smpl chunk). With dFadeMs the seam is crossfaded.
+    bool bLoop = false;
+    double dLoopStart = 0.0;
+    double dLoopEnd = 0.0;
 };
 
 // What libsndfile reports of a file.

@@ -154,6 +154,17 @@ bool CSoundSource::FramesExact() const
     return (m_info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG;
 }
 
+bool CSoundSource::FirstLoop(std::uint64_t& start, std::uint64_t& end) const
+{
+    SF_INSTRUMENT instrument{};
+    if (!m_pFile || sf_command(m_pFile, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE ||
+        instrument.loop_count < 1)
+        return false;
+    start = instrument.loops[0].start;
+    end = instrument.loops[0].end;
+    return start < end;
+}
+
 bool CSoundSource::IntegerSamples() const
 {
     switch (m_info.format & SF_FORMAT_SUBMASK) {
@@ -384,14 +395,41 @@ bool CShapeStage::Flow(const float* in, std::size_t count, const SampleBlockFn& 
     else
         for (std::size_t i = 0; i < n; ++i)
             m_out[i] = src[i] * gain;
+    if (m_params.nSeamSamples > 0)
+        Seam(first, m_out.data(), n);
     return next(m_out.data(), n);
+}
+
+void CShapeStage::Seam(std::uint64_t first, float* out, std::size_t count)
+{
+    const std::uint64_t f = m_params.nSeamSamples;
+    const std::uint64_t endFrom = m_params.nSeamEnd - f;
+    const std::uint64_t startFrom = endFrom - m_params.nSeamShift;
+    m_seam.resize(static_cast<std::size_t>(f));
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t at = first + i;
+        if (at >= startFrom && at < startFrom + f) {
+            m_seam[static_cast<std::size_t>(at - startFrom)] = out[i];
+        } else if (at >= endFrom && at < endFrom + f) {
+            // From all the loop's own end to all what comes before its start, on a raised cosine.
+            const std::uint64_t k = at - endFrom;
+            const double x = (static_cast<double>(k) + 1.0) / static_cast<double>(f);
+            const auto w = static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * x));
+            out[i] = out[i] * (1.0f - w) + m_seam[static_cast<std::size_t>(k)] * w;
+        }
+    }
 }
 
 // ---- quantise and encode ----
 
 double FullScaleSteps(ESampleFormat format)
 {
-    return format == ESampleFormat::S16 ? 32768.0 : 128.0;
+    return CQuantiseStage::QuantisedAs(format) == ESampleFormat::S16 ? 32768.0 : 128.0;
+}
+
+ESampleFormat CQuantiseStage::QuantisedAs(ESampleFormat format)
+{
+    return format == ESampleFormat::Ulaw || format == ESampleFormat::Ima4 ? ESampleFormat::S16 : format;
 }
 
 double QuantiseHeadroom(ESampleFormat format, EDither dither)
@@ -432,11 +470,35 @@ void CQuantiseStage::Run(const float* in, std::size_t count, std::uint8_t* out)
         case ESampleFormat::U8: out[i] = static_cast<std::uint8_t>(q + 128); break;
         case ESampleFormat::S8: out[i] = static_cast<std::uint8_t>(q & 0xFF); break;
         case ESampleFormat::S16:
+        case ESampleFormat::Ulaw:  // quantised as S16
+        case ESampleFormat::Ima4:
             out[2 * i] = static_cast<std::uint8_t>(q & 0xFF);
             out[2 * i + 1] = static_cast<std::uint8_t>((q >> 8) & 0xFF);
             break;
         }
     }
+}
+
+void CEncodeStage::Run(const float* in, std::size_t count, std::vector<std::uint8_t>& out)
+{
+    if (CQuantiseStage::QuantisedAs(m_eFormat) == m_eFormat) {
+        const std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(BytesForSamples(m_eFormat, count)));
+        m_quantise.Run(in, count, out.data() + at);
+        return;
+    }
+    m_wide.resize(2 * count);
+    m_quantise.Run(in, count, m_wide.data());
+    m_samples.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        m_samples[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(m_wide[2 * i] | m_wide[2 * i + 1] << 8));
+    m_encoder.Encode(m_samples.data(), count, out);
+}
+
+void CEncodeStage::Finish(std::vector<std::uint8_t>& out)
+{
+    if (CQuantiseStage::QuantisedAs(m_eFormat) != m_eFormat)
+        m_encoder.Finish(out);
 }
 
 }  // namespace quavel

@@ -4,6 +4,7 @@
 // of a fixed size, so memory never grows with the file.
 #pragma once
 
+#include "output/Codec.h"
 #include "output/SampleFormat.h"
 #include "pipeline/Pipeline.h"
 
@@ -48,6 +49,9 @@ public:
     bool FramesExact() const;
     // Whether the samples are integers at heart, whose decode is always finite and in range.
     bool IntegerSamples() const;
+    // The first loop of the file's instrument (a WAV's smpl chunk), in frames of the source:
+    // [start, end), end one past the loop's last frame as libsndfile gives it. false: none.
+    bool FirstLoop(std::uint64_t& start, std::uint64_t& end) const;
 
     // Up to frames interleaved frames into out; fewer only at the end. -1 on a decoding error,
     // with strError set.
@@ -156,11 +160,17 @@ private:
 
 // Keeps samples [nBegin, nEnd) of the stream, scaled by fGain and faded in and out over
 // nFadeSamples at each end of what is kept.
+// With a loop, the nSeamSamples before nSeamEnd (the loop's end) are crossfaded into the same
+// number before nSeamEnd - nSeamShift (the loop's start), in stream samples; the loop's own
+// samples before its start come first in the stream, so the stage keeps only those.
 struct CShapeParams {
     std::uint64_t nBegin = 0;
     std::uint64_t nEnd = 0;
     float fGain = 1;
     std::uint64_t nFadeSamples = 0;
+    std::uint64_t nSeamSamples = 0;
+    std::uint64_t nSeamEnd = 0;
+    std::uint64_t nSeamShift = 0;
 };
 
 class CShapeStage {
@@ -171,9 +181,12 @@ public:
 private:
     float FadeGain(std::uint64_t index) const;
 
+    void Seam(std::uint64_t first, float* out, std::size_t count);
+
     CShapeParams m_params;
     std::uint64_t m_nIndex = 0;  // of the next sample in
     std::vector<float> m_out;
+    std::vector<float> m_seam;  // the shaped samples before the loop's start
 };
 
 // ---- quantise and encode ----
@@ -191,7 +204,9 @@ double FullScaleSteps(ESampleFormat format);
 // so the noise never depends on where the silence lies. Then the bytes of the format.
 class CQuantiseStage {
 public:
-    CQuantiseStage(ESampleFormat format, EDither dither) : m_eFormat(format), m_eDither(dither) {}
+    // ulaw and ima4 are quantised as s16 (their coder takes 16-bit samples).
+    CQuantiseStage(ESampleFormat format, EDither dither) : m_eFormat(QuantisedAs(format)), m_eDither(dither) {}
+    static ESampleFormat QuantisedAs(ESampleFormat format);
     // count samples in, BytesForSamples(format, count) bytes out.
     void Run(const float* in, std::size_t count, std::uint8_t* out);
 
@@ -201,6 +216,27 @@ private:
     ESampleFormat m_eFormat;
     EDither m_eDither;
     std::uint64_t m_nState = 0x853c49e6748fea9bull;  // PCG32, the same seed on every run
+};
+
+// Quantised samples to the format's bytes: the quantiser's own bytes for u8, s8 and s16; for
+// ulaw and ima4 its 16-bit samples through the streaming coder (output/Codec.h), which holds a
+// few samples back until Finish. Over a whole sound it gives BytesForSamples bytes.
+class CEncodeStage {
+public:
+    CEncodeStage(ESampleFormat format, EDither dither, CImaSearch search = {})
+        : m_eFormat(format), m_quantise(format, dither), m_encoder(format, search)
+    {
+    }
+    // Appends the bytes complete so far to out.
+    void Run(const float* in, std::size_t count, std::vector<std::uint8_t>& out);
+    void Finish(std::vector<std::uint8_t>& out);
+
+private:
+    ESampleFormat m_eFormat;
+    CQuantiseStage m_quantise;
+    CSampleEncoder m_encoder;
+    std::vector<std::uint8_t> m_wide;
+    std::vector<std::int16_t> m_samples;
 };
 
 }  // namespace quavel

@@ -47,6 +47,8 @@ inline constexpr const char* kHqTargetRate = "cannot be converted to %1 Hz: the 
 inline constexpr const char* kHqChanged = "changed while it was being converted";
 // %1 is libsoxr's reason.
 inline constexpr const char* kHqResampleFailed = "cannot be resampled: %1";
+// %1 the loop asked for ("0.25 s to 9 s"), %2 the length of the sound written in seconds.
+inline constexpr const char* kHqLoopOutside = "cannot loop from %1: the sound is %2 s long";
 
 // Window
 inline constexpr const char* kHelpFailed = "ヘルプの起動に失敗しました。";

@@ -37,6 +37,14 @@ TEST_F(Cli, InfoShowsTheReadOut)
     EXPECT_NE(r.out.find("Output size: 800 Bytes"), std::string::npos);
     EXPECT_NE(r.out.find("Records: 801 "), std::string::npos);
     EXPECT_EQ(RunCli({"convert", odd, "-"}).out.size(), 801u * 5 + 1);
+    // The bytes each sample format would take, in the filtered conversion's count: 4416 frames
+    // make 801 samples, the last ima4 byte half used.
+    const std::string longer = dir.Write("longer.wav", StereoWav(44100, std::vector<std::int16_t>(2 * 4416, 5)));
+    r = RunCli({"info", longer});
+    EXPECT_NE(r.out.find("\nBytes u8/ulaw/ima4: 801 / 801 / 401 (--hq, 8000 Hz)\n"), std::string::npos) << r.out;
+    const auto j = nlohmann::json::parse(RunCli({"info", longer, "--json", "--sample-format", "ima4"}).out);
+    EXPECT_EQ(j["records"], 401);
+    EXPECT_EQ(j["bytes"], nlohmann::json::parse(R"({"u8": 801, "ulaw": 801, "ima4": 401})"));
 }
 
 TEST_F(Cli, ConvertWritesWhatSaveWrites)
@@ -126,7 +134,10 @@ TEST_F(Cli, UsageErrorsSayWhatIsWrongInOneLine)
         {{"convert", stereo, "x.txt", "--dither", "shaped"}, "--dither takes tpdf or none, not 'shaped'"},
         {{"convert", stereo, "x.txt", "--trim-silence=6"}, "--trim-silence takes a level in dBFS from -200 to 0 (--trim-silence=-50), not '6'"},
         {{"convert", stereo, "x.txt", "--fade", "-5"}, "--fade takes milliseconds (0 or more), not '-5'"},
-        {{"convert", stereo, "x.txt", "--sample-format", "u4"}, "--sample-format takes u8, s8 or s16, not 'u4'"},
+        {{"convert", stereo, "x.txt", "--sample-format", "u4"}, "--sample-format takes u8, s8, s16, ulaw or ima4, not 'u4'"},
+        {{"convert", stereo, "x.txt", "--loop", "1.5"}, "--loop takes START:END in seconds with 0 <= START < END (--loop 0.25:1.5), not '1.5'"},
+        {{"convert", stereo, "x.txt", "--loop", "1.5:0.25"}, "--loop takes START:END in seconds with 0 <= START < END (--loop 0.25:1.5), not '1.5:0.25'"},
+        {{"convert", stereo, "x.txt", "--loop", "a:b"}, "--loop takes START:END in seconds with 0 <= START < END (--loop 0.25:1.5), not 'a:b'"},
     };
     for (const auto& [args, problem] : cases) {
         CRun r = RunCli(args);
@@ -283,7 +294,7 @@ TEST_F(Cli, HelpAndVersion)
     for (const char* option : {"quavel-cli convert INPUT.wav OUTPUT.txt", "--json", "--rate HZ=8000", "--c-array [NAME]",
                                "--per-line N=16", "--preview FILE", "-o,--output-dir DIR", "-j,--jobs N", "--hq",
                                "--channel left|right|mix=mix", "--dither tpdf|none=tpdf", "--no-normalize",
-                               "--trim-silence [=DB]=-60", "--fade MS=0", "--sample-format u8|s8|s16=u8", "-v,--verbose"})
+                               "--trim-silence [=DB]=-60", "--fade MS=0", "--sample-format u8|s8|s16|ulaw|ima4=u8", "--loop START:END", "-v,--verbose"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     r = RunCli({"convert", "--help"});
     EXPECT_EQ(r.code, 0);
@@ -305,7 +316,7 @@ namespace {
 TEST_F(Cli, BudgetRefusesWithTheFiguresOfWhatWouldBeWritten)
 {
     const std::string out = dir.Path("out.txt");
-    for (const std::vector<std::string> mode : {std::vector<std::string>{}, {"--hq"}, {"--hq", "--sample-format", "s16"}}) {
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{}, {"--hq"}, {"--hq", "--sample-format", "s16"}}) {
         std::vector<std::string> args = {"convert", stereo, out};
         args.insert(args.end(), mode.begin(), mode.end());
         ASSERT_EQ(RunCli(args).code, 0);

@@ -94,7 +94,8 @@ TEST(Readme, FirmwareExamplesBuildWithTheirHeaders)
                 std::cout << "[  SKIPPED ] " << e.strName << ": avr-gcc is not installed (apt-get install gcc-avr avr-libc)\n";
                 continue;
             }
-            compile = "avr-gcc -mmcu=atmega328p -DF_CPU=16000000UL -Os -Wall -Wextra -Werror -x c++ -std=gnu++11";
+            // The Arduino IDE puts #include <Arduino.h> before a sketch.
+            compile = "avr-gcc -mmcu=atmega328p -DF_CPU=16000000UL -Os -Wall -Wextra -Werror -x c++ -std=gnu++11 -include Arduino.h";
         } else {
             compile = QUAVEL_C_COMPILER " -std=c11 -Wall -Wextra -Werror -pedantic";
         }

@@ -14,12 +14,6 @@
 namespace quavel::test {
 namespace {
 
-#define REQUIRE_TOOL(name)                                                                         \
-    do {                                                                                           \
-        if (!HaveTool(name))                                                                       \
-            GTEST_SKIP() << name " is not installed (scripts/install-deps installs it with make test)"; \
-    } while (false)
-
 // Signal to noise in dB of got against the reference.
 double Snr(const std::vector<double>& reference, const std::vector<std::int16_t>& got)
 {

@@ -41,10 +41,16 @@ std::string Header(const std::string& name, ESampleFormat format, bool progmem, 
         h << "#ifdef __AVR__\n#include <avr/pgmspace.h>\n#endif\n";
     h << "#define " << name << "_RATE 8000\n#define " << name << "_LENGTH " << samples.size() << "\n#define " << name
       << "_BYTES " << bytes.size() << "\n";
-    h << "static const uint8_t " << name << "[" << name << "_BYTES]" << (progmem ? "\n#ifdef __AVR__\nPROGMEM\n#endif\n" : "")
-      << " = {";
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        h << (i ? "," : "") << int{bytes[i]};
+    // The signed formats hold their values, the others their bytes.
+    const char* type = format == ESampleFormat::S8 ? "int8_t" : format == ESampleFormat::S16 ? "int16_t" : "uint8_t";
+    h << "static const " << type << " " << name << "[" << (format == ESampleFormat::S16 ? bytes.size() / 2 : bytes.size()) << "]"
+      << (progmem ? "\n#ifdef __AVR__\nPROGMEM\n#endif\n" : "") << " = {";
+    for (std::size_t i = 0; i < bytes.size(); i += format == ESampleFormat::S16 ? 2 : 1) {
+        const int value = format == ESampleFormat::S16 ? static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[i] | bytes[i + 1] << 8))
+                          : format == ESampleFormat::S8 ? static_cast<std::int8_t>(bytes[i])
+                                                        : int{bytes[i]};
+        h << (i ? "," : "") << (value == -32768 ? std::string("-32767-1") : std::to_string(value));
+    }
     h << "};\n" << PlayerText(name, format, progmem);
     return h.str();
 }
@@ -128,22 +134,6 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, Player,
                          [](const auto& test) {
                              return std::string(SampleFormatName(test.param.format)) + (test.param.progmem ? "_progmem" : "");
                          });
-
-// The bytes of .text (flash) of an AVR program.
-long AvrTextSize(const std::string& elf)
-{
-    const std::string out = elf + ".size";
-    if (Shell("avr-size -A " + elf + " > " + out) != 0)
-        return -1;
-    std::istringstream in(ReadFile(out));
-    for (std::string section, line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        long size = 0;
-        if (fields >> section >> size && section == ".text")
-            return size;
-    }
-    return -1;
-}
 
 TEST(PlayerOnAvr, CompilesForTheAtmega328PAndTheDecodersSizeIsReported)
 {

@@ -4,9 +4,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <sys/wait.h>
 #include <string>
 #include <vector>
+
+// Skips the test, saying why, where a program it needs is missing.
+#define REQUIRE_TOOL(name)                                                                         \
+    do {                                                                                           \
+        if (!::quavel::test::HaveTool(name))                                                       \
+            GTEST_SKIP() << name " is not installed (scripts/install-deps installs it with make test)"; \
+    } while (false)
 
 namespace quavel::test {
 
@@ -36,6 +44,22 @@ inline std::vector<std::int16_t> ReadRawS16(const std::string& path)
 inline void WriteBytes(const std::string& path, const void* data, std::size_t size)
 {
     std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// The bytes of .text (flash) of an AVR program, by avr-size; -1 when it cannot say.
+inline long AvrTextSize(const std::string& elf)
+{
+    const std::string out = elf + ".size";
+    if (Shell("avr-size -A " + elf + " > " + out) != 0)
+        return -1;
+    std::ifstream in(out);
+    for (std::string section, line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        long size = 0;
+        if (fields >> section >> size && section == ".text")
+            return size;
+    }
+    return -1;
 }
 
 }  // namespace quavel::test

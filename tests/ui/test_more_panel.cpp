@@ -442,6 +442,8 @@ void TestMorePanel::highQualitySaveEqualsTheCommandLine_data()
                        "--fade", "20", "--no-normalize"};
     QTest::newRow("FLAC, s8, left") << "flac" << 1 << 0 << 1 << false << 0 << true
                                     << QStringList{"--channel", "left", "--sample-format", "s8"};
+    QTest::newRow("ima4, faded") << "wav" << 0 << 0 << 4 << false << 10 << true
+                                 << QStringList{"--sample-format", "ima4", "--fade", "10"};
 }
 
 void TestMorePanel::highQualitySaveEqualsTheCommandLine()

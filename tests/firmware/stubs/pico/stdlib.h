@@ -2,6 +2,7 @@
 #ifndef QUAVEL_STUB_PICO_STDLIB_H
 #define QUAVEL_STUB_PICO_STDLIB_H
 #include <stdbool.h>
+#include <stddef.h>
 #include <stdint.h>
 typedef unsigned int uint;
 typedef struct repeating_timer {
