@@ -354,3 +354,54 @@ TEST_F(Cli, BudgetRefusesWithTheFiguresOfWhatWouldBeWritten)
 
 }  // namespace
 }  // namespace quavel::test
+
+namespace quavel::test {
+namespace {
+
+// A bank holds each sound as if converted alone: played through the bank's table by number, every
+// sound gives the samples of its own --hq preview. Built as C and as C++.
+TEST_F(Cli, BankPlaysEachSoundByNumberAsConvertedAlone)
+{
+    const std::vector<std::string> inputs = {
+        stereo, dir.Write("2 beep.wav", StereoWav(22050, std::vector<std::int16_t>(2 * 2205, 9000))),
+        dir.Write("Ü.wav", CWavBuilder().Fmt(1, 16000, 16).Data(Samples16(std::vector<std::int16_t>(1600, -3000))).Build())};
+    const std::string header = dir.Path("sounds.h");
+    std::vector<std::string> args = {"bank", header};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    args.insert(args.end(), {"--sample-format", "ima4", "--rate", "11025"});
+    CRun r = RunCli(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+
+    std::string expected;
+    for (const std::string& in : inputs) {
+        const std::string preview = dir.Path("p.wav");
+        ASSERT_EQ(RunCli({"convert", in, dir.Path("x.txt"), "--sample-format", "ima4", "--rate", "11025", "--preview", preview}).code, 0);
+        const std::string wav = ReadFile(preview).substr(44);  // 16-bit samples
+        for (std::size_t i = 0; i + 1 < wav.size(); i += 2)
+            expected += std::to_string(static_cast<unsigned>(static_cast<std::uint8_t>(wav[i + 1]) ^ 0x80u)) + ",";
+        expected += "|";
+    }
+    std::ofstream(dir.Path("main.c")) << "#include <stdio.h>\n#include \"sounds.h\"\n"
+                                         "int main(void)\n{\n    sounds_state st;\n    unsigned i, n;\n"
+                                         "    for (i = 0; i < sounds_COUNT; ++i) {\n        sounds_begin(&st, (uint8_t)i);\n"
+                                         "        for (n = 0; n < sounds_sounds[i].length; ++n)\n"
+                                         "            printf(\"%u,\", (unsigned)sounds_next_u8(&st));\n        printf(\"|\");\n    }\n"
+                                         "    return sounds_ten == 0 && sounds_wav_2_beep == 1 && sounds_U == 2 ? 0 : 1;\n}\n";
+    const std::string d = dir.Root().string() + "/";
+    for (const std::string compiler : {QUAVEL_C_COMPILER " -std=c99", QUAVEL_CXX_COMPILER " -x c++"}) {
+        ASSERT_EQ(std::system((compiler + " -Wall -Wextra -Werror -pedantic -o " + d + "play " + d + "main.c && " + d + "play > " + d + "played").c_str()), 0)
+            << compiler;
+        EXPECT_EQ(ReadFile(d + "played"), expected) << compiler;
+    }
+
+    // A bank never writes over one of its sounds, and writes nothing when a sound fails.
+    r = RunCli({"bank", dir.Path("b.h"), stereo, dir.Path("missing.wav")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.rfind("quavel-cli: " + dir.Path("missing.wav") + ": cannot be read: ", 0), 0u) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("b.h")));
+    EXPECT_EQ(RunCli({"bank", stereo, mono}).code, 2);
+    EXPECT_EQ(RunCli({"bank", dir.Path("ten.h"), stereo, "--name", "ten"}).code, 2);
+}
+
+}  // namespace
+}  // namespace quavel::test
