@@ -1,7 +1,7 @@
 # quavel_embed_wav(<target> INPUT <file> NAME <name> [RATE <hz>] [PROGMEM] [PER_LINE <n>]
 #                  [HQ] [CHANNEL left|right|mix] [DITHER tpdf|none] [NO_NORMALIZE]
 #                  [TRIM_SILENCE [<db>]] [FADE <ms>] [SAMPLE_FORMAT u8|s8|s16|ulaw|ima4]
-#                  [BUDGET <bytes> | BOARD <name>])
+#                  [LOOP <start:end>] [BUDGET <bytes> | BOARD <name>])
 #
 # Converts a sound at build time into the C header <name>.h (quavel-cli convert --c-array)
 # in the build tree, and lets <target> include it: #include "<name>.h". The header is made
@@ -20,7 +20,7 @@
 include_guard(GLOBAL)
 
 set(_QUAVEL_FLAGS PROGMEM HQ NO_NORMALIZE)
-set(_QUAVEL_VALUES NAME INPUT RATE PER_LINE CHANNEL DITHER FADE SAMPLE_FORMAT BUDGET BOARD)
+set(_QUAVEL_VALUES NAME INPUT RATE PER_LINE CHANNEL DITHER FADE SAMPLE_FORMAT LOOP BUDGET BOARD)
 set(_QUAVEL_LISTS INPUTS TRIM_SILENCE)
 
 # The checks both functions make, and quavel-cli's options from what was parsed under prefix.
@@ -35,7 +35,7 @@ function(_quavel_options fn target prefix out)
     message(FATAL_ERROR "${fn}(${target}): NAME '${${prefix}_NAME}' is not a C identifier")
   endif()
   set(options "")
-  foreach(choice RATE PER_LINE CHANNEL DITHER FADE SAMPLE_FORMAT BUDGET BOARD)
+  foreach(choice RATE PER_LINE CHANNEL DITHER FADE SAMPLE_FORMAT LOOP BUDGET BOARD)
     if(DEFINED ${prefix}_${choice})
       string(TOLOWER "${choice}" option)
       string(REPLACE "_" "-" option "${option}")
