@@ -449,6 +449,7 @@ void CQuavelDlg::BuildPanel()
     connect(m_btnMore, &QPushButton::toggled, this, &CQuavelDlg::SetMoreOpen);
     connect(m_pPanel, &CMorePanel::ModeChanged, this, &CQuavelDlg::OnModeChanged);
     connect(m_pPanel, &CMorePanel::ChoicesChanged, this, &CQuavelDlg::OnChoicesChanged);
+    connect(m_pPanel, &CMorePanel::BudgetChanged, this, &CQuavelDlg::StoreSettings);
     connect(m_pJobs, &CWaveformJobs::Ready, this, &CQuavelDlg::OnWaveformReady);
     connect(m_pPlayer, &CPlayer::StateChanged, this, &CQuavelDlg::ShowPlayable);
     connect(m_pPanel->PlaySourceButton(), &QPushButton::clicked, this, [this] {
@@ -521,7 +522,7 @@ void CQuavelDlg::RequestWaveform()
         m_pJobs->Cancel();
         m_pShown.reset();
         m_pPanel->View()->Clear();
-        m_pPanel->SetSize(QString());
+        m_pPanel->SetOutput(std::nullopt);
         ShowPlayable();
         return;
     }
@@ -540,11 +541,15 @@ void CQuavelDlg::OnWaveformReady(const std::shared_ptr<const CWaveformResult>& r
     m_pPanel->View()->SetResult(result);
     const std::size_t samples = result->output.Size();
     if (samples == 0 || result->nOutputRate <= 0) {
-        m_pPanel->SetSize(QString());
+        m_pPanel->SetOutput(std::nullopt);
     } else {
-        const double seconds = static_cast<double>(samples) / result->nOutputRate;
-        m_pPanel->SetSize(
-            Text(text::kOutputSizeLine).arg(result->nOutputBytes).arg(seconds, 0, 'f', 2));
+        CBudgetCheck output;
+        output.strFile = std::filesystem::path(m_strSourcePath).filename().string();
+        output.dSeconds = static_cast<double>(samples) / result->nOutputRate;
+        output.nRate = result->nOutputRate;
+        output.eFormat = result->eOutputFormat;
+        output.nSamples = samples;
+        m_pPanel->SetOutput(output);
     }
     if (IsHq() && samples > 0)
         SetText(m_editOutputSize, std::to_string(result->nOutputBytes));

@@ -71,6 +71,7 @@ bool WorkHq(const CWaveformRequest& request, const std::function<bool()>& curren
         result.nOutputBytes = sink.Bytes().size();
         result.output = CEnvelope(DecodeSamples(sink.Bytes().data(), sink.Bytes().size(), request.hq.eFormat));
         result.nOutputRate = request.hq.nTargetRate;
+        result.eOutputFormat = request.hq.eFormat;
     }
     return true;
 }

@@ -31,6 +31,7 @@ struct CWaveformResult {
     CEnvelope output;  // empty when the mode writes nothing for this file
     std::uint64_t nOutputBytes = 0;  // what SAVE writes: records
     std::int32_t nOutputRate = 0;
+    ESampleFormat eOutputFormat = ESampleFormat::U8;
     std::string strNote;  // why a part is missing, as the core said it
 };
 

@@ -128,6 +128,7 @@ private slots:
     void commandLineFile_data();
     void commandLineFile();
     void playButtonsWithoutAudioOutput();
+    void sizeSaysWhetherTheBoardHoldsIt();
     void saveFromThePanel_data();
     void saveFromThePanel();
     void highQualityLoadFailureIsShown();
@@ -368,6 +369,41 @@ void TestMorePanel::playButtonsWithoutAudioOutput()
         QSKIP("this machine has an audio output: the buttons are on");
 }
 
+// Ten seconds at 8000 Hz in u8: 80,000 bytes, over the Uno's flash, within the Mega's; a budget
+// typed in counts when "Other budget" is chosen; the choice is kept.
+void TestMorePanel::sizeSaysWhetherTheBoardHoldsIt()
+{
+    CScratchDir dir;
+    QSettings settings(QString::fromStdString(dir.Path("quavel.conf")), QSettings::IniFormat);
+    {
+        CHarness h;
+        h.dlg.SetSettings(&settings);
+        h.Open();
+        h.Load(dir.Write("ten.wav", TenSecondStereo()));
+        QVERIFY(h.WaitForWaveform());
+        QCOMPARE(h.Panel().SizeText(), QStringLiteral("Size: 80,000 bytes, 10.00 s"));
+        QComboBox* board = h.Panel().BoardBox();
+        QCOMPARE(board->accessibleName(), QStringLiteral("Board"));
+        board->setCurrentIndex(board->findData("uno"));
+        QCOMPARE(h.Panel().SizeText(), QStringLiteral("Size: 80,000 bytes, 10.00 s: over the Uno's 32,256 bytes"));
+        board->setCurrentIndex(board->findData("mega2560"));
+        QCOMPARE(h.Panel().SizeText(), QStringLiteral("Size: 80,000 bytes, 10.00 s: fits the Mega 2560's 253,952 bytes"));
+        QVERIFY(!h.Panel().BudgetField()->isEnabled());
+        board->setCurrentIndex(board->count() - 1);
+        QVERIFY(h.Panel().BudgetField()->isEnabled());
+        h.Panel().BudgetField()->setText("64K");
+        QCOMPARE(h.Panel().SizeText(), QStringLiteral("Size: 80,000 bytes, 10.00 s: over the budget of 65,536 bytes"));
+        h.Panel().BudgetField()->setText("lots");
+        QVERIFY(h.Panel().SizeText().endsWith("Budget lots: not a number of bytes (as 32256, 32K or 2M)"));
+        h.Panel().BudgetField()->setText("78125");
+        QVERIFY(h.messages.empty());
+    }
+    CHarness again;
+    again.dlg.SetSettings(&settings);
+    QCOMPARE(again.Panel().BoardBox()->currentText(), QStringLiteral("Other budget"));
+    QCOMPARE(again.Panel().BudgetField()->text(), QStringLiteral("78125"));
+}
+
 void TestMorePanel::saveFromThePanel_data()
 {
     QTest::addColumn<QString>("name");  // the file saved to
@@ -470,7 +506,7 @@ void TestMorePanel::highQualitySaveEqualsTheCommandLine()
     h.Open();
     h.Panel().ModeBox()->setCurrentIndex(1);
     const QList<QComboBox*> combos = h.Panel().findChildren<QComboBox*>();
-    QCOMPARE(combos.size(), 4);  // mode, channel, dither, format: in that order
+    QVERIFY(combos.size() >= 4);  // mode, channel, dither, format first, in that order
     combos[1]->setCurrentIndex(channel);
     combos[2]->setCurrentIndex(dither);
     combos[3]->setCurrentIndex(format);
