@@ -179,6 +179,7 @@ void CQuavelDlg::LoadFile(const std::string& path)
     m_editPath->setText(FromPath(path));
     m_editPath->setCursorPosition(0);
     m_strSourcePath = path;
+    m_pJobs->CancelRead();
     m_pPlayer->Stop();
     m_pPanel->SetStatus(QString());
     if (IsHq())
@@ -415,6 +416,7 @@ void CQuavelDlg::ShowSystemMenu(const QPoint& globalPos)
 void CQuavelDlg::OnDestroy()
 {
     m_pJobs->Cancel();
+    m_pJobs->CancelRead();
     m_pJobs->Wait();
     m_pPlayer->Stop();
     if (m_pWaveFile) {
@@ -453,14 +455,23 @@ void CQuavelDlg::BuildPanel()
     connect(m_pJobs, &CWaveformJobs::Ready, this, &CQuavelDlg::OnWaveformReady);
     connect(m_pPlayer, &CPlayer::StateChanged, this, &CQuavelDlg::ShowPlayable);
     connect(m_pPanel->PlaySourceButton(), &QPushButton::clicked, this, [this] {
-        if (m_pShown)
+        if (!m_pShown)
+            return;
+        // A long source is kept only as its shape: it is read again to be played.
+        if (m_pShown->source.Exact())
             m_pPlayer->Play(m_pShown->source.Samples(), m_pShown->nSourceRate);
+        else
+            m_pJobs->ReadToPlay(m_pShown->request, m_pShown->nSourceRate);
     });
+    connect(m_pJobs, &CWaveformJobs::ReadyToPlay, m_pPlayer, &CPlayer::PlayPcm);
     connect(m_pPanel->PlayResultButton(), &QPushButton::clicked, this, [this] {
         if (m_pShown)
             m_pPlayer->Play(m_pShown->output.Samples(), m_pShown->nOutputRate);
     });
-    connect(m_pPanel->StopButton(), &QPushButton::clicked, m_pPlayer, &CPlayer::Stop);
+    connect(m_pPanel->StopButton(), &QPushButton::clicked, this, [this] {
+        m_pJobs->CancelRead();
+        m_pPlayer->Stop();
+    });
     ShowPlayable();
     setAcceptDrops(true);
 }

@@ -123,6 +123,7 @@ private slots:
     void toggleWidensToTheRightAndIsRemembered();
     void waveformOfASquareWaveAndSilence();
     void newerRequestCancelsTheOlder();
+    void sourceReadAgainToPlay();
     void drop_data();
     void drop();
     void commandLineFile_data();
@@ -276,6 +277,34 @@ void TestMorePanel::newerRequestCancelsTheOlder()
     QCOMPARE(result->nId, id);
     QCOMPARE(result->source.Size(), std::size_t{80});
     QCOMPARE(jobs.CancelledCount(), 1);
+}
+
+// A long source is kept only as its shape; playing it reads it again: the first channel's very
+// 16-bit values, from the latest read only.
+void TestMorePanel::sourceReadAgainToPlay()
+{
+    CScratchDir dir;
+    std::vector<std::int16_t> s(2 * 1000);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<std::int16_t>(i % 2 ? -7 : static_cast<int>(i * 31) - 30000);
+    ui::CWaveformRequest older;
+    older.strPath = dir.Write("older.wav", TenSecondStereo());
+    ui::CWaveformRequest request;
+    request.strPath = dir.Write("voice.wav", StereoWav(22050, s));
+    ui::CWaveformJobs jobs;
+    QSignalSpy ready(&jobs, &ui::CWaveformJobs::ReadyToPlay);
+    jobs.ReadToPlay(older, 44100);
+    jobs.ReadToPlay(request, 22050);
+    QVERIFY(ready.wait(20000));
+    QTest::qWait(50);
+    QCOMPARE(ready.count(), 1);
+    const QByteArray pcm = ready.at(0).at(0).toByteArray();
+    QCOMPARE(ready.at(0).at(1).toInt(), 22050);
+    QCOMPARE(pcm.size(), 2000);
+    for (int i = 0; i < 1000; ++i) {
+        const auto v = static_cast<std::int16_t>(static_cast<std::uint8_t>(pcm[2 * i]) | (static_cast<std::uint8_t>(pcm[2 * i + 1]) << 8));
+        QCOMPARE(v, s[static_cast<std::size_t>(2 * i)]);
+    }
 }
 
 void TestMorePanel::drop_data()
