@@ -43,14 +43,18 @@ package: deps
 	cmake --build --preset release -j $(JOBS)
 	cd build/release && cpack -G DEB
 
-# The picture in the README: the real window under Xvfb, framed by a window manager (openbox),
-# with a file loaded.
+# The pictures in the README: the real window under Xvfb, framed by a window manager (openbox),
+# with a file loaded; then with the More panel open and a sentence spoken by espeak-ng (22050 Hz)
+# loaded in High quality.
 screenshot: deps
-	@./scripts/install-deps openbox
+	@./scripts/install-deps openbox espeak-ng
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS) --target quavel-screenshot
-	xvfb-run -a -s "-screen 0 800x700x24 -dpi 96" sh -c \
-	  'openbox --config-file /dev/null >/dev/null 2>&1 & sleep 1; ./build/dev/quavel-screenshot docs/screenshot.png $(ABOUT)' 
+	mkdir -p build/screenshot
+	espeak-ng -w build/screenshot/speech.wav "Quavel turns this sentence into bytes for a small board to play."
+	xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" sh -c \
+	  'openbox --config-file /dev/null >/dev/null 2>&1 & sleep 1; ./build/dev/quavel-screenshot docs/screenshot.png $(ABOUT) && \
+	   ./build/dev/quavel-screenshot --more build/screenshot/speech.wav docs/screenshot-more.png'
 
 # Every test built and run under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
