@@ -7,15 +7,15 @@ import time
 import pyatspi
 
 
-def find(node, name, roles, depth=0):
-    """The first accessible under node with this name and one of these roles (any when None)."""
+def walk(node, match, depth=0):
+    """The first accessible under node (node too) for which match is true."""
     if node is None or depth > 40:
         return None
     try:
-        if node.name == name and (roles is None or node.getRole() in roles):
+        if match(node):
             return node
         for i in range(node.childCount):
-            found = find(node.getChildAtIndex(i), name, roles, depth + 1)
+            found = walk(node.getChildAtIndex(i), match, depth + 1)
             if found is not None:
                 return found
     except Exception:  # a node gone while walking: the caller polls again
@@ -23,26 +23,21 @@ def find(node, name, roles, depth=0):
     return None
 
 
-def labelled(node, label, roles, depth=0):
+def find(node, name, roles):
+    """The first accessible under node with this name and one of these roles (any when None)."""
+    return walk(node, lambda n: n.name == name and (roles is None or n.getRole() in roles))
+
+
+def labelled(node, label, roles):
     """The first accessible under node of these roles that a label of this text names: on this
     bus a combo box's own name is its current item, its label is given by a relation."""
-    if node is None or depth > 40:
-        return None
-    try:
-        if node.getRole() in roles:
-            for relation in node.getRelationSet():
-                if relation.getRelationType() != pyatspi.RELATION_LABELLED_BY:
-                    continue
-                for t in range(relation.getNTargets()):
-                    if relation.getTarget(t).name == label:
-                        return node
-        for i in range(node.childCount):
-            found = labelled(node.getChildAtIndex(i), label, roles, depth + 1)
-            if found is not None:
-                return found
-    except Exception:  # a node gone while walking: the caller polls again
-        return None
-    return None
+    def named(n):
+        if n.getRole() not in roles:
+            return False
+        return any(r.getRelationType() == pyatspi.RELATION_LABELLED_BY and
+                   any(r.getTarget(t).name == label for t in range(r.getNTargets()))
+                   for r in n.getRelationSet())
+    return walk(node, named)
 
 
 def wait_for(what, fetch, seconds=20.0):
