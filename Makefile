@@ -5,9 +5,10 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GUI_PACKAGES = qt6-base-dev qt6-multimedia-dev libgl-dev libvulkan-dev qt6-qpa-plugins fonts-ipafont-gothic xvfb xauth
 # The tests' references: sox and ffmpeg write every format the filtered conversion reads and are
 # its reference decoders and resampler, sox's mu-law and IMA ADPCM coders, espeak-ng's speech,
-# avr-gcc with avr-libc for the player built for the ATmega328P, simavr to run it there (each
-# test skips with a message without them).
-TEST_PACKAGES = sox ffmpeg espeak-ng gcc-avr avr-libc simavr
+# avr-gcc with avr-libc for the player built for the ATmega328P, simavr to run it there, pyatspi
+# with the accessibility bus and a session bus to drive the window by its names (each test skips
+# with a message without them).
+TEST_PACKAGES = sox ffmpeg espeak-ng gcc-avr avr-libc simavr python3-pyatspi at-spi2-core dbus-daemon dbus-bin
 # How long `make fuzz` runs, in seconds; new corpus entries stay in build/fuzz-corpus.
 FUZZ_SECONDS ?= 300
 FUZZ_CORPUS ?= build/fuzz-corpus
@@ -43,14 +44,18 @@ package: deps
 	cmake --build --preset release -j $(JOBS)
 	cd build/release && cpack -G DEB
 
-# The picture in the README: the real window under Xvfb, framed by a window manager (openbox),
-# with a file loaded.
+# The pictures in the README: the real window under Xvfb, framed by a window manager (openbox),
+# with a file loaded; then with the More panel open and a sentence spoken by espeak-ng (22050 Hz)
+# loaded in High quality.
 screenshot: deps
-	@./scripts/install-deps openbox
+	@./scripts/install-deps openbox espeak-ng
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS) --target quavel-screenshot
-	xvfb-run -a -s "-screen 0 800x700x24 -dpi 96" sh -c \
-	  'openbox --config-file /dev/null >/dev/null 2>&1 & sleep 1; ./build/dev/quavel-screenshot docs/screenshot.png $(ABOUT)' 
+	mkdir -p build/screenshot
+	espeak-ng -w build/screenshot/speech.wav "Quavel turns this sentence into bytes for a small board to play."
+	xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" sh -c \
+	  'openbox --config-file /dev/null >/dev/null 2>&1 & sleep 1; ./build/dev/quavel-screenshot docs/screenshot.png $(ABOUT) && \
+	   ./build/dev/quavel-screenshot --more build/screenshot/speech.wav docs/screenshot-more.png'
 
 # Every test built and run under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps

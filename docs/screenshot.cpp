@@ -1,11 +1,17 @@
 // Takes docs/screenshot.png: the real dialog, on the display it is given (Xvfb), with a 10-second
-// stereo recording loaded; with a second name, the about box too. Run by `make screenshot`.
+// stereo recording loaded; with a second name, the about box too. With --more SOUND, takes
+// docs/screenshot-more.png instead: the More panel open, SOUND loaded in High quality, both
+// waveforms drawn. Run by `make screenshot`.
 #include "support/WavBuilder.h"
 
 #include "app/QuavelApp.h"
 #include "ui/AboutDlg.h"
+#include "ui/MorePanel.h"
 #include "ui/QuavelDlg.h"
+#include "ui/WaveformJobs.h"
+#include "ui/WaveformView.h"
 
+#include <QComboBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
@@ -13,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 namespace {
 
@@ -50,8 +57,17 @@ bool Shoot(QWidget& window, const char* path)
 
 int main(int argc, char** argv)
 {
+    // --more SOUND: the panel's picture, of a copy of SOUND.
+    const char* sound = nullptr;
+    if (argc > 2 && std::string_view(argv[1]) == "--more") {
+        sound = argv[2];
+        argv[2] = argv[0];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: quavel-screenshot OUTPUT.png [ABOUT.png]\n");
+        std::fprintf(stderr, "usage: quavel-screenshot OUTPUT.png [ABOUT.png]\n"
+                             "       quavel-screenshot --more SOUND MORE.png\n");
         return 2;
     }
     quavel::app::CQuavelApp app(argc, argv);
@@ -59,8 +75,16 @@ int main(int argc, char** argv)
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quavel";
     std::filesystem::create_directories(folder);
     const std::string wav = (folder / "voice.wav").string();
-    const quavel::test::Bytes bytes = quavel::test::TenSecondStereo();
-    std::ofstream(wav, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (sound) {
+        std::error_code ec;
+        if (!std::filesystem::copy_file(sound, wav, std::filesystem::copy_options::overwrite_existing, ec)) {
+            std::fprintf(stderr, "cannot copy %s to %s: %s\n", sound, wav.c_str(), ec.message().c_str());
+            return 1;
+        }
+    } else {
+        const quavel::test::Bytes bytes = quavel::test::TenSecondStereo();
+        std::ofstream(wav, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
     struct CRemove {
         std::string path;
         ~CRemove()
@@ -72,10 +96,26 @@ int main(int argc, char** argv)
     } remove{wav};
     CFixedChooser chooser(wav);
     quavel::ui::CQuavelDlg dlg(chooser, [](const quavel::CMessage& m) { std::fprintf(stderr, "%s\n", m.strText.c_str()); });
+    if (sound) {
+        dlg.SetMoreOpen(true);
+        dlg.Panel()->ModeBox()->setCurrentIndex(1);
+        QComboBox* board = dlg.Panel()->BoardBox();
+        board->setCurrentIndex(board->findData(QStringLiteral("uno")));
+    }
     dlg.show();
     if (!QTest::qWaitForWindowExposed(&dlg))
         return 1;
     dlg.OnBnClickedLoad();
+    if (sound) {
+        const bool drawn = QTest::qWaitFor([&dlg] {
+            const quavel::ui::CWaveformResult* r = dlg.Panel()->View()->Result();
+            return r && r->nId == dlg.Jobs()->Latest();
+        }, 30000);
+        if (!drawn) {
+            std::fprintf(stderr, "quavel-screenshot: the waveform did not come\n");
+            return 1;
+        }
+    }
     if (!Shoot(dlg, argv[1]))
         return 1;
     if (argc > 2) {

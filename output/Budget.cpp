@@ -52,7 +52,7 @@ std::string WithThousands(std::uint64_t value)
     return digits;
 }
 
-std::optional<std::uint64_t> ParseBudget(const std::string& text, std::string& strError)
+std::optional<std::uint64_t> ParseBudget(const std::string& text, std::string& strError, const std::string& strWhat)
 {
     std::uint64_t value = 0;
     std::uint64_t unit = 1;
@@ -75,24 +75,36 @@ std::optional<std::uint64_t> ParseBudget(const std::string& text, std::string& s
         }
         const auto d = static_cast<std::uint64_t>(c - '0');
         if (value > (std::numeric_limits<std::uint64_t>::max() - d) / 10) {
-            strError = "--budget " + text + ": more bytes than can be counted";
+            strError = strWhat + " " + text + ": more bytes than can be counted";
             return std::nullopt;
         }
         value = value * 10 + d;
     }
     if (!ok) {
-        strError = "--budget " + text + ": not a number of bytes (as 32256, 32K or 2M)";
+        strError = strWhat + " " + text + ": not a number of bytes (as 32256, 32K or 2M)";
         return std::nullopt;
     }
     if (value > std::numeric_limits<std::uint64_t>::max() / unit) {
-        strError = "--budget " + text + ": more bytes than can be counted";
+        strError = strWhat + " " + text + ": more bytes than can be counted";
         return std::nullopt;
     }
     if (value == 0) {
-        strError = "--budget " + text + ": a budget of no bytes holds no sound";
+        strError = strWhat + " " + text + ": a budget of no bytes holds no sound";
         return std::nullopt;
     }
     return value * unit;
+}
+
+std::string SizeLine(std::uint64_t nBytes, double dSeconds, std::uint64_t nBudget, const std::string& strBoard)
+{
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", dSeconds);
+    std::string line = WithThousands(nBytes) + " bytes, " + seconds + " s";
+    if (nBudget == 0)
+        return line;
+    line += nBytes <= nBudget ? ": fits " : ": over ";
+    line += strBoard.empty() ? std::string("the budget of ") : "the " + strBoard + "'s ";
+    return line + WithThousands(nBudget) + " bytes";
 }
 
 const std::vector<CBoard>& Boards()

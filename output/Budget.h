@@ -11,8 +11,10 @@
 namespace quavel {
 
 // "32256", "32K", "1M" (K = 1024, M = 1048576, either case). nullopt with strError set for anything
-// else: junk, a sign, zero, more than 2^64 - 1.
-std::optional<std::uint64_t> ParseBudget(const std::string& text, std::string& strError);
+// else: junk, a sign, zero, more than 2^64 - 1. The message starts with strWhat and the text: the
+// option on the command line, the field's name in the window.
+std::optional<std::uint64_t> ParseBudget(const std::string& text, std::string& strError,
+                                         const std::string& strWhat = "--budget");
 
 // A board the option names, with the flash a sketch may fill: the whole of it after the
 // bootloader, not what is left after the program (the program's size is not known here).
@@ -43,6 +45,10 @@ struct CBudgetCheck {
 // (20,800), or u8 at 6000 Hz". The other rate is the highest whole thousand below this one at which
 // the same format fits (the sample count scaled and rounded up).
 std::optional<std::string> OverBudgetMessage(const CBudgetCheck& check);
+
+// The output's size in one line, and with a budget (nBudget > 0) whether it fits:
+// "41,600 bytes, 5.20 s: over the Uno's 32,256 bytes", "...: fits the budget of 65,536 bytes".
+std::string SizeLine(std::uint64_t nBytes, double dSeconds, std::uint64_t nBudget, const std::string& strBoard);
 
 // 41600 as "41,600".
 std::string WithThousands(std::uint64_t value);

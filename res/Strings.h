@@ -87,8 +87,15 @@ inline constexpr const char* kPlaySource = "Play source";
 inline constexpr const char* kPlayResult = "Play result";
 inline constexpr const char* kStopPlaying = "Stop";
 inline constexpr const char* kNoAudioOutput = "No audio output on this machine: there is nothing to play through.";
-// %1 bytes the board holds, %2 seconds it plays.
-inline constexpr const char* kOutputSizeLine = "Size: %1 bytes, %2 s";
+// %1 the bytes and seconds of the output, and whether they fit the budget chosen.
+inline constexpr const char* kOutputSizeLine = "Size: %1";
+inline constexpr const char* kBoardChoice = "Board";
+inline constexpr const char* kBoardNone = "None";
+// A board in the list: %1 its name, %2 the bytes of flash a sketch may fill.
+inline constexpr const char* kBoardItem = "%1 (%2 bytes)";
+inline constexpr const char* kBoardOther = "Other budget";
+inline constexpr const char* kBudgetChoice = "Budget";
+inline constexpr const char* kBudgetHint = "32K";
 // After a save: %1 the file's name, %2 records, %3 the rate.
 inline constexpr const char* kSavedStatus = "%1: %2 records, %3 Hz";
 // A drop of several files: %1 how many, %2 the one loaded.

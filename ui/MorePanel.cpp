@@ -8,10 +8,13 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quavel::ui {
 namespace {
@@ -39,6 +42,9 @@ QComboBox* Combo(std::initializer_list<const char*> items, QWidget* parent)
 }
 
 constexpr int kMaxFadeMs = 10000;
+// The board list's data beside the boards' option names: no budget, or the field's.
+constexpr const char* kNoBoard = "";
+constexpr const char* kOtherBudget = "other";
 
 }  // namespace
 
@@ -56,6 +62,17 @@ CMorePanel::CMorePanel(QWidget* parent) : QWidget(parent)
     m_spinFade->setRange(0, kMaxFadeMs);
     m_checkNormalize = new QCheckBox(Text(text::kNormalize), this);
     m_checkNormalize->setChecked(CHqOptions{}.bNormalize);
+    // Made after the High quality choices, so that they keep their order among the panel's lists.
+    m_comboBoard = new QComboBox(this);
+    m_comboBoard->addItem(Text(text::kBoardNone), QString::fromUtf8(kNoBoard));
+    for (const CBoard& b : Boards())
+        m_comboBoard->addItem(Text(text::kBoardItem).arg(QString::fromUtf8(b.pszName),
+                                                         QString::fromStdString(WithThousands(b.nFlash))),
+                              QString::fromUtf8(b.pszOption));
+    m_comboBoard->addItem(Text(text::kBoardOther), QString::fromUtf8(kOtherBudget));
+    m_editBudget = new QLineEdit(this);
+    m_editBudget->setPlaceholderText(Text(text::kBudgetHint));
+    m_editBudget->setAccessibleName(Text(text::kBudgetChoice));
 
     auto* choices = new QFormLayout;
     choices->addRow(Text(text::kModeLabel), m_comboMode);
@@ -68,10 +85,14 @@ CMorePanel::CMorePanel(QWidget* parent) : QWidget(parent)
     checks->addWidget(m_checkNormalize);
     checks->addStretch();
     choices->addRow(checks);
-    for (QComboBox* combo : {m_comboMode, m_comboChannel, m_comboDither, m_comboFormat}) {
-        if (auto* label = qobject_cast<QLabel*>(choices->labelForField(combo)))
-            label->setBuddy(combo);
+    choices->addRow(Text(text::kBoardChoice), m_comboBoard);
+    choices->addRow(Text(text::kBudgetChoice), m_editBudget);
+    for (QWidget* field : std::initializer_list<QWidget*>{m_comboMode, m_comboChannel, m_comboDither, m_comboFormat,
+                                                          m_spinFade, m_comboBoard, m_editBudget}) {
+        if (auto* label = qobject_cast<QLabel*>(choices->labelForField(field)))
+            label->setBuddy(field);
     }
+    m_comboBoard->setAccessibleName(Text(text::kBoardChoice));
     m_spinFade->setAccessibleName(Text(text::kFadeChoice));
 
     m_viewWaveform = new CWaveformView(this);
@@ -105,7 +126,16 @@ CMorePanel::CMorePanel(QWidget* parent) : QWidget(parent)
     connect(m_checkTrim, &QCheckBox::toggled, this, &CMorePanel::ChoicesChanged);
     connect(m_checkNormalize, &QCheckBox::toggled, this, &CMorePanel::ChoicesChanged);
     connect(m_spinFade, &QSpinBox::valueChanged, this, &CMorePanel::ChoicesChanged);
+    connect(m_comboBoard, &QComboBox::currentIndexChanged, this, [this] {
+        ShowSize();
+        emit BudgetChanged();
+    });
+    connect(m_editBudget, &QLineEdit::textChanged, this, [this] {
+        ShowSize();
+        emit BudgetChanged();
+    });
     ShowModeChoices();
+    ShowSize();
 }
 
 bool CMorePanel::IsHq() const
@@ -135,9 +165,48 @@ void CMorePanel::ShowModeChoices()
         w->setEnabled(hq);
 }
 
-void CMorePanel::SetSize(const QString& text)
+void CMorePanel::SetOutput(std::optional<CBudgetCheck> output)
 {
-    m_labelSize->setText(text);
+    m_output = std::move(output);
+    ShowSize();
+}
+
+QString CMorePanel::SizeText() const
+{
+    return m_labelSize->text();
+}
+
+// The size, and against the board or the budget typed whether it fits; when it does not, the
+// tooltip says what would.
+void CMorePanel::ShowSize()
+{
+    const QString board = m_comboBoard->currentData().toString();
+    const bool other = board == QString::fromUtf8(kOtherBudget);
+    m_editBudget->setEnabled(other);
+    std::uint64_t budget = 0;
+    std::string boardName;
+    std::string error;
+    if (const CBoard* b = FindBoard(board.toStdString())) {
+        budget = b->nFlash;
+        boardName = b->pszName;
+    } else if (other && !m_editBudget->text().isEmpty()) {
+        budget = ParseBudget(m_editBudget->text().toStdString(), error, text::kBudgetChoice).value_or(0);
+    }
+    QString line;
+    QString tip;
+    if (m_output) {
+        CBudgetCheck c = *m_output;
+        c.nBudget = budget;
+        c.strBoard = boardName;
+        line = Text(text::kOutputSizeLine).arg(QString::fromStdString(
+            SizeLine(BytesForSamples(c.eFormat, c.nSamples), c.dSeconds, budget, boardName)));
+        if (budget > 0)
+            tip = QString::fromStdString(OverBudgetMessage(c).value_or(std::string()));
+    }
+    if (!error.empty())
+        line = line.isEmpty() ? QString::fromStdString(error) : line + QStringLiteral("; ") + QString::fromStdString(error);
+    m_labelSize->setText(line);
+    m_labelSize->setToolTip(tip);
 }
 
 void CMorePanel::SetStatus(const QString& text)
@@ -174,7 +243,13 @@ void CMorePanel::Restore(const QSettings& settings)
     m_checkNormalize->setChecked(
         settings.value(QStringLiteral("more/normalize"), m_checkNormalize->isChecked()).toBool());
     m_spinFade->setValue(settings.value(QStringLiteral("more/fadeMs"), m_spinFade->value()).toInt());
+    const QSignalBlocker blockBoard(m_comboBoard);
+    const QSignalBlocker blockBudget(m_editBudget);
+    const int board = m_comboBoard->findData(settings.value(QStringLiteral("more/board"), QString()).toString());
+    m_comboBoard->setCurrentIndex(std::max(board, 0));
+    m_editBudget->setText(settings.value(QStringLiteral("more/budget"), QString()).toString());
     ShowModeChoices();
+    ShowSize();
 }
 
 void CMorePanel::Store(QSettings& settings) const
@@ -186,6 +261,8 @@ void CMorePanel::Store(QSettings& settings) const
     settings.setValue(QStringLiteral("more/trim"), m_checkTrim->isChecked());
     settings.setValue(QStringLiteral("more/normalize"), m_checkNormalize->isChecked());
     settings.setValue(QStringLiteral("more/fadeMs"), m_spinFade->value());
+    settings.setValue(QStringLiteral("more/board"), m_comboBoard->currentData().toString());
+    settings.setValue(QStringLiteral("more/budget"), m_editBudget->text());
 }
 
 }  // namespace quavel::ui

@@ -3,13 +3,17 @@
 // the dialog decides what they do.
 #pragma once
 
+#include "output/Budget.h"
 #include "pipeline/Pipeline.h"
 
 #include <QWidget>
 
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSettings;
 class QSpinBox;
@@ -32,8 +36,13 @@ public:
     QPushButton* PlayResultButton() const { return m_btnPlayResult; }
     QPushButton* StopButton() const { return m_btnStop; }
     QComboBox* ModeBox() const { return m_comboMode; }
+    QComboBox* BoardBox() const { return m_comboBoard; }
+    QLineEdit* BudgetField() const { return m_editBudget; }
 
-    void SetSize(const QString& text);
+    // The facts of the output shown (its budget and board are the panel's), or none: the size
+    // line says the size and whether it fits the board or budget chosen.
+    void SetOutput(std::optional<CBudgetCheck> output);
+    QString SizeText() const;
     void SetStatus(const QString& text);
     QString Status() const;
     // Playing possible or not: the buttons, with the reason as their tooltip when not.
@@ -45,9 +54,12 @@ public:
 signals:
     void ModeChanged();
     void ChoicesChanged();
+    // The board or budget changed: nothing to compute again, only to keep.
+    void BudgetChanged();
 
 private:
     void ShowModeChoices();
+    void ShowSize();
 
     QComboBox* m_comboMode = nullptr;
     QComboBox* m_comboChannel = nullptr;
@@ -60,6 +72,9 @@ private:
     QPushButton* m_btnPlaySource = nullptr;
     QPushButton* m_btnPlayResult = nullptr;
     QPushButton* m_btnStop = nullptr;
+    QComboBox* m_comboBoard = nullptr;
+    QLineEdit* m_editBudget = nullptr;
+    std::optional<CBudgetCheck> m_output;
     QLabel* m_labelSize = nullptr;
     QLabel* m_labelStatus = nullptr;
 };

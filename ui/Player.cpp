@@ -13,6 +13,19 @@
 
 namespace quavel::ui {
 
+QByteArray SamplesToPcm16(const float* samples, std::size_t count)
+{
+    // 8- and 16-bit values are exact multiples of 1/32768: the 16-bit stream holds them unchanged.
+    QByteArray pcm(static_cast<qsizetype>(count * 2), Qt::Uninitialized);
+    for (std::size_t i = 0; i < count; ++i) {
+        const long v = std::clamp(std::lround(samples[i] * 32768.0f), -32768L, 32767L);
+        const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
+        pcm[static_cast<qsizetype>(2 * i)] = static_cast<char>(u & 0xFF);
+        pcm[static_cast<qsizetype>(2 * i + 1)] = static_cast<char>(u >> 8);
+    }
+    return pcm;
+}
+
 CPlayer::CPlayer(QObject* parent) : QObject(parent) {}
 
 CPlayer::~CPlayer()
@@ -32,23 +45,19 @@ QString CPlayer::UnavailableReason() const
 
 void CPlayer::Play(const std::vector<float>& samples, std::int32_t rate)
 {
+    PlayPcm(SamplesToPcm16(samples.data(), samples.size()), rate);
+}
+
+void CPlayer::PlayPcm(const QByteArray& pcm, std::int32_t rate)
+{
     Stop();
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull() || rate <= 0 || samples.empty())
+    if (device.isNull() || rate <= 0 || pcm.isEmpty())
         return;
     QAudioFormat format;
     format.setSampleRate(rate);
     format.setChannelCount(1);
     format.setSampleFormat(QAudioFormat::Int16);
-
-    // 8- and 16-bit values are exact multiples of 1/32768: the 16-bit stream holds them unchanged.
-    QByteArray pcm(static_cast<qsizetype>(samples.size() * 2), Qt::Uninitialized);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const long v = std::clamp(std::lround(samples[i] * 32768.0f), -32768L, 32767L);
-        const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
-        pcm[static_cast<qsizetype>(2 * i)] = static_cast<char>(u & 0xFF);
-        pcm[static_cast<qsizetype>(2 * i + 1)] = static_cast<char>(u >> 8);
-    }
     m_pBuffer = std::make_unique<QBuffer>();
     m_pBuffer->setData(pcm);
     m_pBuffer->open(QIODevice::ReadOnly);

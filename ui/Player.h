@@ -9,10 +9,15 @@
 #include <memory>
 #include <vector>
 
+#include <QByteArray>
+
 class QAudioSink;
 class QBuffer;
 
 namespace quavel::ui {
+
+// Samples from -1 to 1 as 16-bit little-endian PCM. A value of 8 or 16 bits stays that very value.
+QByteArray SamplesToPcm16(const float* samples, std::size_t count);
 
 class CPlayer : public QObject {
     Q_OBJECT
@@ -26,6 +31,8 @@ public:
 
     // samples from -1 to 1, one channel. A value of 8 or 16 bits plays as that very value.
     void Play(const std::vector<float>& samples, std::int32_t rate);
+    // One channel of 16-bit little-endian PCM.
+    void PlayPcm(const QByteArray& pcm, std::int32_t rate);
     void Stop();
     bool Playing() const;
 

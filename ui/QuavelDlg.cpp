@@ -179,6 +179,7 @@ void CQuavelDlg::LoadFile(const std::string& path)
     m_editPath->setText(FromPath(path));
     m_editPath->setCursorPosition(0);
     m_strSourcePath = path;
+    m_pJobs->CancelRead();
     m_pPlayer->Stop();
     m_pPanel->SetStatus(QString());
     if (IsHq())
@@ -415,6 +416,7 @@ void CQuavelDlg::ShowSystemMenu(const QPoint& globalPos)
 void CQuavelDlg::OnDestroy()
 {
     m_pJobs->Cancel();
+    m_pJobs->CancelRead();
     m_pJobs->Wait();
     m_pPlayer->Stop();
     if (m_pWaveFile) {
@@ -449,17 +451,27 @@ void CQuavelDlg::BuildPanel()
     connect(m_btnMore, &QPushButton::toggled, this, &CQuavelDlg::SetMoreOpen);
     connect(m_pPanel, &CMorePanel::ModeChanged, this, &CQuavelDlg::OnModeChanged);
     connect(m_pPanel, &CMorePanel::ChoicesChanged, this, &CQuavelDlg::OnChoicesChanged);
+    connect(m_pPanel, &CMorePanel::BudgetChanged, this, &CQuavelDlg::StoreSettings);
     connect(m_pJobs, &CWaveformJobs::Ready, this, &CQuavelDlg::OnWaveformReady);
     connect(m_pPlayer, &CPlayer::StateChanged, this, &CQuavelDlg::ShowPlayable);
     connect(m_pPanel->PlaySourceButton(), &QPushButton::clicked, this, [this] {
-        if (m_pShown)
+        if (!m_pShown)
+            return;
+        // A long source is kept only as its shape: it is read again to be played.
+        if (m_pShown->source.Exact())
             m_pPlayer->Play(m_pShown->source.Samples(), m_pShown->nSourceRate);
+        else
+            m_pJobs->ReadToPlay(m_pShown->request, m_pShown->nSourceRate);
     });
+    connect(m_pJobs, &CWaveformJobs::ReadyToPlay, m_pPlayer, &CPlayer::PlayPcm);
     connect(m_pPanel->PlayResultButton(), &QPushButton::clicked, this, [this] {
         if (m_pShown)
             m_pPlayer->Play(m_pShown->output.Samples(), m_pShown->nOutputRate);
     });
-    connect(m_pPanel->StopButton(), &QPushButton::clicked, m_pPlayer, &CPlayer::Stop);
+    connect(m_pPanel->StopButton(), &QPushButton::clicked, this, [this] {
+        m_pJobs->CancelRead();
+        m_pPlayer->Stop();
+    });
     ShowPlayable();
     setAcceptDrops(true);
 }
@@ -521,7 +533,7 @@ void CQuavelDlg::RequestWaveform()
         m_pJobs->Cancel();
         m_pShown.reset();
         m_pPanel->View()->Clear();
-        m_pPanel->SetSize(QString());
+        m_pPanel->SetOutput(std::nullopt);
         ShowPlayable();
         return;
     }
@@ -540,11 +552,15 @@ void CQuavelDlg::OnWaveformReady(const std::shared_ptr<const CWaveformResult>& r
     m_pPanel->View()->SetResult(result);
     const std::size_t samples = result->output.Size();
     if (samples == 0 || result->nOutputRate <= 0) {
-        m_pPanel->SetSize(QString());
+        m_pPanel->SetOutput(std::nullopt);
     } else {
-        const double seconds = static_cast<double>(samples) / result->nOutputRate;
-        m_pPanel->SetSize(
-            Text(text::kOutputSizeLine).arg(result->nOutputBytes).arg(seconds, 0, 'f', 2));
+        CBudgetCheck output;
+        output.strFile = std::filesystem::path(m_strSourcePath).filename().string();
+        output.dSeconds = static_cast<double>(samples) / result->nOutputRate;
+        output.nRate = result->nOutputRate;
+        output.eFormat = result->eOutputFormat;
+        output.nSamples = samples;
+        m_pPanel->SetOutput(output);
     }
     if (IsHq() && samples > 0)
         SetText(m_editOutputSize, std::to_string(result->nOutputBytes));

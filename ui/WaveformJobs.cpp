@@ -3,30 +3,44 @@
 #include "export/Export.h"
 #include "output/MemorySink.h"
 #include "wave/Message.h"
+#include "ui/Player.h"
 #include "wave/WaveFile.h"
 
 #include <QMetaObject>
 
 namespace quavel::ui {
+
+bool ReadWaveformSource(const CWaveformRequest& request,
+                        const std::function<bool(const float* samples, std::size_t count)>& block,
+                        std::string& error)
+{
+    if (request.bHq)
+        return ReadSourceMono(request.strPath, request.hq.eChannel, block, error);
+    CWaveFile wf;
+    if (wf.Open(request.strPath) != 0)
+        return false;
+    return ReadWaveChannel(wf, 0, block);
+}
+
 namespace {
 
-// Exact mode: the first channel as the reader reads it (the channel the conversion keeps), and
-// the bytes SAVE would write. false when cancelled.
+// Exact mode: the first channel as the reader reads it, and the bytes SAVE would write. false
+// when cancelled.
 bool WorkExact(const CWaveformRequest& request, const std::function<bool()>& current, CWaveformResult& result)
 {
     CWaveFile wf;
     if (wf.Open(request.strPath) != 0)
         return true;
     result.nSourceRate = wf.m_nSamplesPerSec;
-    std::vector<float> samples;
+    CEnvelopeBuilder source;
     const bool read = ReadWaveChannel(wf, 0, [&](const float* s, std::size_t n) {
-        samples.insert(samples.end(), s, s + n);
+        source.Add(s, n);
         return current();
     });
     if (!current())
         return false;
     if (read)
-        result.source = CEnvelope(std::move(samples));
+        result.source = source.Finish();
 
     CMemorySink sink;
     const EExportResult saved =
@@ -50,18 +64,17 @@ bool WorkHq(const CWaveformRequest& request, const std::function<bool()>& curren
         return current();
     }
     result.nSourceRate = info.nSampleRate;
-    std::vector<float> samples;
+    CEnvelopeBuilder source;
     const bool read = ReadSourceMono(request.strPath, request.hq.eChannel, [&](const float* s, std::size_t n) {
-        samples.insert(samples.end(), s, s + n);
+        source.Add(s, n);
         return current();
     }, error);
     if (!current())
         return false;
     if (read)
-        result.source = CEnvelope(std::move(samples));
+        result.source = source.Finish();
     else
         result.strNote = error;
-
     CMemorySink sink;
     const EExportResult converted =
         ConvertHq(request.strPath, request.hq, sink, [&current](std::uint64_t, std::uint64_t) { return current(); });
@@ -71,6 +84,7 @@ bool WorkHq(const CWaveformRequest& request, const std::function<bool()>& curren
         result.nOutputBytes = sink.Bytes().size();
         result.output = CEnvelope(DecodeSamples(sink.Bytes().data(), sink.Bytes().size(), request.hq.eFormat));
         result.nOutputRate = request.hq.nTargetRate;
+        result.eOutputFormat = request.hq.eFormat;
     }
     return true;
 }
@@ -81,12 +95,14 @@ CWaveformJobs::CWaveformJobs(QObject* parent) : QObject(parent)
 {
     // One at a time: a cancelled job gives up at its next block, and the newer one follows it.
     m_pool.setMaxThreadCount(1);
+    m_poolRead.setMaxThreadCount(1);
 }
 
 CWaveformJobs::~CWaveformJobs()
 {
     Cancel();
-    m_pool.waitForDone();
+    CancelRead();
+    Wait();
 }
 
 std::uint64_t CWaveformJobs::Request(CWaveformRequest request)
@@ -102,6 +118,7 @@ std::uint64_t CWaveformJobs::Request(CWaveformRequest request)
         }
         auto result = std::make_shared<CWaveformResult>();
         result->nId = id;
+        result->request = request;
         bool finished = false;
         {
             // The core's messages (a file that cannot be read, "Error num channel") belong in the
@@ -135,6 +152,38 @@ void CWaveformJobs::Cancel()
 void CWaveformJobs::Wait()
 {
     m_pool.waitForDone();
+    m_poolRead.waitForDone();
+}
+
+void CWaveformJobs::ReadToPlay(CWaveformRequest request, std::int32_t nRate)
+{
+    const std::uint64_t id = m_state->nLatestRead.fetch_add(1) + 1;
+    std::shared_ptr<CState> state = m_state;
+    m_poolRead.start([this, id, state, nRate, request = std::move(request)] {
+        auto current = [&] { return state->nLatestRead.load() == id; };
+        // 16-bit at once: half the memory of floats, and what the audio output takes.
+        QByteArray pcm;
+        std::string error;
+        const CMessageScope quiet([](const CMessage&) {});  // LOAD has said what is wrong already
+        const bool read = ReadWaveformSource(request, [&](const float* s, std::size_t n) {
+            pcm.append(SamplesToPcm16(s, n));
+            return current();
+        }, error);
+        if (!read || !current())
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, state, id, pcm = std::move(pcm), nRate] {
+                if (state->nLatestRead.load() == id)
+                    emit ReadyToPlay(pcm, nRate);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CWaveformJobs::CancelRead()
+{
+    m_state->nLatestRead.fetch_add(1);
 }
 
 }  // namespace quavel::ui

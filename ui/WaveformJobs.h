@@ -1,17 +1,20 @@
-// The waveform's numbers, worked out away from the interface thread: the source's samples and
-// the output samples the chosen mode makes of them. A newer request stops an older one at its
-// next block, so only the latest is ever finished and shown.
+// The waveform's numbers, worked out away from the interface thread: the source's shape and the
+// output samples the chosen mode makes of them. A newer request stops an older one at its next
+// block, so only the latest is ever finished and shown. The source is kept as a bounded shape
+// only (a long file would otherwise take 4 bytes a sample); playing it reads it again.
 #pragma once
 
 #include "export/Arithmetic.h"
 #include "output/Envelope.h"
 #include "pipeline/Pipeline.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QThreadPool>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,13 +27,22 @@ struct CWaveformRequest {
     CHqOptions hq;        // High quality
 };
 
+// The source as the request's mode reads it: the first channel of the WAV (the one the exact
+// conversion keeps), or libsndfile's decode with the channel choice. false when it cannot be read
+// (error says why where the decoder told) or when block stopped.
+bool ReadWaveformSource(const CWaveformRequest& request,
+                        const std::function<bool(const float* samples, std::size_t count)>& block,
+                        std::string& error);
+
 struct CWaveformResult {
     std::uint64_t nId = 0;
-    CEnvelope source;
+    CWaveformRequest request;
+    CEnvelope source;  // bounded: every sample only for a short sound
     std::int32_t nSourceRate = 0;
-    CEnvelope output;  // empty when the mode writes nothing for this file
+    CEnvelope output;  // every sample (what the board plays); empty when the mode writes nothing
     std::uint64_t nOutputBytes = 0;  // what SAVE writes: records
     std::int32_t nOutputRate = 0;
+    ESampleFormat eOutputFormat = ESampleFormat::U8;
     std::string strNote;  // why a part is missing, as the core said it
 };
 
@@ -49,18 +61,25 @@ public:
     int CancelledCount() const { return m_state->nCancelled.load(); }
     // Waits for the running work to end (tests, and the dialog's end).
     void Wait();
+    // Reads the source of request whole, as 16-bit samples to play, and cancels an older read.
+    void ReadToPlay(CWaveformRequest request, std::int32_t nRate);
+    void CancelRead();
 
 signals:
     // On the interface thread, for the latest request only.
     void Ready(std::shared_ptr<const quavel::ui::CWaveformResult> result);
+    // On the interface thread, for the latest read only.
+    void ReadyToPlay(QByteArray pcm, std::int32_t nRate);
 
 private:
     struct CState {
         std::atomic<std::uint64_t> nLatest{0};
         std::atomic<int> nCancelled{0};
+        std::atomic<std::uint64_t> nLatestRead{0};
     };
     std::shared_ptr<CState> m_state = std::make_shared<CState>();
     QThreadPool m_pool;
+    QThreadPool m_poolRead;  // apart, so that playing never waits for a waveform
 };
 
 }  // namespace quavel::ui

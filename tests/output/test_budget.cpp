@@ -87,6 +87,27 @@ TEST(Budget, TheMessageSaysTheFiguresAndWhatWouldFit)
                                         "bytes: nothing fits, not even ima4 at 1000 Hz");
 }
 
+// The window's size line: exactly the budget fits, one byte more is over; the field's own name
+// leads a refusal there.
+TEST(Budget, TheSizeLineSaysWhetherTheSoundFits)
+{
+    struct Case {
+        std::uint64_t bytes, budget;
+        const char* board;
+        const char* line;
+    } cases[] = {
+        {41600, 0, "", "41,600 bytes, 5.20 s"},
+        {41600, 32256, "Uno", "41,600 bytes, 5.20 s: over the Uno's 32,256 bytes"},
+        {41600, 41600, "Uno", "41,600 bytes, 5.20 s: fits the Uno's 41,600 bytes"},
+        {41601, 41600, "", "41,601 bytes, 5.20 s: over the budget of 41,600 bytes"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SizeLine(c.bytes, 5.2, c.budget, c.board), c.line);
+    std::string error;
+    EXPECT_EQ(ParseBudget("lots", error, "Budget"), std::nullopt);
+    EXPECT_EQ(error, "Budget lots: not a number of bytes (as 32256, 32K or 2M)");
+}
+
 TEST(Budget, ThousandsSeparators)
 {
     EXPECT_EQ(WithThousands(0), "0");

@@ -91,6 +91,44 @@ TEST(Envelope, ColumnsAgreeWithAPlainScan)
     }
 }
 
+// Fed in uneven blocks, the builder keeps every sample up to its limit and runs beyond it, never
+// more values than the limit; a column then shows exactly the runs its samples fall in.
+TEST(Envelope, TheBuilderKeepsABoundedShapeOfALongSound)
+{
+    for (std::size_t size : {std::size_t{10}, std::size_t{63}, std::size_t{64}, std::size_t{1000}, std::size_t{100003}}) {
+        SCOPED_TRACE(testing::Message() << size << " samples");
+        std::vector<float> s(size);
+        for (std::size_t i = 0; i < size; ++i)
+            s[i] = static_cast<float>((i * 7919) % 1000) / 1000.0f - 0.5f;
+        CEnvelopeBuilder builder(64);
+        for (std::size_t at = 0; at < size; at += 7)
+            builder.Add(s.data() + at, std::min<std::size_t>(7, size - at));
+        const CEnvelope env = builder.Finish();
+        EXPECT_EQ(env.Size(), size);
+        EXPECT_EQ(env.Exact(), size < 64);
+        EXPECT_LE(env.KeptBytes(), 64 * sizeof(float) + size / CEnvelope::kBlock * 2 * sizeof(float));
+        const std::size_t span = env.Span();
+        for (double per : {0.5, 3.0, 100.0, 9999.0}) {
+            const auto cols = env.Columns(0.0, per, 12);
+            for (std::size_t c = 0; c < cols.size(); ++c) {
+                const auto begin = static_cast<std::size_t>(std::floor(static_cast<double>(c) * per));
+                const auto end = std::max(begin + 1, static_cast<std::size_t>(std::floor(static_cast<double>(c + 1) * per)));
+                if (begin >= size) {
+                    EXPECT_TRUE(cols[c].bEmpty);
+                    continue;
+                }
+                float lo = 2, hi = -2;
+                for (std::size_t i = begin / span * span; i < std::min(size, (std::min(end, size) + span - 1) / span * span); ++i) {
+                    lo = std::min(lo, s[i]);
+                    hi = std::max(hi, s[i]);
+                }
+                EXPECT_EQ(cols[c].fMin, lo) << "per " << per << " column " << c;
+                EXPECT_EQ(cols[c].fMax, hi) << "per " << per << " column " << c;
+            }
+        }
+    }
+}
+
 TEST(Envelope, HighZoomShowsEachSampleAsAStep)
 {
     const CEnvelope env({-1.0f, 1.0f});

@@ -123,11 +123,13 @@ private slots:
     void toggleWidensToTheRightAndIsRemembered();
     void waveformOfASquareWaveAndSilence();
     void newerRequestCancelsTheOlder();
+    void sourceReadAgainToPlay();
     void drop_data();
     void drop();
     void commandLineFile_data();
     void commandLineFile();
     void playButtonsWithoutAudioOutput();
+    void sizeSaysWhetherTheBoardHoldsIt();
     void saveFromThePanel_data();
     void saveFromThePanel();
     void highQualityLoadFailureIsShown();
@@ -277,6 +279,34 @@ void TestMorePanel::newerRequestCancelsTheOlder()
     QCOMPARE(jobs.CancelledCount(), 1);
 }
 
+// A long source is kept only as its shape; playing it reads it again: the first channel's very
+// 16-bit values, from the latest read only.
+void TestMorePanel::sourceReadAgainToPlay()
+{
+    CScratchDir dir;
+    std::vector<std::int16_t> s(2 * 1000);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<std::int16_t>(i % 2 ? -7 : static_cast<int>(i * 31) - 30000);
+    ui::CWaveformRequest older;
+    older.strPath = dir.Write("older.wav", TenSecondStereo());
+    ui::CWaveformRequest request;
+    request.strPath = dir.Write("voice.wav", StereoWav(22050, s));
+    ui::CWaveformJobs jobs;
+    QSignalSpy ready(&jobs, &ui::CWaveformJobs::ReadyToPlay);
+    jobs.ReadToPlay(older, 44100);
+    jobs.ReadToPlay(request, 22050);
+    QVERIFY(ready.wait(20000));
+    QTest::qWait(50);
+    QCOMPARE(ready.count(), 1);
+    const QByteArray pcm = ready.at(0).at(0).toByteArray();
+    QCOMPARE(ready.at(0).at(1).toInt(), 22050);
+    QCOMPARE(pcm.size(), 2000);
+    for (int i = 0; i < 1000; ++i) {
+        const auto v = static_cast<std::int16_t>(static_cast<std::uint8_t>(pcm[2 * i]) | (static_cast<std::uint8_t>(pcm[2 * i + 1]) << 8));
+        QCOMPARE(v, s[static_cast<std::size_t>(2 * i)]);
+    }
+}
+
 void TestMorePanel::drop_data()
 {
     QTest::addColumn<int>("files");
@@ -366,6 +396,41 @@ void TestMorePanel::playButtonsWithoutAudioOutput()
     QVERIFY(h.messages.empty());
     if (device)
         QSKIP("this machine has an audio output: the buttons are on");
+}
+
+// Ten seconds at 8000 Hz in u8: 80,000 bytes, over the Uno's flash, within the Mega's; a budget
+// typed in counts when "Other budget" is chosen; the choice is kept.
+void TestMorePanel::sizeSaysWhetherTheBoardHoldsIt()
+{
+    CScratchDir dir;
+    QSettings settings(QString::fromStdString(dir.Path("quavel.conf")), QSettings::IniFormat);
+    {
+        CHarness h;
+        h.dlg.SetSettings(&settings);
+        h.Open();
+        h.Load(dir.Write("ten.wav", TenSecondStereo()));
+        QVERIFY(h.WaitForWaveform());
+        QCOMPARE(h.Panel().SizeText(), QStringLiteral("Size: 80,000 bytes, 10.00 s"));
+        QComboBox* board = h.Panel().BoardBox();
+        QCOMPARE(board->accessibleName(), QStringLiteral("Board"));
+        board->setCurrentIndex(board->findData("uno"));
+        QCOMPARE(h.Panel().SizeText(), QStringLiteral("Size: 80,000 bytes, 10.00 s: over the Uno's 32,256 bytes"));
+        board->setCurrentIndex(board->findData("mega2560"));
+        QCOMPARE(h.Panel().SizeText(), QStringLiteral("Size: 80,000 bytes, 10.00 s: fits the Mega 2560's 253,952 bytes"));
+        QVERIFY(!h.Panel().BudgetField()->isEnabled());
+        board->setCurrentIndex(board->count() - 1);
+        QVERIFY(h.Panel().BudgetField()->isEnabled());
+        h.Panel().BudgetField()->setText("64K");
+        QCOMPARE(h.Panel().SizeText(), QStringLiteral("Size: 80,000 bytes, 10.00 s: over the budget of 65,536 bytes"));
+        h.Panel().BudgetField()->setText("lots");
+        QVERIFY(h.Panel().SizeText().endsWith("Budget lots: not a number of bytes (as 32256, 32K or 2M)"));
+        h.Panel().BudgetField()->setText("78125");
+        QVERIFY(h.messages.empty());
+    }
+    CHarness again;
+    again.dlg.SetSettings(&settings);
+    QCOMPARE(again.Panel().BoardBox()->currentText(), QStringLiteral("Other budget"));
+    QCOMPARE(again.Panel().BudgetField()->text(), QStringLiteral("78125"));
 }
 
 void TestMorePanel::saveFromThePanel_data()
@@ -472,7 +537,7 @@ void TestMorePanel::highQualitySaveEqualsTheCommandLine()
     h.Open();
     h.Panel().ModeBox()->setCurrentIndex(1);
     const QList<QComboBox*> combos = h.Panel().findChildren<QComboBox*>();
-    QCOMPARE(combos.size(), 4);  // mode, channel, dither, format: in that order
+    QVERIFY(combos.size() >= 4);  // mode, channel, dither, format first, in that order
     combos[1]->setCurrentIndex(channel);
     combos[2]->setCurrentIndex(dither);
     combos[3]->setCurrentIndex(format);
