@@ -493,9 +493,12 @@ CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::i
     context.strOutput = job.strOutput;
     context.bHq = c.bHq;
     std::vector<std::string> said;
+    // What the messages are explained from after the work: alive until then.
+    CSpooledInput spool;
+    CWaveFile wf;
+    TargetFormat target;
     {
         CMessageScope scope([&said](const CMessage& m) { said.push_back(m.strText); });
-        CSpooledInput spool;
         std::string problem;
         context.strInputPath = spool.Take(job.strInput, in, problem);
         if (context.strInputPath.empty()) {
@@ -503,8 +506,6 @@ CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::i
             return result;
         }
 
-        CWaveFile wf;
-        TargetFormat target;
         CCArrayFormat arrayFormat;
         std::int32_t rate = 0;
         if (c.bHq) {
