@@ -1,5 +1,7 @@
 #include "pipeline/Stages.h"
 
+#include "pipeline/SoundLibs.h"
+
 #include <soxr.h>
 
 #include <algorithm>
@@ -52,7 +54,7 @@ sf_count_t MemTell(void* user)
 
 std::string Reason(SNDFILE* file)
 {
-    const char* s = sf_strerror(file);
+    const char* s = SoundLibs().sf_strerror(file);
     return s && *s ? s : "unknown error";
 }
 
@@ -77,7 +79,7 @@ std::string SubtypeName(int subtype, bool bitsOnly)
     }
     SF_FORMAT_INFO fi{};
     fi.format = subtype;
-    return sf_command(nullptr, SFC_GET_FORMAT_INFO, &fi, sizeof fi) == 0 && fi.name ? fi.name : "unknown encoding";
+    return SoundLibs().sf_command(nullptr, SFC_GET_FORMAT_INFO, &fi, sizeof fi) == 0 && fi.name ? fi.name : "unknown encoding";
 }
 
 std::int32_t SubtypeBits(int subtype)
@@ -110,7 +112,7 @@ CSoundSource::~CSoundSource()
 void CSoundSource::Close()
 {
     if (m_pFile)
-        sf_close(m_pFile);
+        SoundLibs().sf_close(m_pFile);
     m_pFile = nullptr;
 }
 
@@ -120,7 +122,9 @@ bool CSoundSource::OpenFile(const std::string& path, std::string& strError)
     m_strPath = path;
     m_bMemory = false;
     m_info = SF_INFO{};
-    m_pFile = sf_open(path.c_str(), SFM_READ, &m_info);
+    if (!LoadSoundLibs(strError))
+        return false;
+    m_pFile = SoundLibs().sf_open(path.c_str(), SFM_READ, &m_info);
     if (!m_pFile) {
         strError = Reason(nullptr);
         return false;
@@ -135,7 +139,9 @@ bool CSoundSource::OpenMemory(const std::uint8_t* data, std::size_t size, std::s
     m_memory = CMemory{data, static_cast<sf_count_t>(size), 0};
     m_info = SF_INFO{};
     static SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
-    m_pFile = sf_open_virtual(&io, SFM_READ, &m_info, &m_memory);
+    if (!LoadSoundLibs(strError))
+        return false;
+    m_pFile = SoundLibs().sf_open_virtual(&io, SFM_READ, &m_info, &m_memory);
     if (!m_pFile) {
         strError = Reason(nullptr);
         return false;
@@ -157,7 +163,7 @@ bool CSoundSource::FramesExact() const
 bool CSoundSource::FirstLoop(std::uint64_t& start, std::uint64_t& end) const
 {
     SF_INSTRUMENT instrument{};
-    if (!m_pFile || sf_command(m_pFile, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE ||
+    if (!m_pFile || SoundLibs().sf_command(m_pFile, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE ||
         instrument.loop_count < 1)
         return false;
     start = instrument.loops[0].start;
@@ -197,7 +203,7 @@ CSoundInfo CSoundSource::Describe() const
         SF_FORMAT_INFO fi{};
         fi.format = major;
         const std::string name =
-            sf_command(nullptr, SFC_GET_FORMAT_INFO, &fi, sizeof fi) == 0 && fi.name ? fi.name : "unknown container";
+            SoundLibs().sf_command(nullptr, SFC_GET_FORMAT_INFO, &fi, sizeof fi) == 0 && fi.name ? fi.name : "unknown container";
         info.strFormat = name + ", " + SubtypeName(subtype, false);
     }
     }
@@ -210,8 +216,8 @@ CSoundInfo CSoundSource::Describe() const
 
 std::int64_t CSoundSource::Read(float* out, std::int64_t frames, std::string& strError)
 {
-    const sf_count_t n = sf_readf_float(m_pFile, out, frames);
-    if (n < frames && sf_error(m_pFile) != SF_ERR_NO_ERROR) {
+    const sf_count_t n = SoundLibs().sf_readf_float(m_pFile, out, frames);
+    if (n < frames && SoundLibs().sf_error(m_pFile) != SF_ERR_NO_ERROR) {
         strError = Reason(m_pFile);
         return -1;
     }
@@ -257,18 +263,20 @@ void CChannelStage::Run(const float* in, std::size_t frames, float* out)
 CResampleStage::~CResampleStage()
 {
     if (m_pSoxr)
-        soxr_delete(m_pSoxr);
+        SoundLibs().soxr_delete(m_pSoxr);
 }
 
 bool CResampleStage::Create(double inRate, double outRate, std::string& strError)
 {
     if (inRate == outRate)
         return true;
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    if (!LoadSoundLibs(strError))
+        return false;
+    const soxr_io_spec_t io = SoundLibs().soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = SoundLibs().soxr_quality_spec(SOXR_HQ, 0);
+    const soxr_runtime_spec_t runtime = SoundLibs().soxr_runtime_spec(1);
     soxr_error_t error = nullptr;
-    m_pSoxr = soxr_create(inRate, outRate, 1, &error, &io, &quality, &runtime);
+    m_pSoxr = SoundLibs().soxr_create(inRate, outRate, 1, &error, &io, &quality, &runtime);
     if (!m_pSoxr || error) {
         strError = error ? error : "libsoxr could not be set up";
         return false;
@@ -284,7 +292,7 @@ bool CResampleStage::Flow(const float* in, std::size_t count, const SampleBlockF
     // libsoxr takes what its output room allows; the rest is offered again.
     while (count > 0) {
         std::size_t used = 0, made = 0;
-        if (soxr_process(m_pSoxr, in, count, &used, m_out.data(), m_out.size(), &made) != nullptr)
+        if (SoundLibs().soxr_process(m_pSoxr, in, count, &used, m_out.data(), m_out.size(), &made) != nullptr)
             return false;
         if (made > 0 && !next(m_out.data(), made))
             return false;
@@ -300,7 +308,7 @@ bool CResampleStage::Drain(const SampleBlockFn& next)
         return true;
     for (;;) {
         std::size_t made = 0;
-        if (soxr_process(m_pSoxr, nullptr, 0, nullptr, m_out.data(), m_out.size(), &made) != nullptr)
+        if (SoundLibs().soxr_process(m_pSoxr, nullptr, 0, nullptr, m_out.data(), m_out.size(), &made) != nullptr)
             return false;
         if (made == 0)
             return true;
