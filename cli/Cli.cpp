@@ -954,7 +954,8 @@ int Info(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out,
         } else {
             j["sample_rate"] = sound.nSampleRate;
             j["channels"] = sound.nChannels;
-            j["length_sec"] = sound.nSampleRate > 0 ? static_cast<double>(sound.nFrames) / sound.nSampleRate : 0.0;
+            // In hundredths of a second, as the text and the window show a length.
+            j["length_sec"] = std::stod(Fixed2(sound.nSampleRate > 0 ? static_cast<double>(sound.nFrames) / sound.nSampleRate : 0.0));
             j["target_rate"] = target.m_nTargetRate;
         }
         j["format"] = format;
