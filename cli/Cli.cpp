@@ -380,6 +380,33 @@ std::string CheckChoices(const CArgs& a, CChoices& c)
     return {};
 }
 
+// How long samples last at rate, as the read-out shows a length.
+std::string Seconds(std::uint64_t samples, std::int32_t rate)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", rate > 0 ? static_cast<double>(samples) / rate : 0.0);
+    return text;
+}
+
+// The budget's message for an output of these samples (bytes: where they are not the format's
+// own count, a bank's), starting with file's name; nothing when it fits or no budget is set.
+std::optional<std::string> OverBudget(const CChoices& c, const std::string& file, std::int32_t rate,
+                                      ESampleFormat format, std::uint64_t samples, std::uint64_t bytes = 0)
+{
+    if (!c.nBudget)
+        return std::nullopt;
+    CBudgetCheck check;
+    check.strFile = file;
+    check.nRate = rate;
+    check.dSeconds = rate > 0 ? static_cast<double>(samples) / rate : 0.0;
+    check.eFormat = format;
+    check.nSamples = samples;
+    check.nBytes = bytes;
+    check.nBudget = *c.nBudget;
+    check.strBoard = c.strBoard;
+    return OverBudgetMessage(check);
+}
+
 // The exact conversion's target rate, checked against what the file allows. Empty when allowed.
 std::string ExactTarget(const CWaveFile& wf, const CChoices& c, TargetFormat& target)
 {
@@ -441,34 +468,6 @@ std::string Shown(const std::string& path)
 {
     return path == "-" ? "standard input" : path;
 }
-
-// Counts what passes to the sink, for --verbose.
-class CCountingSink : public ISampleSink {
-public:
-    explicit CCountingSink(ISampleSink& next) : m_next(next) {}
-    void Announce(const CSoundLayout& layout) override
-    {
-        m_nSamples = layout.nSamples;
-        m_next.Announce(layout);
-    }
-    EExportResult Begin(std::uint64_t count) override { return m_next.Begin(count); }
-    bool Put(const std::uint8_t* bytes, std::size_t count) override
-    {
-        m_nBytes += count;
-        return m_next.Put(bytes, count);
-    }
-    bool End() override { return m_next.End(); }
-    bool Commit() override { return m_next.Commit(); }
-    void Abort() override { m_next.Abort(); }
-    std::uint64_t Bytes() const { return m_nBytes; }
-    // As the filtered conversion announced them (the exact conversion writes a byte a sample).
-    std::uint64_t Samples() const { return m_nSamples.value_or(m_nBytes); }
-
-private:
-    ISampleSink& m_next;
-    std::uint64_t m_nBytes = 0;
-    std::optional<std::uint64_t> m_nSamples;
-};
 
 // One conversion: input to output ('-': the stream out).
 struct CJob {
@@ -541,17 +540,10 @@ CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::i
                 result.messages.push_back("cannot be read: " + error);
                 return result;
             }
-            CBudgetCheck check;
-            check.strFile = Shown(job.strInput);
-            check.nRate = rate;
-            check.dSeconds = rate > 0 ? static_cast<double>(samples) / rate : 0.0;
-            check.eFormat = c.bHq ? c.hq.eFormat : ESampleFormat::U8;
-            check.nSamples = samples;
-            check.nBudget = *c.nBudget;
-            check.strBoard = c.strBoard;
-            if (auto over = OverBudgetMessage(check)) {
+            const std::string file = Shown(job.strInput);
+            if (auto over = OverBudget(c, file, rate, c.bHq ? c.hq.eFormat : ESampleFormat::U8, samples)) {
                 // The message names the file itself.
-                result.messages.push_back(over->substr(check.strFile.size() + 2));
+                result.messages.push_back(over->substr(file.size() + 2));
                 return result;
             }
         }
@@ -590,12 +582,9 @@ CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::i
                     c.bHq ? ConvertHq(context.strInputPath, c.hq, counted) : SaveSamples(wf, target, counted);
                 if (r == EExportResult::Written) {
                     result.nCode = kExitOk;
-                    const std::uint64_t samples = counted.Samples();
-                    char seconds[32];
-                    std::snprintf(seconds, sizeof seconds, "%.2f", rate > 0 ? static_cast<double>(samples) / rate : 0.0);
                     result.strWritten = Shown(job.strInput) + " -> " + (job.strOutput == "-" ? "standard output" : job.strOutput) +
                                         ": " + std::to_string(counted.Bytes()) + " records, " + std::to_string(rate) +
-                                        " Hz, " + seconds + " s";
+                                        " Hz, " + Seconds(counted.Samples(), rate) + " s";
                 }
             }
         }
@@ -807,20 +796,9 @@ int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err
     for (std::uint64_t n : bank.samples)
         samples += n;
     const std::int32_t rate = c.hq.nTargetRate;
-    if (c.nBudget) {
-        CBudgetCheck check;
-        check.strFile = header;
-        check.nRate = rate;
-        check.dSeconds = static_cast<double>(samples) / rate;
-        check.eFormat = c.hq.eFormat;
-        check.nSamples = samples;
-        check.nBytes = bank.nBytes;
-        check.nBudget = *c.nBudget;
-        check.strBoard = c.strBoard;
-        if (auto over = OverBudgetMessage(check)) {
-            err << "quavel-cli: " << *over << "\n";
-            return kExitFailed;
-        }
+    if (auto over = OverBudget(c, header, rate, c.hq.eFormat, samples, bank.nBytes)) {
+        err << "quavel-cli: " << *over << "\n";
+        return kExitFailed;
     }
     CTextOutput text;
     {
@@ -841,23 +819,13 @@ int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err
             return kExitFailed;
         }
     }
-    if (a.bVerbose) {
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(samples) / rate);
+    if (a.bVerbose)
         err << (header == "-" ? "standard output" : header) << ": " << sounds.size() << " sounds, " << bank.nBytes
-            << " bytes of " << SampleFormatName(c.hq.eFormat) << ", " << rate << " Hz, " << seconds << " s\n";
-    }
+            << " bytes of " << SampleFormatName(c.hq.eFormat) << ", " << rate << " Hz, " << Seconds(samples, rate) << " s\n";
     return kExitOk;
 }
 
 // ---- info ----
-
-std::string Fixed2(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
-}
 
 int Info(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out, std::ostream& err)
 {
@@ -955,7 +923,7 @@ int Info(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out,
             j["sample_rate"] = sound.nSampleRate;
             j["channels"] = sound.nChannels;
             // In hundredths of a second, as the text and the window show a length.
-            j["length_sec"] = std::stod(Fixed2(sound.nSampleRate > 0 ? static_cast<double>(sound.nFrames) / sound.nSampleRate : 0.0));
+            j["length_sec"] = std::stod(Seconds(sound.nFrames, sound.nSampleRate));
             j["target_rate"] = target.m_nTargetRate;
         }
         j["format"] = format;
@@ -984,7 +952,7 @@ int Info(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out,
     } else {
         out << "Sample per sec: " << sound.nSampleRate << " Hz\n"
             << "Channel: " << sound.nChannels << "\n"
-            << "Length: " << Fixed2(sound.nSampleRate > 0 ? static_cast<double>(sound.nFrames) / sound.nSampleRate : 0.0)
+            << "Length: " << Seconds(sound.nFrames, sound.nSampleRate)
             << " Sec\n";
     }
     out << "Format: " << format << "\n"

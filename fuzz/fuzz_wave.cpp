@@ -136,7 +136,7 @@ void RunHeaderAndPreview(CWaveFile& wf, std::int32_t rate, std::int64_t expected
 }
 
 // A sink that holds the filtered conversion to the count it announced.
-class CCountingSink final : public ISampleSink {
+class CPromiseSink final : public ISampleSink {
 public:
     EExportResult Begin(std::uint64_t count) override
     {
@@ -182,7 +182,7 @@ void RunFiltered(const std::uint8_t* data, std::size_t size, std::uint32_t hash)
     options.dFadeMs = (hash >> 5) % 2 ? 20 : 0;
     options.eChannel = static_cast<EChannelChoice>((hash >> 6) % 3);
     options.eFormat = (hash >> 8) % 2 ? ESampleFormat::S16 : ESampleFormat::U8;
-    CCountingSink counted;
+    CPromiseSink counted;
     const EExportResult r = ConvertHq(data, size, options, counted);
     if (r == EExportResult::Written && options.eFormat == ESampleFormat::U8) {
         CMemorySink u8, s8;

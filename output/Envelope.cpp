@@ -11,35 +11,10 @@ namespace quavel {
 
 std::vector<float> DecodeSamples(const std::uint8_t* bytes, std::size_t count, ESampleFormat format)
 {
-    std::vector<float> out;
-    switch (format) {
-    case ESampleFormat::U8:
-        out.reserve(count);
-        for (std::size_t i = 0; i < count; ++i)
-            out.push_back(static_cast<float>(static_cast<int>(bytes[i]) - 128) / 128.0f);
-        break;
-    case ESampleFormat::S8:
-        out.reserve(count);
-        for (std::size_t i = 0; i < count; ++i)
-            out.push_back(static_cast<float>(static_cast<std::int8_t>(bytes[i])) / 128.0f);
-        break;
-    case ESampleFormat::S16:
-        out.reserve(count / 2);
-        for (std::size_t i = 0; i + 1 < count; i += 2) {
-            const auto s = static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[i] | (bytes[i + 1] << 8)));
-            out.push_back(static_cast<float>(s) / 32768.0f);
-        }
-        break;
-    case ESampleFormat::Ulaw:
-    case ESampleFormat::Ima4: {
-        std::vector<std::int16_t> decoded;
-        CSampleDecoder(format, std::numeric_limits<std::uint64_t>::max()).Decode(bytes, count, decoded);
-        out.reserve(decoded.size());
-        for (std::int16_t s : decoded)
-            out.push_back(static_cast<float>(s) / 32768.0f);
-        break;
-    }
-    }
+    std::vector<std::int16_t> decoded;
+    CSampleDecoder(format, std::numeric_limits<std::uint64_t>::max()).Decode(bytes, count, decoded);
+    std::vector<float> out(decoded.size());
+    std::transform(decoded.begin(), decoded.end(), out.begin(), [](std::int16_t v) { return static_cast<float>(v) / 32768.0f; });
     return out;
 }
 

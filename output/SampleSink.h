@@ -131,6 +131,36 @@ private:
     ISampleSink& m_second;
 };
 
+// Counts what passes on to another sink: the bytes, and the samples as the conversion
+// announced them (the exact conversion announces none: it writes a byte a sample).
+class CCountingSink : public ISampleSink {
+public:
+    explicit CCountingSink(ISampleSink& next) : m_next(next) {}
+    void Announce(const CSoundLayout& layout) override
+    {
+        m_nSamples = layout.nSamples;
+        m_bAnnounced = true;
+        m_next.Announce(layout);
+    }
+    EExportResult Begin(std::uint64_t count) override { return m_next.Begin(count); }
+    bool Put(const std::uint8_t* bytes, std::size_t count) override
+    {
+        m_nBytes += count;
+        return m_next.Put(bytes, count);
+    }
+    bool End() override { return m_next.End(); }
+    bool Commit() override { return m_next.Commit(); }
+    void Abort() override { m_next.Abort(); }
+    std::uint64_t Bytes() const { return m_nBytes; }
+    std::uint64_t Samples() const { return m_bAnnounced ? m_nSamples : m_nBytes; }
+
+private:
+    ISampleSink& m_next;
+    std::uint64_t m_nBytes = 0;
+    std::uint64_t m_nSamples = 0;
+    bool m_bAnnounced = false;
+};
+
 // A buffer of count elements, or nullptr, with the out-of-memory message shown, when memory (or
 // the test limit) refuses it.
 std::unique_ptr<char[]> AllocateText(std::size_t count);

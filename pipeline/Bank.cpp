@@ -48,17 +48,16 @@ CBankResult MakeBank(const std::vector<CBankSound>& sounds, const CBankOptions& 
         std::ostringstream part;
         CTextOutput out;
         out.OpenStream(part, s.strPath);
-        CCArraySink sink(out, format);
+        CCArraySink header(out, format);
+        CCountingSink sink(header);
         result.eResult = ConvertHq(s.strPath, options.hq, sink);
         if (result.eResult != EExportResult::Written) {
             result.nFailed = i;
             result.strText.clear();
             return result;
         }
-        std::uint64_t samples = 0;
-        HqSampleCount(s.strPath, options.hq, samples, error);
-        result.samples.push_back(samples);
-        result.nBytes += BytesForSamples(options.hq.eFormat, samples);
+        result.samples.push_back(sink.Samples());
+        result.nBytes += sink.Bytes();
         text << "\n" << part.str();
         names.push_back(s.strName);
     }

@@ -31,7 +31,8 @@ namespace {
 constexpr std::size_t kKeptSamples = 601 * 8000;
 std::atomic<std::size_t> g_nKeptSampleLimit{kKeptSamples};
 
-// See Plan: -40 dB.
+// The gain never raises the source's own peak by more than 40 dB: a sound the filter takes away
+// (a tone above the new band) would otherwise have its faint remnant blown up to full scale.
 constexpr double kMaxRise = 0.01;
 
 // The kept samples, in chunks, so that a short file takes little and nothing is ever copied to

@@ -51,26 +51,6 @@ void SetText(QLineEdit* edit, const std::string& text)
     edit->setCursorPosition(0);
 }
 
-// Passes everything on and remembers how many bytes the export announced: the records written.
-class CCountingSink : public ISampleSink {
-public:
-    explicit CCountingSink(ISampleSink& sink) : m_sink(sink) {}
-    EExportResult Begin(std::uint64_t count) override
-    {
-        m_nCount = count;
-        return m_sink.Begin(count);
-    }
-    bool Put(const std::uint8_t* bytes, std::size_t count) override { return m_sink.Put(bytes, count); }
-    bool End() override { return m_sink.End(); }
-    bool Commit() override { return m_sink.Commit(); }
-    void Abort() override { m_sink.Abort(); }
-    std::uint64_t Count() const { return m_nCount; }
-
-private:
-    ISampleSink& m_sink;
-    std::uint64_t m_nCount = 0;
-};
-
 // Where the More button sits: in the free space right of OK, on its line (dialog units).
 constexpr int kMoreX = 200, kMoreY = 347, kMoreCx = 66, kMoreCy = 20;
 // The panel's width in dialog units.
@@ -368,20 +348,13 @@ EExportResult CQuavelDlg::SaveFromPanel(const std::string& path, const ExportPro
     } else if (m_pWaveFile) {
         sink = &array.emplace(out, CArrayFormatFor(*m_pWaveFile, m_nTargetRate, name));
     } else {
-        CCArrayFormat format;
-        format.strName = name;
-        format.strSource = std::filesystem::path(m_strSourcePath).filename().string();
-        format.nSourceRate = m_soundInfo->nSampleRate;
-        format.nSourceChannels = m_soundInfo->nChannels;
-        format.nSourceSamples = m_soundInfo->nFrames;
-        format.nTargetRate = m_nTargetRate;
-        sink = &array.emplace(out, std::move(format));
+        sink = &array.emplace(out, HqArrayFormat(*m_soundInfo, m_strSourcePath, m_pPanel->HqOptions(m_nTargetRate), name));
     }
     CCountingSink counting(*sink);
     const EExportResult result = m_pWaveFile
                                      ? SaveSamples(*m_pWaveFile, Target(), counting, progress)
                                      : ConvertHq(m_strSourcePath, m_pPanel->HqOptions(m_nTargetRate), counting, progress);
-    records = counting.Count();
+    records = counting.Bytes();
     return result;
 }
 

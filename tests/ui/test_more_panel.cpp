@@ -2,6 +2,7 @@
 // waveform as drawn, drops, the file on the command line, SAVE with the panel's proposals, the
 // play buttons on a machine without sound, and High quality against the command line.
 #include "support/CliRun.h"
+#include "support/DlgHarness.h"
 #include "support/WavBuilder.h"
 
 #include "app/QuavelApp.h"
@@ -45,40 +46,10 @@ Q_DECLARE_METATYPE(std::shared_ptr<const quavel::ui::CWaveformResult>)
 
 namespace {
 
-class CScriptedChooser : public ui::IFileChooser {
-public:
-    std::deque<std::string> answers;
-    std::vector<CFileRequest> requests;
-    bool Choose(QWidget*, const CFileRequest& request, std::string& path) override
-    {
-        requests.push_back(request);
-        if (answers.empty())
-            return false;
-        path = answers.front();
-        answers.pop_front();
-        return true;
-    }
-};
-
-struct CHarness {
-    CScriptedChooser chooser;
-    std::vector<CMessage> messages;
-    CQuavelDlg dlg{chooser, [this](const CMessage& m) { messages.push_back(m); }};
-
-    QString Text(int id) const { return qobject_cast<QLineEdit*>(DlgItem(dlg, id))->text(); }
-    QPushButton* Button(int id) const { return qobject_cast<QPushButton*>(DlgItem(dlg, id)); }
+// The dialog with its panel.
+struct CHarness : CDlgHarness {
     ui::CMorePanel& Panel() const { return *dlg.Panel(); }
     void Open() { QTest::mouseClick(dlg.MoreButton(), Qt::LeftButton); }
-    void Load(const std::string& path)
-    {
-        chooser.answers.push_back(path);
-        QTest::mouseClick(Button(IDC_LOAD), Qt::LeftButton);
-    }
-    void Save(const std::string& path)
-    {
-        chooser.answers.push_back(path);
-        QTest::mouseClick(Button(IDC_SAVE), Qt::LeftButton);
-    }
     // The waveform of the latest request, once it has arrived.
     bool WaitForWaveform()
     {
@@ -87,24 +58,7 @@ struct CHarness {
             return r && r->nId == dlg.Jobs()->Latest();
         }, 20000);
     }
-    QString MessageTexts() const
-    {
-        QStringList all;
-        for (const CMessage& m : messages)
-            all << QString::fromStdString(m.strText);
-        return all.join('\n');
-    }
 };
-
-// The filtered pipeline answers, or it is not in this build yet.
-bool PipelineBuilt(QString& why)
-{
-    CSoundInfo info;
-    std::string error;
-    ProbeSound("/nonexistent.wav", info, error);
-    why = QString::fromStdString(error);
-    return error.find("not built yet") == std::string::npos;
-}
 
 Bytes Mono16(std::uint32_t rate, std::size_t count)
 {
@@ -513,9 +467,6 @@ void TestMorePanel::highQualitySaveEqualsTheCommandLine_data()
 
 void TestMorePanel::highQualitySaveEqualsTheCommandLine()
 {
-    QString why;
-    if (!PipelineBuilt(why))
-        QSKIP(qPrintable("the filtered pipeline is not in this build (" + why + ")"));
     QFETCH(QString, input);
     QFETCH(int, channel);
     QFETCH(int, dither);
@@ -556,6 +507,14 @@ void TestMorePanel::highQualitySaveEqualsTheCommandLine()
     const CRun run = RunCli(args);
     QVERIFY2(run.code == 0, run.err.c_str());
     QVERIFY(ReadFile(target) == ReadFile(dir.Path("cli.txt")));
+    // The C header too, its array named after the header's file.
+    h.Save(dir.Path("out.h"));
+    QVERIFY2(h.messages.empty(), qPrintable(h.MessageTexts()));
+    args[2] = dir.Path("cli.h");
+    args.push_back("--c-array=out");
+    const CRun header = RunCli(args);
+    QVERIFY2(header.code == 0, header.err.c_str());
+    QVERIFY(ReadFile(dir.Path("out.h")) == ReadFile(dir.Path("cli.h")));
     QVERIFY(h.WaitForWaveform());
     QVERIFY(h.Panel().View()->Result()->output.Size() > 0);
 }

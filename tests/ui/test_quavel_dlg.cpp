@@ -1,5 +1,6 @@
 // The main dialog and the about box, driven as a person would: keys, clicks, the menu. The file
 // choosers answer from a script and messages are recorded, so nothing waits for a person.
+#include "support/DlgHarness.h"
 #include "support/WavBuilder.h"
 
 #include "cli/Cli.h"
@@ -40,51 +41,14 @@ using quavel::ui::DlgItem;
 
 namespace {
 
-// Answers each file choice with the next scripted path; nullopt (or no script left) is Cancel.
-class CScriptedChooser : public ui::IFileChooser {
-public:
-    std::deque<std::optional<std::string>> answers;
-    std::vector<CFileRequest> requests;
-
-    bool Choose(QWidget*, const CFileRequest& request, std::string& path) override
-    {
-        requests.push_back(request);
-        if (answers.empty())
-            return false;
-        std::optional<std::string> answer = answers.front();
-        answers.pop_front();
-        if (!answer)
-            return false;
-        path = *answer;
-        return true;
-    }
-};
-
-// One dialog with its scripted chooser and the messages it showed.
-struct CHarness {
-    CScriptedChooser chooser;
-    std::vector<CMessage> messages;
-    CQuavelDlg dlg{chooser, [this](const CMessage& m) { messages.push_back(m); }};
-
-    QLineEdit* Edit(int id) const { return qobject_cast<QLineEdit*>(DlgItem(dlg, id)); }
-    QString Text(int id) const { return Edit(id)->text(); }
+// The dialog with what these tests look at besides.
+struct CHarness : CDlgHarness {
     CUpDownSpinBox* Rate() const { return qobject_cast<CUpDownSpinBox*>(DlgItem(dlg, IDC_TARGET_RATE)); }
-    QPushButton* Button(int id) const { return qobject_cast<QPushButton*>(DlgItem(dlg, id)); }
 
     bool ShowActive()
     {
         dlg.show();
         return QTest::qWaitForWindowActive(&dlg);
-    }
-    void Load(const std::string& path)
-    {
-        chooser.answers.push_back(path);
-        QTest::mouseClick(Button(IDC_LOAD), Qt::LeftButton);
-    }
-    void Save(const std::string& path)
-    {
-        chooser.answers.push_back(path);
-        QTest::mouseClick(Button(IDC_SAVE), Qt::LeftButton);
     }
     // The whole visible state, to show that something left it alone.
     QStringList State() const
@@ -102,13 +66,6 @@ struct CHarness {
         for (int id : {IDC_SAMPLE_RATE, IDC_CHANNELS, IDC_BITS, IDC_DATA_SIZE, IDC_LENGTH, IDC_OUTPUT_SIZE, IDC_SAMPLE_PERIOD})
             s << Text(id);
         return s;
-    }
-    QString MessageTexts() const
-    {
-        QStringList all;
-        for (const CMessage& m : messages)
-            all << QString::fromStdString(m.strText);
-        return all.join('\n');
     }
 };
 
