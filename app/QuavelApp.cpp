@@ -5,7 +5,7 @@
 #include "ui/DialogBuilder.h"
 #include "ui/QuavelDlg.h"
 #include "ui/Services.h"
-#include "wave/Message.h"
+#include "base/Message.h"
 
 #include <QSettings>
 #include <QTimer>

@@ -1,9 +1,7 @@
 #include "cli/Explain.h"
 
-#include "export/Export.h"
 #include "pipeline/Pipeline.h"
-#include "res/Strings.h"
-#include "wave/WaveFile.h"
+#include "res/FaultText.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,18 +12,6 @@
 
 namespace quavel::cli {
 namespace {
-
-// Whether text is what pattern gives with its %1 and %2 filled in with anything.
-bool Matches(const std::string& text, const std::string& pattern)
-{
-    const auto first = pattern.find('%');
-    if (first == std::string::npos)
-        return text == pattern;
-    const auto last = pattern.rfind('%');
-    const std::string head = pattern.substr(0, first), tail = pattern.substr(last + 2);
-    return text.size() >= head.size() + tail.size() && text.compare(0, head.size(), head) == 0 &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // The first bytes of a file as they may stand in a message: printable ASCII, others as \xNN.
 std::string Shown(const std::string& bytes)
@@ -76,7 +62,7 @@ std::string CannotCreateReason(const std::string& output)
 
 std::string HqHint(const CExplainContext& c)
 {
-    if (c.bHq)
+    if (c.eMode == EMode::Filtered)
         return {};
     CSoundInfo info;
     std::string error;
@@ -87,9 +73,9 @@ std::string HqHint(const CExplainContext& c)
 
 }  // namespace
 
-std::string WaveFileProblem(const CExplainContext& c)
+std::string WaveFileProblem(const CFault& fault, const std::string& path)
 {
-    std::ifstream in(c.strInputPath, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     char head[12] = {};
     in.read(head, sizeof head);
     const auto got = static_cast<std::size_t>(in.gcount());
@@ -99,45 +85,47 @@ std::string WaveFileProblem(const CExplainContext& c)
         const std::string start = std::string(head, std::memcmp(head, "RIFF", 4) == 0 && got >= 12 ? 12 : std::min<std::size_t>(got, 4));
         return "not a RIFF/WAVE file (it starts with '" + Shown(start) + "')";
     }
-    if (c.nOpenResult == kWaveErrShortFormat)
-        return "its 'fmt ' chunk is cut short";
-    if (c.pWave && c.pWave->m_ck.ckid == 0x20746d66)  // "fmt "
-        return "the WAVE file has no 'fmt ' chunk";
-    return "the WAVE file has no 'data' chunk";
+    switch (fault.eWaveProblem) {
+    case EWaveProblem::ShortFormatChunk: return "its 'fmt ' chunk is cut short";
+    case EWaveProblem::NoFormatChunk: return "the WAVE file has no 'fmt ' chunk";
+    default: return "the WAVE file has no 'data' chunk";
+    }
 }
 
-std::string Explain(const std::string& text, const CExplainContext& c)
+// The window's text (its line breaks made spaces), then the command line's account of it.
+std::string Explain(const CMessage& message, const CExplainContext& c)
 {
-    std::string said = text;
+    std::string said = MessageText(message);
     for (char& ch : said)
         if (ch == '\n')
             ch = ' ';
+    if (!message.strText.empty())
+        return said;
+    // The command line says libsndfile's reason its own way; a budget's message is English already.
+    if (message.fault.eFault == EFault::SoundOpenFailed)
+        return "cannot be read: " + message.fault.strDetail;
+    if (message.fault.eFault == EFault::OverBudget)
+        return message.fault.strDetail;
 
     std::string why;
-    if (text == text::kWaveOpenFailed)
-        why = CannotOpenReason(c.strInputPath);
-    else if (text == text::kWaveFileError)
-        why = WaveFileProblem(c) + HqHint(c);
-    else if (text == text::kErrorNumChannel && c.pWave && c.pTarget)
-        why = ExactConversionProblem(*c.pWave, *c.pTarget) + "; --hq converts any format";
-    else if (text.rfind("GENE", 0) == 0)
-        why = CannotCreateReason(c.strOutput);
-    else if (Matches(text, text::kDiskFull))
-        why = "the disk is full; free some space and run again (nothing was written)";
-    else if (Matches(text, text::kWriteError))
-        why = "writing the output failed; nothing was written";
-    else if (Matches(text, text::kWaveReadFailed))
-        why = "the input changed or was cut short while it was read; nothing was written";
-    else if (text == text::kOutOfMemory)
-        why = "there is not enough memory for the conversion";
-    else if (text == text::kZeroSampleRate)
-        why = "the file says its sample rate is 0" + HqHint(c);
-    else if (Matches(text, text::kTooLargeForWave))
-        why = "the preview would pass the 4 GiB a WAV file can hold; choose a lower --rate";
-    else if (Matches(text, text::kNoSamplesForArray))
-        why = "the input holds no samples, and C has no empty arrays";
-    else if (Matches(text, text::kCountMismatch))
-        why = "an internal error, nothing was written; please report it";
+    switch (message.fault.eFault) {
+    case EFault::WaveOpenFailed: why = CannotOpenReason(c.strInputPath); break;
+    case EFault::WaveNotReadable: why = WaveFileProblem(message.fault, c.strInputPath) + HqHint(c); break;
+    case EFault::ErrorNumChannel:
+        if (c.pConversion)
+            why = c.pConversion->Problem() + "; --hq converts any format";
+        break;
+    case EFault::OutputOpenFailed: why = CannotCreateReason(c.strOutput); break;
+    case EFault::DiskFull: why = "the disk is full; free some space and run again (nothing was written)"; break;
+    case EFault::WriteFailed: why = "writing the output failed; nothing was written"; break;
+    case EFault::WaveReadFailed: why = "the input changed or was cut short while it was read; nothing was written"; break;
+    case EFault::OutOfMemory: why = "there is not enough memory for the conversion"; break;
+    case EFault::ZeroSampleRate: why = "the file says its sample rate is 0" + HqHint(c); break;
+    case EFault::TooLargeForWave: why = "the preview would pass the 4 GiB a WAV file can hold; choose a lower --rate"; break;
+    case EFault::NoSamplesForArray: why = "the input holds no samples, and C has no empty arrays"; break;
+    case EFault::CountMismatch: why = "an internal error, nothing was written; please report it"; break;
+    default: break;
+    }
     return why.empty() ? said : said + ": " + why;
 }
 

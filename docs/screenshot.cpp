@@ -2,6 +2,7 @@
 // stereo recording loaded; with a second name, the about box too. With --more SOUND, takes
 // docs/screenshot-more.png instead: the More panel open, SOUND loaded in High quality, both
 // waveforms drawn. Run by `make screenshot`.
+#include "res/FaultText.h"
 #include "support/WavBuilder.h"
 
 #include "app/QuavelApp.h"
@@ -95,7 +96,7 @@ int main(int argc, char** argv)
         }
     } remove{wav};
     CFixedChooser chooser(wav);
-    quavel::ui::CQuavelDlg dlg(chooser, [](const quavel::CMessage& m) { std::fprintf(stderr, "%s\n", m.strText.c_str()); });
+    quavel::ui::CQuavelDlg dlg(chooser, [](const quavel::CMessage& m) { std::fprintf(stderr, "%s\n", quavel::MessageText(m).c_str()); });
     if (sound) {
         dlg.SetMoreOpen(true);
         dlg.Panel()->ModeBox()->setCurrentIndex(1);

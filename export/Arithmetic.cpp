@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace quavel {
 namespace {
@@ -61,6 +62,13 @@ CRateRange TargetRateRange(const CWaveFile* wf)
     return range;
 }
 
+double InHundredths(double seconds)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    return std::strtod(text, nullptr);
+}
+
 CReadout MakeReadout(const CWaveFile& wf, const TargetFormat& target)
 {
     char buf[64];
@@ -71,7 +79,9 @@ CReadout MakeReadout(const CWaveFile& wf, const TargetFormat& target)
     r.strDataSize = std::to_string(wf.m_dwSize);
     std::snprintf(buf, sizeof buf, "%3.2f", SourceLength(wf));
     r.strLength = buf;
-    r.strOutputSize = std::to_string(OutputSize(wf, target));
+    r.dLength = InHundredths(SourceLength(wf));
+    r.nOutputSize = OutputSize(wf, target);
+    r.strOutputSize = std::to_string(r.nOutputSize);
     r.strPeriod = std::to_string(SamplePeriod(target.m_nTargetRate));
     return r;
 }

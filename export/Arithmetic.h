@@ -54,7 +54,14 @@ struct CReadout {
     std::string strLength;      // "%3.2f"
     std::string strOutputSize;
     std::string strPeriod;
+    // The same as numbers, for JSON: the length as its text shows it (in hundredths).
+    double dLength = 0;
+    std::int64_t nOutputSize = 0;
 };
+
+// seconds rounded to hundredths as "%3.2f" rounds them, so that a length given as a number is
+// the very length shown as text.
+double InHundredths(double seconds);
 CReadout MakeReadout(const CWaveFile& wf, const TargetFormat& target);
 
 }  // namespace quavel

@@ -2,8 +2,7 @@
 
 #include "export/PositionWalk.h"
 #include "export/ReadAhead.h"
-#include "res/Strings.h"
-#include "wave/Message.h"
+#include "base/Message.h"
 
 #include <algorithm>
 #include <atomic>
@@ -73,14 +72,14 @@ struct CBuffers {
 EExportResult NoMemory(ISampleSink& sink)
 {
     sink.Abort();
-    QuavelMessageBox(text::kOutOfMemory, EMessageIcon::Exclamation, true);
+    ReportFault({EFault::OutOfMemory, {}, {}, {}, EMessageIcon::Exclamation, true});
     return EExportResult::NoMemory;
 }
 
 EExportResult ReadFailed(const CWaveFile& wf, ISampleSink& sink)
 {
     sink.Abort();
-    QuavelMessageBox(FormatText(text::kWaveReadFailed, wf.Path()));
+    ReportFault({EFault::WaveReadFailed, wf.Path()});
     return EExportResult::ReadFailed;
 }
 
@@ -138,7 +137,7 @@ bool ConversionAllowed(const CWaveFile& wf, std::int32_t targetRate)
 {
     // A rate of 0 would step through the data by 0 and never end.
     if (wf.m_nSamplesPerSec < 1 || targetRate < 1) {
-        QuavelMessageBox(text::kZeroSampleRate);
+        ReportFault({EFault::ZeroSampleRate, wf.Path()});
         return false;
     }
     return true;
@@ -597,7 +596,7 @@ EExportResult SaveSamples(CWaveFile& wf, const TargetFormat& target, ISampleSink
         break;
     }
     sink.Abort();
-    QuavelMessageBox(text::kErrorNumChannel);
+    ReportFault({EFault::ErrorNumChannel, wf.Path()});
     return EExportResult::Refused;
 }
 
@@ -605,7 +604,7 @@ EExportResult SaveHexText(CWaveFile& wf, const TargetFormat& target, const std::
                           const ExportProgress& progress)
 {
     if (ChooseSaveKind(wf, target) == ESaveKind::Unsupported) {
-        QuavelMessageBox(text::kErrorNumChannel);
+        ReportFault({EFault::ErrorNumChannel, wf.Path()});
         return EExportResult::Refused;
     }
     CTextOutput out;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "export/Arithmetic.h"
+#include "output/CArray.h"
 #include "output/SampleSink.h"
 #include "output/TextOutput.h"
 #include "wave/WaveFile.h"
@@ -29,6 +30,9 @@ EExportResult ExportConverted(CWaveFile& wf, std::int32_t targetRate, const std:
                               const ExportProgress& progress = {});
 EExportResult ExportConverted(CWaveFile& wf, std::int32_t targetRate, CTextOutput& out,
                               const ExportProgress& progress = {});
+
+// The C header's facts of a WAV converted to targetRate.
+CCArrayFormat CArrayFormatFor(const CWaveFile& wf, std::int32_t targetRate, const std::string& name);
 
 // What SAVE writes for a source and a target.
 enum class ESaveKind {

@@ -100,7 +100,7 @@ CBlockReader::~CBlockReader()
     m_ring.Shut();
     m_thread.join();
     for (const CMessage& m : m_messages)
-        QuavelMessageBox(m.strText, m.eIcon, m.bSystemModal);
+        ReportFault(m.fault);
 }
 
 bool CBlockReader::ReadBlock(std::uint64_t offset, std::uint8_t* block, std::size_t& count)

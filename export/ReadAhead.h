@@ -4,7 +4,7 @@
 // turn: the memory an export holds stays the same whatever the size of the file.
 #pragma once
 
-#include "wave/Message.h"
+#include "base/Message.h"
 #include "wave/WaveFile.h"
 
 #include <atomic>

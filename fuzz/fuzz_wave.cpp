@@ -7,7 +7,7 @@
 #include "output/CArray.h"
 #include "export/Export.h"
 #include "output/HexText.h"
-#include "wave/Message.h"
+#include "base/Message.h"
 #include "output/MemorySink.h"
 #include "pipeline/Pipeline.h"
 #include "pipeline/Stages.h"

@@ -127,7 +127,7 @@ std::optional<std::string> OverBudgetMessage(const CBudgetCheck& c)
         return std::nullopt;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", c.dSeconds);
-    std::string m = c.strFile + ": " + seconds + " s at " + std::to_string(c.nRate) + " Hz, " +
+    std::string m = (c.strFile.empty() ? std::string() : c.strFile + ": ") + seconds + " s at " + std::to_string(c.nRate) + " Hz, " +
                     SampleFormatName(c.eFormat) + ": " + WithThousands(bytes) + " bytes; " +
                     (c.strBoard.empty() ? std::string("the budget") : "the " + c.strBoard + "'s budget") + " is " +
                     WithThousands(c.nBudget) + " bytes: ";

@@ -28,7 +28,7 @@ const CBoard* FindBoard(const std::string& option);  // nullptr when no board ha
 
 // The facts of one conversion the check needs.
 struct CBudgetCheck {
-    std::string strFile;       // as the user gave it: "voice.wav"
+    std::string strFile;       // as the user gave it: "voice.wav"; empty: the message names no file
     double dSeconds = 0;       // the output's length
     std::int32_t nRate = 0;    // the output's rate
     ESampleFormat eFormat = ESampleFormat::U8;

@@ -3,9 +3,7 @@
 #include "output/CName.h"
 #include "output/HexText.h"
 #include "output/Player.h"
-#include "res/Strings.h"
-#include "wave/Message.h"
-#include "wave/WaveFile.h"
+#include "base/Message.h"
 
 #include <algorithm>
 #include <iterator>
@@ -28,12 +26,6 @@ std::string CommentSafe(const std::string& name)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             c = '?';
     return s;
-}
-
-std::string BaseName(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Text of the bytes per Put block: each byte's record and a space or a line break.
@@ -100,25 +92,11 @@ std::string IdentifierFromFileName(const std::string& path)
     return CNameFromFileName(path);
 }
 
-CCArrayFormat CArrayFormatFor(const CWaveFile& wf, std::int32_t targetRate, const std::string& name)
-{
-    CCArrayFormat f;
-    f.strName = name;
-    f.strSource = BaseName(wf.Path());
-    f.nSourceRate = wf.m_nSamplesPerSec;
-    f.nSourceChannels = wf.m_nChannels;
-    f.nSourceBits = wf.m_nBitsPerSample;
-    const std::int64_t frameBytes = std::int64_t{wf.m_nChannels} * ((wf.m_nBitsPerSample + 7) / 8);
-    f.nSourceSamples = frameBytes > 0 ? wf.m_dwSize / static_cast<std::uint64_t>(frameBytes) : 0;
-    f.nTargetRate = targetRate;
-    return f;
-}
-
 EExportResult CCArraySink::Begin(std::uint64_t count)
 {
     // C has no empty arrays.
     if (count == 0) {
-        QuavelMessageBox(FormatText(text::kNoSamplesForArray, m_out.Name()), EMessageIcon::Stop);
+        ReportFault({EFault::NoSamplesForArray, m_out.Name(), {}, {}, EMessageIcon::Stop});
         return EExportResult::Refused;
     }
     m_nCount = count;

@@ -12,7 +12,6 @@
 
 namespace quavel {
 
-class CWaveFile;
 
 // What the header says about itself besides the bytes.
 struct CCArrayFormat {
@@ -31,9 +30,6 @@ struct CCArrayFormat {
     // (output/Player.h) after it. The exact conversion's header carries none of it.
     bool bPlayer = false;
 };
-
-// The comment's facts taken from a loaded file.
-CCArrayFormat CArrayFormatFor(const CWaveFile& wf, std::int32_t targetRate, const std::string& name);
 
 class CCArraySink : public COutputSink {
 public:

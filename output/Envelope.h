@@ -1,6 +1,5 @@
-// A sound's shape for drawing and listening: the output bytes decoded back to sample values, the
-// samples of a WAV as the exact reader reads them, and the min/max of any span of samples per
-// pixel column, cheap at every zoom.
+// A sound's shape for drawing and listening: the output bytes decoded back to sample values, and
+// the min/max of any span of samples per pixel column, cheap at every zoom.
 #pragma once
 
 #include "output/SampleFormat.h"
@@ -12,18 +11,9 @@
 
 namespace quavel {
 
-class CWaveFile;
-
 // The sample values (-1 to just below 1) that output bytes in a format stand for: what the board
 // plays. A trailing odd byte of S16 is no sample and is left out.
 std::vector<float> DecodeSamples(const std::uint8_t* bytes, std::size_t count, ESampleFormat format);
-
-// One channel of a loaded WAV's data as values from -1 to 1, handed to block a block at a time:
-// unsigned 8-bit, signed 16-, 24- or 32-bit little-endian, the channel's samples in every frame.
-// block returns false to stop. false when the format has no such samples (no channels, another
-// sample size), when the data cannot be read, or when block stopped.
-bool ReadWaveChannel(CWaveFile& wf, int channel,
-                     const std::function<bool(const float* samples, std::size_t count)>& block);
 
 struct CEnvelopeColumn {
     float fMin = 0.0f;

@@ -1,8 +1,7 @@
 #include "output/SampleSink.h"
 
 #include "output/HexText.h"
-#include "res/Strings.h"
-#include "wave/Message.h"
+#include "base/Message.h"
 
 #include <algorithm>
 #include <atomic>
@@ -54,7 +53,7 @@ std::unique_ptr<char[]> AllocateText(std::size_t count)
     if (count <= testing::AllocationLimit())
         buffer.reset(new (std::nothrow) char[count]);
     if (!buffer)
-        QuavelMessageBox(text::kOutOfMemory, EMessageIcon::Exclamation, true);
+        ReportFault({EFault::OutOfMemory, {}, {}, {}, EMessageIcon::Exclamation, true});
     return buffer;
 }
 
@@ -62,7 +61,7 @@ bool CountMismatch(CTextOutput& out, std::uint64_t promised, std::uint64_t given
 {
     if (promised == given)
         return false;
-    QuavelMessageBox(FormatText(text::kCountMismatch, out.Name(), std::to_string(promised)), EMessageIcon::Stop);
+    ReportFault({EFault::CountMismatch, out.Name(), std::to_string(promised), {}, EMessageIcon::Stop});
     return true;
 }
 
@@ -114,13 +113,13 @@ EExportResult CPreviewWavSink::Begin(std::uint64_t count)
     m_nData = Compressed() ? 2 * samples : count;
     // The RIFF size counts the form type, two chunk headers, the data and its pad byte.
     if (m_nData > 0xFFFFFFFFull - 4 - 24 - 8 - 1) {
-        QuavelMessageBox(FormatText(text::kTooLargeForWave, m_out.Name()), EMessageIcon::Stop);
+        ReportFault({EFault::TooLargeForWave, m_out.Name(), {}, {}, EMessageIcon::Stop});
         return EExportResult::Refused;
     }
     if (m_eFormat == ESampleFormat::S8 || Compressed()) {
         m_flipped.reset(new (std::nothrow) std::uint8_t[kTextBlock]);
         if (!m_flipped) {
-            QuavelMessageBox(text::kOutOfMemory, EMessageIcon::Exclamation, true);
+            ReportFault({EFault::OutOfMemory, {}, {}, {}, EMessageIcon::Exclamation, true});
             return EExportResult::NoMemory;
         }
     }

@@ -1,8 +1,7 @@
 #include "output/TextOutput.h"
 
-#include "res/Strings.h"
-#include "wave/Message.h"
-#include "wave/WaveFile.h"
+#include "base/Message.h"
+#include "base/ByteSource.h"
 
 #include <cerrno>
 #include <csignal>
@@ -122,10 +121,7 @@ int CreateTemp(const std::string& target, std::string& tempPath)
 
 void ShowFileOpenError(const std::string& path)
 {
-    char code[16];
-    std::snprintf(code, sizeof code, "GENE%08X", text::kFileOpenErrorCode);
-    QuavelMessageBox(std::string(code) + " " + text::kFileOpenError + " [" + path + "]",
-                     EMessageIcon::Exclamation, true);
+    ReportFault({EFault::OutputOpenFailed, path, {}, {}, EMessageIcon::Exclamation, true});
 }
 
 CTextOutput::~CTextOutput()
@@ -198,9 +194,9 @@ void CTextOutput::OpenStream(std::ostream& stream, const std::string& name)
 void CTextOutput::ShowWriteError(int err)
 {
     if (err == ENOSPC || err == EDQUOT || err == EFBIG)
-        QuavelMessageBox(FormatText(text::kDiskFull, m_strPath), EMessageIcon::Stop);
+        ReportFault({EFault::DiskFull, m_strPath, {}, {}, EMessageIcon::Stop});
     else
-        QuavelMessageBox(FormatText(text::kWriteError, m_strPath, std::strerror(err)), EMessageIcon::Stop);
+        ReportFault({EFault::WriteFailed, m_strPath, std::strerror(err), {}, EMessageIcon::Stop});
 }
 
 void CTextOutput::Reserve(std::uint64_t totalBytes)

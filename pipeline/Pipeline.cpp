@@ -1,8 +1,8 @@
 #include "pipeline/Pipeline.h"
 
+#include "pipeline/SoundFaults.h"
 #include "pipeline/Stages.h"
-#include "res/Strings.h"
-#include "wave/Message.h"
+#include "base/Message.h"
 
 #include <sys/mman.h>
 
@@ -212,10 +212,9 @@ struct CStep {
     bool Ok() const { return eResult == EExportResult::Written; }
 };
 
-CStep Fail(EExportResult result, const std::string& text)
+CStep Fail(EExportResult result, EFault fault, const std::string& detail = {}, const std::string& detail2 = {})
 {
-    if (!text.empty())
-        QuavelMessageBox(text, EMessageIcon::Stop);
+    ReportFault({fault, {}, detail, detail2, EMessageIcon::Stop});
     return CStep{result};
 }
 
@@ -232,10 +231,9 @@ public:
     CStep Check() const
     {
         if (m_options.nTargetRate < kHqMinRate || m_options.nTargetRate > kHqMaxRate)
-            return Fail(EExportResult::Refused, FormatText(text::kHqTargetRate, std::to_string(m_options.nTargetRate)));
+            return Fail(EExportResult::Refused, EFault::SoundTargetRate, std::to_string(m_options.nTargetRate));
         if (m_source.Info().samplerate < 1 || m_source.Info().channels < 1)
-            return Fail(EExportResult::Refused,
-                        FormatText(text::kHqSourceRate, std::to_string(m_source.Info().samplerate)));
+            return Fail(EExportResult::Refused, EFault::SoundSourceRate, std::to_string(m_source.Info().samplerate));
         return {};
     }
 
@@ -252,8 +250,8 @@ public:
         if (!r.Ok())
             return r;
         if (m_source.FramesExact() && m_nFrames < static_cast<std::uint64_t>(std::max<sf_count_t>(m_source.Info().frames, 0)))
-            return Fail(EExportResult::ReadFailed, FormatText(text::kHqEndsEarly, std::to_string(m_nFrames),
-                                                              std::to_string(m_source.Info().frames)));
+            return Fail(EExportResult::ReadFailed, EFault::SoundEndsEarly, std::to_string(m_nFrames),
+                        std::to_string(m_source.Info().frames));
         Plan(analyser.Facts());
         return PlanLoop();
     }
@@ -306,7 +304,7 @@ public:
         }
         std::string error;
         if (!m_source.Reopen(error))
-            return Fail(EExportResult::ReadFailed, text::kHqChanged);
+            return Fail(EExportResult::ReadFailed, EFault::SoundChanged);
         std::uint64_t frames = 0;
         const CStep r = DecodeAndResample(toLength, frames);
         if (bWriteFailed)
@@ -314,7 +312,7 @@ public:
         if (!r.Ok())
             return r;
         if (frames != m_nFrames)
-            return Fail(EExportResult::ReadFailed, text::kHqChanged);
+            return Fail(EExportResult::ReadFailed, EFault::SoundChanged);
         if (!length.Drain(toShape) || !finish())
             return CStep{EExportResult::WriteFailed};
         return {};
@@ -337,10 +335,10 @@ public:
         switch (end) {
         case CDecodeAhead::EEnd::Done: return {};
         case CDecodeAhead::EEnd::Stopped: return CStep{EExportResult::Cancelled};
-        case CDecodeAhead::EEnd::NoMemory: return Fail(EExportResult::NoMemory, text::kOutOfMemory);
+        case CDecodeAhead::EEnd::NoMemory: return Fail(EExportResult::NoMemory, EFault::OutOfMemory);
         case CDecodeAhead::EEnd::ReadFailed: break;
         }
-        return Fail(EExportResult::ReadFailed, FormatText(text::kHqDecodeFailed, ahead.Error()));
+        return Fail(EExportResult::ReadFailed, EFault::SoundDecodeFailed, ahead.Error());
     }
 
 private:
@@ -356,7 +354,7 @@ private:
         CResampleStage resample;
         std::string error;
         if (!resample.Create(m_source.Info().samplerate, m_options.nTargetRate, error))
-            return Fail(EExportResult::Refused, FormatText(text::kHqResampleFailed, error));
+            return Fail(EExportResult::Refused, EFault::ResampleFailed, error);
         bool bResampleFailed = false, bStopped = false;
         const SampleBlockFn guarded = [&](const float* s, std::size_t n) {
             bStopped = !next(s, n);
@@ -369,12 +367,12 @@ private:
             return false;
         }, frames);
         if (bResampleFailed)
-            return Fail(EExportResult::Refused, FormatText(text::kHqResampleFailed, "processing failed"));
+            return Fail(EExportResult::Refused, EFault::ResampleFailed, "processing failed");
         if (!r.Ok())
             return r;
         if (!resample.Drain(guarded))
             return bStopped ? CStep{EExportResult::Cancelled}
-                            : Fail(EExportResult::Refused, FormatText(text::kHqResampleFailed, "processing failed"));
+                            : Fail(EExportResult::Refused, EFault::ResampleFailed, "processing failed");
         return {};
     }
 
@@ -423,7 +421,7 @@ private:
                 std::snprintf(shown[0], sizeof shown[0], "%g", m_options.dLoopStart);
                 std::snprintf(shown[1], sizeof shown[1], "%g", m_options.dLoopEnd);
                 std::snprintf(shown[2], sizeof shown[2], "%.3f", static_cast<double>(count) / rate);
-                return Fail(EExportResult::Refused, FormatText(text::kHqLoopOutside, std::string(shown[0]) + " s to " + shown[1] + " s", shown[2]));
+                return Fail(EExportResult::Refused, EFault::LoopOutside, std::string(shown[0]) + " s to " + shown[1] + " s", shown[2]);
             }
             start = static_cast<std::uint64_t>(a + 0.5);
             end = std::min(static_cast<std::uint64_t>(b + 0.5), count);
@@ -492,7 +490,7 @@ EExportResult Convert(CSoundSource& source, const CHqOptions& options, ISampleSi
 EExportResult CannotRead(ISampleSink& sink, const std::string& reason)
 {
     sink.Abort();
-    QuavelMessageBox(FormatText(text::kHqCannotRead, reason), EMessageIcon::Stop);
+    ReportFault({EFault::SoundCannotRead, {}, reason, {}, EMessageIcon::Stop});
     return EExportResult::Refused;
 }
 
@@ -506,7 +504,7 @@ bool Quietly(std::string& strError, Fn fn)
     {
         CMessageScope scope([&](const CMessage& m) {
             if (first.empty())
-                first = m.strText;
+                first = m.strText.empty() ? SoundFaultText(m.fault) : m.strText;
         });
         ok = fn();
     }

@@ -35,21 +35,6 @@ inline constexpr const char* kNoSamplesForArray = "%1: サンプルが 1 つも�
 // the announced number.
 inline constexpr const char* kCountMismatch = "%1: 内部エラー: 出力のバイト数が予定 (%2) と一致しません。";
 
-// The filtered conversion (--hq). English, and without the input's name: the caller puts it in
-// front ("voice.flac: cannot be read: ...").
-inline constexpr const char* kHqCannotRead = "cannot be read: %1";
-// %1 is libsndfile's reason.
-inline constexpr const char* kHqDecodeFailed = "cannot be decoded to its end: %1";
-// %1 the frames that could be decoded, %2 those the file declares.
-inline constexpr const char* kHqEndsEarly = "ends early: %1 of its %2 frames could be decoded";
-inline constexpr const char* kHqSourceRate = "has a sample rate (%1 Hz) that cannot be resampled";
-inline constexpr const char* kHqTargetRate = "cannot be converted to %1 Hz: the rate must be 1000 to 384000 Hz";
-inline constexpr const char* kHqChanged = "changed while it was being converted";
-// %1 is libsoxr's reason.
-inline constexpr const char* kHqResampleFailed = "cannot be resampled: %1";
-// %1 the loop asked for ("0.25 s to 9 s"), %2 the length of the sound written in seconds.
-inline constexpr const char* kHqLoopOutside = "cannot loop from %1: the sound is %2 s long";
-
 // Window
 inline constexpr const char* kHelpFailed = "ヘルプの起動に失敗しました。";
 inline constexpr const char* kAboutMenu = "バージョン情報 Quavel(&A)...";

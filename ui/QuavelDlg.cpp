@@ -2,7 +2,7 @@
 
 #include "export/Export.h"
 #include "output/CArray.h"
-#include "pipeline/SoundReadout.h"
+#include "convert/Readout.h"
 #include "res/DialogTemplates.h"
 #include "res/Resource.h"
 #include "res/Strings.h"

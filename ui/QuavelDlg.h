@@ -7,7 +7,7 @@
 #include "pipeline/Pipeline.h"
 #include "ui/DialogBuilder.h"
 #include "ui/Services.h"
-#include "wave/Message.h"
+#include "base/Message.h"
 #include "wave/WaveFile.h"
 
 #include <QDialog>

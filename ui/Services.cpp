@@ -1,5 +1,6 @@
 #include "ui/Services.h"
 
+#include "res/FaultText.h"
 #include "res/Strings.h"
 
 #include <QApplication>
@@ -44,7 +45,7 @@ void ShowMessageBox(QWidget* owner, const CMessage& message)
 {
     QWidget* front = QApplication::activeModalWidget();
     QMessageBox box(message.eIcon == EMessageIcon::Stop ? QMessageBox::Critical : QMessageBox::Warning,
-                    QString::fromUtf8(text::kAppName), QString::fromStdString(message.strText),
+                    QString::fromUtf8(text::kAppName), QString::fromStdString(MessageText(message)),
                     QMessageBox::Ok, front ? front : owner);
     box.exec();
 }

@@ -2,7 +2,7 @@
 // the file choosers and the message box and run without anyone at the screen.
 #pragma once
 
-#include "wave/Message.h"
+#include "base/Message.h"
 
 #include <QString>
 

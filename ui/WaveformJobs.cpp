@@ -1,9 +1,11 @@
 #include "ui/WaveformJobs.h"
 
 #include "export/Export.h"
+#include "res/FaultText.h"
 #include "output/MemorySink.h"
-#include "wave/Message.h"
+#include "base/Message.h"
 #include "ui/Player.h"
+#include "wave/WaveChannel.h"
 #include "wave/WaveFile.h"
 
 #include <QMetaObject>
@@ -125,7 +127,7 @@ std::uint64_t CWaveformJobs::Request(CWaveformRequest request)
             // waveform's note here: a box from this thread would come at the wrong time.
             CMessageScope scope([&result](const CMessage& m) {
                 if (result->strNote.empty())
-                    result->strNote = m.strText;
+                    result->strNote = MessageText(m);
             });
             finished = request.bHq ? WorkHq(request, current, *result) : WorkExact(request, current, *result);
         }

@@ -1,7 +1,6 @@
 #include "wave/WaveFile.h"
 
-#include "res/Strings.h"
-#include "wave/Message.h"
+#include "base/Message.h"
 #include "wave/RiffWalk.h"
 
 #include <algorithm>
@@ -65,35 +64,17 @@ private:
     struct timespec m_mtime;
 };
 
-class CMemorySource final : public IByteSource {
-public:
-    explicit CMemorySource(std::vector<std::uint8_t> bytes) : m_bytes(std::move(bytes)) {}
-    std::uint64_t Size() const override { return m_bytes.size(); }
-    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override
-    {
-        if (offset >= m_bytes.size())
-            return 0;
-        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, m_bytes.size() - offset));
-        std::memcpy(buffer, m_bytes.data() + offset, n);
-        return n;
-    }
-
-private:
-    std::vector<std::uint8_t> m_bytes;
-};
-
 }  // namespace
-
-std::unique_ptr<IByteSource> MakeMemorySource(std::vector<std::uint8_t> bytes)
-{
-    return std::make_unique<CMemorySource>(std::move(bytes));
-}
 
 CWaveFile::~CWaveFile() = default;
 
-int CWaveFile::Fail(int code, const char* text)
+int CWaveFile::Fail(int code, EFault fault, EWaveProblem problem, const std::string& path)
 {
-    QuavelMessageBox(text);
+    CFault f;
+    f.eFault = fault;
+    f.strPath = path;
+    f.eWaveProblem = problem;
+    ReportFault(f);
     return code;
 }
 
@@ -102,7 +83,7 @@ int CWaveFile::Open(const std::string& path)
     m_dwSize = 0;
     m_dwDeclaredSize = 0;
     if (path.empty())
-        return Fail(kWaveErrEmptyPath, text::kWaveFileError);
+        return Fail(kWaveErrEmptyPath, EFault::WaveNotReadable, EWaveProblem::EmptyPath, path);
 
     // Non-blocking, so that a FIFO chosen by mistake is refused instead of waiting for a writer.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -112,7 +93,7 @@ int CWaveFile::Open(const std::string& path)
         fd = -1;
     }
     if (fd < 0)
-        return Fail(kWaveErrCannotOpen, text::kWaveOpenFailed);
+        return Fail(kWaveErrCannotOpen, EFault::WaveOpenFailed, EWaveProblem::None, path);
     return Open(std::make_unique<CFileSource>(fd, st), path);
 }
 
@@ -132,12 +113,12 @@ int CWaveFile::Walk()
     m_ckRiff = {};
     m_ckRiff.fccType = FourCC("WAVE");
     if (!walker.FindRiff(m_ckRiff))
-        return Fail(kWaveErrChunkNotFound, text::kWaveFileError);
+        return Fail(kWaveErrChunkNotFound, EFault::WaveNotReadable, EWaveProblem::NotRiffWave, m_strPath);
 
     m_ck = {};
     m_ck.ckid = FourCC("fmt ");
     if (!walker.FindChunk(m_ck, m_ckRiff))
-        return Fail(kWaveErrChunkNotFound, text::kWaveFileError);
+        return Fail(kWaveErrChunkNotFound, EFault::WaveNotReadable, EWaveProblem::NoFormatChunk, m_strPath);
 
     m_wfx = {};
     m_nFormatSize = m_ck.cksize;
@@ -147,7 +128,7 @@ int CWaveFile::Walk()
     std::size_t want = std::min<std::uint32_t>(m_ck.cksize, 18);
     std::size_t got = walker.Read(raw, std::min<std::uint32_t>(m_ck.cksize, sizeof raw));
     if (got < want)
-        return Fail(kWaveErrShortFormat, text::kWaveFileError);
+        return Fail(kWaveErrShortFormat, EFault::WaveNotReadable, EWaveProblem::ShortFormatChunk, m_strPath);
     auto u16 = [&](int at) { return static_cast<std::uint16_t>(raw[at] | raw[at + 1] << 8); };
     auto u32 = [&](int at) { return static_cast<std::uint32_t>(u16(at) | std::uint32_t{u16(at + 2)} << 16); };
     m_wfx.wFormatTag = u16(0);
@@ -164,7 +145,7 @@ int CWaveFile::Walk()
     m_ck = {};
     m_ck.ckid = FourCC("data");
     if (!walker.FindChunk(m_ck, m_ckRiff))
-        return Fail(kWaveErrChunkNotFound, text::kWaveFileError);
+        return Fail(kWaveErrChunkNotFound, EFault::WaveNotReadable, EWaveProblem::NoDataChunk, m_strPath);
 
     // A data chunk may be declared longer than the file holds (a recording cut short, a
     // streaming writer that never came back to fix the size): the size is clamped to what is
@@ -188,7 +169,7 @@ int CWaveFile::Close()
     int result = m_hmmio->Release();
     m_hmmio.reset();
     if (result != 0)
-        QuavelMessageBox(text::kWaveFileError);
+        Fail(result, EFault::WaveNotReadable, EWaveProblem::CloseFailed, m_strPath);
     return result;
 }
 

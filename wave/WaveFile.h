@@ -2,6 +2,9 @@
 // format and delivers the sample data, whole or in ranges.
 #pragma once
 
+#include "base/ByteSource.h"
+#include "base/Fault.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,25 +12,6 @@
 #include <vector>
 
 namespace quavel {
-
-// Where the bytes of a WAV come from: a file, or memory (so a broken header is a short test).
-class IByteSource {
-public:
-    virtual ~IByteSource() = default;
-    virtual std::uint64_t Size() const = 0;
-    // Reads up to count bytes at offset; returns how many arrived (fewer at the end, 0 on error).
-    // May be called from two threads at once: an export reads two parts of the data side by side.
-    virtual std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) = 0;
-    // 0 when released cleanly, otherwise a nonzero error code.
-    virtual int Release() { return 0; }
-    // True when the bytes may no longer be those that were opened: the file has been written to
-    // or cut since. Bytes in memory never change.
-    virtual bool Changed() const { return false; }
-    // True when the bytes come from the file with this device and inode number.
-    virtual bool IsFile(std::uint64_t /*dev*/, std::uint64_t /*ino*/) const { return false; }
-};
-
-std::unique_ptr<IByteSource> MakeMemorySource(std::vector<std::uint8_t> bytes);
 
 // One chunk as the walk saw it.
 struct CChunkInfo {
@@ -97,7 +81,7 @@ public:
     std::uint16_t m_wSubFormat = 0;
 
 private:
-    int Fail(int code, const char* text);
+    int Fail(int code, EFault fault, EWaveProblem problem, const std::string& path);
     int Walk();
 
     std::string m_strPath;

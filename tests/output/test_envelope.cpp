@@ -1,6 +1,7 @@
 #include "support/WavBuilder.h"
 
 #include "output/Envelope.h"
+#include "wave/WaveChannel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pipeline/SoundReadout.h"
+#include "convert/Readout.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,8 @@
 #include "res/Resource.h"
 #include "ui/DialogBuilder.h"
 #include "ui/QuavelDlg.h"
-#include "wave/Message.h"
+#include "base/Message.h"
+#include "res/FaultText.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,7 +63,7 @@ struct CDlgHarness {
     {
         QStringList all;
         for (const CMessage& m : messages)
-            all << QString::fromStdString(m.strText);
+            all << QString::fromStdString(MessageText(m));
         return all.join('\n');
     }
 };

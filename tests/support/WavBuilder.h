@@ -1,7 +1,8 @@
 // Test fixtures built in code: WAV bytes chunk by chunk, a scratch folder, a message recorder.
 #pragma once
 
-#include "wave/Message.h"
+#include "base/Message.h"
+#include "res/FaultText.h"
 #include "wave/WaveFile.h"
 
 #include <cstdint>
@@ -153,7 +154,14 @@ inline std::string ReadFile(const std::string& path)
 // Records every message shown on this thread while it lives.
 class CMessageRecorder {
 public:
-    CMessageRecorder() : m_scope([this](const CMessage& m) { m_messages.push_back(m); }) {}
+    // A fault is recorded with the window's words for it, as the box would show them.
+    CMessageRecorder()
+        : m_scope([this](const CMessage& m) {
+              m_messages.push_back(m);
+              m_messages.back().strText = MessageText(m);
+          })
+    {
+    }
     const std::vector<CMessage>& Messages() const { return m_messages; }
     std::string Texts() const
     {

@@ -515,7 +515,7 @@ void TestQuavelDlg::qtMessageBox()
         buttons = box->standardButtons();
         box->accept();
     });
-    ui::ShowMessageBox(nullptr, CMessage{text::kWaveOpenFailed, static_cast<EMessageIcon>(icon)});
+    ui::ShowMessageBox(nullptr, CMessage{{}, text::kWaveOpenFailed, static_cast<EMessageIcon>(icon)});
     QCOMPARE(title, QStringLiteral("Quavel"));
     QCOMPARE(text, QString::fromUtf8(text::kWaveOpenFailed));
     QCOMPARE(boxIcon, shown);

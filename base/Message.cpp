@@ -1,4 +1,4 @@
-#include "wave/Message.h"
+#include "base/Message.h"
 
 #include <cstdio>
 #include <mutex>
@@ -12,16 +12,18 @@ MessageHandler g_handler;
 thread_local MessageHandler t_handler;
 thread_local bool t_bScoped = false;
 
+// Without a front end's handler: enough to tell what happened, in no one's words.
 void PrintToStderr(const CMessage& msg)
 {
-    std::fprintf(stderr, "%s\n", msg.strText.c_str());
+    if (!msg.strText.empty())
+        std::fprintf(stderr, "%s\n", msg.strText.c_str());
+    else
+        std::fprintf(stderr, "quavel: fault %d %s %s\n", static_cast<int>(msg.fault.eFault), msg.fault.strPath.c_str(),
+                     msg.fault.strDetail.c_str());
 }
 
-}  // namespace
-
-void QuavelMessageBox(const std::string& text, EMessageIcon icon, bool systemModal)
+void Deliver(const CMessage& msg)
 {
-    CMessage msg{text, icon, systemModal};
     if (t_bScoped) {
         if (t_handler)
             t_handler(msg);
@@ -36,6 +38,18 @@ void QuavelMessageBox(const std::string& text, EMessageIcon icon, bool systemMod
         handler(msg);
     else
         PrintToStderr(msg);
+}
+
+}  // namespace
+
+void ReportFault(const CFault& fault)
+{
+    Deliver(CMessage{fault, {}, fault.eIcon, fault.bSystemModal});
+}
+
+void QuavelMessageBox(const std::string& text, EMessageIcon icon, bool systemModal)
+{
+    Deliver(CMessage{{}, text, icon, systemModal});
 }
 
 MessageHandler SetMessageHandler(MessageHandler handler)

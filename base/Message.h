@@ -1,27 +1,31 @@
-// The one way the core speaks to a person: our stand-in for a framework message box.
-// The command line prints the text, the window shows a box, tests record what was said.
+// The one way the core reports a fault to a person, as a value: the command line explains it,
+// the window shows a box, tests record it. A front end may also pass its own words (strText).
 #pragma once
+
+#include "base/Fault.h"
 
 #include <functional>
 #include <string>
 
 namespace quavel {
 
-enum class EMessageIcon { Exclamation, Stop };
-
 struct CMessage {
-    std::string strText;
+    CFault fault;
+    std::string strText;  // a front end's own words; empty for the core's faults
     EMessageIcon eIcon = EMessageIcon::Exclamation;
     bool bSystemModal = false;
 };
 
 using MessageHandler = std::function<void(const CMessage&)>;
 
-// Shows a message through the handler in force on this thread.
+// Reports a fault through the handler in force on this thread.
+void ReportFault(const CFault& fault);
+
+// A front end's own words through the same channel.
 void QuavelMessageBox(const std::string& text, EMessageIcon icon = EMessageIcon::Exclamation,
                       bool systemModal = false);
 
-// Replaces the process-wide handler (default: the text on standard error). Returns the old one.
+// Replaces the process-wide handler (default: a line on standard error). Returns the old one.
 MessageHandler SetMessageHandler(MessageHandler handler);
 
 // Routes this thread's messages to another handler while the scope lives: a batch worker

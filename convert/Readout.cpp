@@ -1,4 +1,4 @@
-#include "pipeline/SoundReadout.h"
+#include "convert/Readout.h"
 
 #include <cstdio>
 #include <string>
@@ -16,8 +16,16 @@ CReadout MakeSoundReadout(const CSoundInfo& info, std::uint64_t fileBytes, std::
     const double seconds = info.nSampleRate > 0 ? static_cast<double>(info.nFrames) / info.nSampleRate : 0.0;
     std::snprintf(length, sizeof length, "%3.2f", seconds);
     r.strLength = length;
+    r.dLength = InHundredths(seconds);
     r.strPeriod = std::to_string(SamplePeriod(targetRate));
     return r;
+}
+
+std::string SecondsText(std::uint64_t samples, std::int32_t rate)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", rate > 0 ? static_cast<double>(samples) / rate : 0.0);
+    return text;
 }
 
 CRateRange HqRateRange()

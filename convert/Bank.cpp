@@ -1,5 +1,7 @@
-#include "pipeline/Bank.h"
+#include "convert/Bank.h"
 
+#include "base/Message.h"
+#include "convert/Conversion.h"
 #include "output/CArray.h"
 #include "output/CName.h"
 #include "output/Player.h"
@@ -37,11 +39,18 @@ CBankResult MakeBank(const std::vector<CBankSound>& sounds, const CBankOptions& 
     std::vector<std::string> names;
     for (std::size_t i = 0; i < sounds.size(); ++i) {
         const CBankSound& s = sounds[i];
-        CSoundInfo info;
-        std::string error;
+        CConvertOptions convert;
+        convert.nRate = options.hq.nTargetRate;
+        convert.hq = options.hq;
+        // A sound libsndfile cannot open has said so; the conversion below then stops the bank.
         CCArrayFormat format;
-        if (ProbeSound(s.strPath, info, error))
-            format = HqArrayFormat(info, s.strPath, options.hq, s.strName);
+        std::unique_ptr<IConversion> conversion;
+        {
+            const CMessageScope quiet([](const CMessage&) {});
+            conversion = OpenConversion(EMode::Filtered, s.strPath, convert);
+        }
+        if (conversion->Opened())
+            format = conversion->ArrayFormat(s.strName, s.strPath);
         format.strName = s.strName;
         format.bProgmem = options.bProgmem;
         format.nPerLine = options.nPerLine;
@@ -50,7 +59,7 @@ CBankResult MakeBank(const std::vector<CBankSound>& sounds, const CBankOptions& 
         out.OpenStream(part, s.strPath);
         CCArraySink header(out, format);
         CCountingSink sink(header);
-        result.eResult = ConvertHq(s.strPath, options.hq, sink);
+        result.eResult = conversion->Opened() ? conversion->Run(sink) : ConvertHq(s.strPath, options.hq, sink);
         if (result.eResult != EExportResult::Written) {
             result.nFailed = i;
             result.strText.clear();

@@ -1,0 +1,66 @@
+// What went wrong, as a value: a code, the file it concerns and the particulars. The core says
+// nothing in words; each front end turns a fault into its own: the window into the dialog's
+// texts (res/FaultText.h), the command line into English (cli/Explain.h).
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace quavel {
+
+enum class EFault {
+    None,
+    // The WAV reader
+    WaveNotReadable,  // opened, but not a RIFF/WAVE file the reader takes (eWaveProblem says why)
+    WaveOpenFailed,   // the file could not be opened at all
+    WaveReadFailed,   // the data no longer gives what the header promised (strPath: the input)
+    // The output file (strPath: the output)
+    OutputOpenFailed,
+    DiskFull,
+    WriteFailed,      // strDetail: the cause as the system words it
+    OutOfMemory,
+    // The exact conversion
+    ErrorNumChannel,  // a format it does not take
+    ZeroSampleRate,
+    // The sinks (strPath: the output)
+    TooLargeForWave,
+    NoSamplesForArray,
+    CountMismatch,    // strDetail: the count announced
+    // The output would not fit the flash budget (strDetail: the sizes, and what would fit)
+    OverBudget,
+    // The filtered conversion (no path: the caller names the file)
+    SoundOpenFailed,  // the source cannot be opened (strPath: it, strDetail: libsndfile's reason)
+    SoundCannotRead,  // strDetail: libsndfile's reason
+    SoundDecodeFailed,
+    SoundEndsEarly,   // strDetail: frames decoded, strDetail2: frames declared
+    SoundSourceRate,  // strDetail: the source's rate
+    SoundTargetRate,  // strDetail: the target rate
+    SoundChanged,
+    ResampleFailed,   // strDetail: libsoxr's reason
+    LoopOutside,      // strDetail: the loop asked for, strDetail2: the sound's length in seconds
+};
+
+// Why the WAV reader refuses a file it could open.
+enum class EWaveProblem { None, EmptyPath, NotRiffWave, NoFormatChunk, ShortFormatChunk, NoDataChunk, CloseFailed };
+
+enum class EMessageIcon { Exclamation, Stop };
+
+struct CFault {
+    CFault() = default;
+    CFault(EFault fault, std::string path = {}, std::string detail = {}, std::string detail2 = {},
+           EMessageIcon icon = EMessageIcon::Exclamation, bool systemModal = false)
+        : eFault(fault), strPath(std::move(path)), strDetail(std::move(detail)), strDetail2(std::move(detail2)),
+          eIcon(icon), bSystemModal(systemModal)
+    {
+    }
+
+    EFault eFault = EFault::None;
+    std::string strPath;
+    std::string strDetail;
+    std::string strDetail2;
+    EMessageIcon eIcon = EMessageIcon::Exclamation;
+    bool bSystemModal = false;  // the box stays above every window (memory, a file that cannot be made)
+    EWaveProblem eWaveProblem = EWaveProblem::None;
+};
+
+}  // namespace quavel

@@ -1,0 +1,326 @@
+#include "cli/Args.h"
+
+#include "output/Budget.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <map>
+
+#ifndef QUAVEL_VERSION
+#define QUAVEL_VERSION "0.0.0.0"
+#endif
+
+namespace quavel::cli {
+namespace {
+
+constexpr const char* kMore = "Run 'quavel-cli --help' for more.";
+
+constexpr const char* kSynopsis =
+    "Turns sound into hex byte constants (0x7f,0x80,...) or a C header for firmware: one channel\n"
+    "of 8-bit samples at the target rate.\n"
+    "\n"
+    "  quavel-cli info INPUT [--rate HZ] [--json] [--hq ...]\n"
+    "  quavel-cli convert INPUT.wav OUTPUT.txt [--rate HZ] [--preview PREVIEW.wav]\n"
+    "  quavel-cli convert INPUT OUTPUT.h --c-array [NAME] [--progmem] [--per-line N]\n"
+    "  quavel-cli convert INPUT... -o DIR [-j N] [--c-array]\n"
+    "  quavel-cli convert INPUT OUTPUT --hq [--channel C] [--dither D] [--sample-format F] ...\n"
+    "  quavel-cli bank OUT.h INPUT... [--name BANK] [--progmem] [--hq options]\n"
+    "  quavel-cli --help | --version\n"
+    "\n"
+    "INPUT '-' reads standard input, OUTPUT '-' writes standard output.\n"
+    "Without --hq (or an option that implies it) convert is the exact conversion, the bytes the\n"
+    "Quavel window's SAVE writes: a mono 8-bit WAV at the target rate byte for byte, a stereo\n"
+    "16-bit WAV normalised, stepped to the target rate, left channel; anything else is refused.\n"
+    "--hq reads any file libsndfile reads (WAV of any coding, AIFF, FLAC, Ogg, Opus, MP3, ...),\n"
+    "filters and resamples it with libsoxr, normalises and dithers.";
+
+constexpr const char* kFooter =
+    "Exit status: 0 done; 1 the work could not be done (the reason on standard error, no output\n"
+    "file; in a batch: at least one file failed); 2 a usage error. man quavel-cli says it all.";
+
+constexpr std::int64_t kMaxPerLine = 4096;
+constexpr const char* kDefaultTrimDb = "-60";
+
+bool ParseInteger(const std::string& text, std::int64_t& value)
+{
+    const char* first = text.data();
+    const char* last = first + text.size();
+    auto [ptr, ec] = std::from_chars(first, last, value);
+    return !text.empty() && ec == std::errc() && ptr == last;
+}
+
+bool ParseReal(const std::string& text, double& value)
+{
+    const char* first = text.data();
+    const char* last = first + text.size();
+    auto [ptr, ec] = std::from_chars(first, last, value);
+    return !text.empty() && ec == std::errc() && ptr == last && std::isfinite(value);
+}
+
+}  // namespace
+
+int Usage(std::ostream& err, const std::string& problem)
+{
+    err << "quavel-cli: " << problem << "\n" << kMore << "\n";
+    return kExitUsage;
+}
+
+// --c-array takes its NAME only when it follows as a word that cannot be a file (no '.' or '/'),
+// and --trim-silence its level only after '=': both are made plain here, before the parser, so
+// that neither ever swallows a file name. Everything after "--" is a file.
+void Normalise(const std::vector<std::string>& in, std::vector<std::string>& out, CArgs& a,
+               std::vector<std::string>& afterDashes)
+{
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const std::string& s = in[i];
+        if (s == "--") {
+            afterDashes.assign(in.begin() + static_cast<std::ptrdiff_t>(i) + 1, in.end());
+            return;
+        }
+        if (s == "--c-array") {
+            a.bCArray = true;
+            if (i + 1 < in.size() && (in[i + 1].empty() || (in[i + 1][0] != '-' && in[i + 1].find_first_of("./") == std::string::npos)))
+                a.arrayName = in[++i];
+        } else if (s.rfind("--c-array=", 0) == 0) {
+            a.bCArray = true;
+            a.arrayName = s.substr(10);
+        } else if (s == "--trim-silence") {
+            a.trimDb = kDefaultTrimDb;
+        } else if (s.rfind("--trim-silence=", 0) == 0) {
+            a.trimDb = s.substr(15);
+        } else {
+            out.push_back(s);
+        }
+    }
+}
+
+// The options both commands take: the rate and the pipeline's choices.
+namespace {
+
+void AddRateAndPipeline(CLI::App& cmd, CArgs& a)
+{
+    cmd.add_option("--rate", a.strRate,
+                   "target sample rate in Hz: 1 up to the file's own rate, or 8000; with --hq 1000 to 384000")
+        ->type_name("HZ")
+        ->default_str("8000");
+    const auto* group = "Filtered conversion (each of these implies --hq)";
+    cmd.add_flag("--hq", a.bHq,
+                 "the filtered conversion: any format libsndfile reads, resampled with libsoxr, normalised, dithered")
+        ->group(group);
+    cmd.add_option("--channel", a.strChannel, "which channel: left (channel 1), right, or mix (their average)")
+        ->type_name("left|right|mix")
+        ->default_str("mix")
+        ->group(group);
+    cmd.add_option("--dither", a.strDither, "tpdf (triangular dither) or none (plain rounding)")
+        ->type_name("tpdf|none")
+        ->default_str("tpdf")
+        ->group(group);
+    cmd.add_flag("--no-normalize", a.bNoNormalize, "keep the level (a peak above full scale is still scaled down)")
+        ->group(group);
+    // Taken out of the arguments before the parser (Normalise); here for the help.
+    cmd.add_option("--trim-silence", a.trimDb, "cut the leading and trailing parts quieter than DB dBFS")
+        ->type_name("[=DB]")
+        ->default_str(kDefaultTrimDb)
+        ->group(group);
+    cmd.add_option("--fade", a.strFade, "fade in and out over MS milliseconds")->type_name("MS")->default_str("0")->group(group);
+    cmd.add_option("--sample-format", a.strSampleFormat,
+                   "u8 (unsigned 8-bit), s8 (two's complement 8-bit), s16 (16-bit little-endian, two records a sample), "
+                   "ulaw (G.711 mu-law, a byte a sample) or ima4 (IMA ADPCM, two samples a byte)")
+        ->type_name("u8|s8|s16|ulaw|ima4")
+        ->default_str("u8")
+        ->group(group);
+    cmd.add_option("--loop", a.strLoop,
+                   "the C header's loop, in seconds of the sound written (0.25:1.5); wins over the file's own loop")
+        ->type_name("START:END")
+        ->group(group);
+}
+
+}  // namespace
+
+std::unique_ptr<CLI::App> MakeParser(CArgs& a)
+{
+    auto app = std::make_unique<CLI::App>(kSynopsis, "quavel-cli");
+    app->footer(kFooter);
+    app->set_help_flag("-h,--help", "show this help (also after a command: quavel-cli convert --help)");
+    app->set_version_flag("--version", "quavel-cli " QUAVEL_VERSION, "show the version");
+    app->require_subcommand(0, 1);
+
+    CLI::App* info = app->add_subcommand("info", "show the file's format and what the output will hold");
+    info->add_option("INPUT", a.operands, "the sound file ('-': standard input)");
+    info->add_flag("--json", a.bJson, "the read-out as a JSON object");
+    AddRateAndPipeline(*info, a);
+
+    CLI::App* convert = app->add_subcommand("convert", "write the hex text, or a C header");
+    convert->add_option("FILES", a.operands, "INPUT OUTPUT, or INPUT... and a folder")->type_name("INPUT... OUTPUT");
+    // Taken out of the arguments before the parser (Normalise); here for the help.
+    convert->add_option("--c-array", a.arrayName,
+                        "write a C header: NAME_RATE, NAME_LENGTH and the array NAME; without NAME (always with "
+                        "several inputs) the name is made from the file's name")
+        ->type_name("[NAME]");
+    convert->add_flag("--progmem", a.bProgmem, "with --c-array: keep the array in flash on AVR (PROGMEM)");
+    convert->add_option("--per-line", a.strPerLine, "with --c-array: values on a line, 1 to 4096")
+        ->type_name("N")
+        ->default_str("16");
+    convert->add_option("--preview", a.strPreview, "also write a WAV of what the board will play")->type_name("FILE");
+    convert->add_option("-o,--output-dir", a.strOutputDir, "convert every input into DIR (made if missing)")
+        ->type_name("DIR");
+    convert->add_option("-j,--jobs", a.strJobs, "files converted at the same time")
+        ->type_name("N")
+        ->default_str("the number of cores");
+    convert->add_flag("-v,--verbose", a.bVerbose, "say what was written");
+    AddRateAndPipeline(*convert, a);
+
+    CLI::App* bank = app->add_subcommand(
+        "bank", "write one C header with several sounds (as --hq converts them) and a table to pick them by number");
+    bank->add_option("FILES", a.operands, "the header, then the sounds")->type_name("OUT.h INPUT...");
+    bank->add_option("--name", a.strBankName, "the bank's name: BANK_COUNT, BANK_sounds, BANK_begin ...")
+        ->type_name("BANK")
+        ->default_str("made from OUT.h");
+    bank->add_flag("--progmem", a.bProgmem, "keep the arrays in flash on AVR (PROGMEM)");
+    bank->add_option("--per-line", a.strPerLine, "values on a line, 1 to 4096")->type_name("N")->default_str("16");
+    bank->add_flag("-v,--verbose", a.bVerbose, "say what was written");
+    AddRateAndPipeline(*bank, a);
+
+    for (CLI::App* cmd : {convert, bank}) {
+        const auto* group = "Flash budget";
+        cmd->add_option("--budget", a.strBudget, "refuse an output of more data bytes than this (K = 1024, M = 1048576)")
+            ->type_name("BYTES")
+            ->group(group);
+        std::string boards;
+        for (const CBoard& b : Boards())
+            boards += std::string(boards.empty() ? "" : ", ") + b.pszOption + " " + WithThousands(b.nFlash);
+        cmd->add_option("--board", a.strBoard, "the budget of a board's whole flash: " + boards)
+            ->type_name("NAME")
+            ->group(group);
+    }
+    for (CLI::App* cmd : {info, convert, bank})
+        cmd->set_help_flag("-h,--help", "show this help");
+    return app;
+}
+
+// CLI11's account of a usage error, as one line naming the option and what it takes.
+std::string ParseProblem(const CLI::ParseError& e)
+{
+    const std::string what = e.what();
+    if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
+        // "The following argument was not expected: X" or "... arguments were not expected: X Y"
+        const auto colon = what.find(": ");
+        std::string first = colon == std::string::npos ? what : what.substr(colon + 2);
+        first = first.substr(0, first.find(' '));
+        if (!first.empty() && first[0] == '-' && first != "-")
+            return "unknown option '" + first + "'";
+        return "unexpected argument '" + first + "'";
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) {
+        const std::string option = what.substr(0, what.find(':'));
+        static const std::map<std::string, std::string> kTakes = {
+            {"--rate", "a whole number of hertz"}, {"--channel", "left, right or mix"}, {"--dither", "tpdf or none"},
+            {"--fade", "milliseconds"}, {"--sample-format", "u8, s8, s16, ulaw or ima4"}, {"--loop", "START:END in seconds"},
+            {"--per-line", "a whole number from 1 to 4096"}, {"--preview", "a file name"}, {"--output-dir", "a folder"},
+            {"--jobs", "a whole number from 1 up"}, {"--budget", "a number of bytes (32256, 32K, 2M)"},
+            {"--board", "a board's name"}, {"--name", "a C name"}};
+        const auto it = kTakes.find(option);
+        return option + " needs a value" + (it == kTakes.end() ? std::string() : ": " + it->second);
+    }
+    return what;
+}
+
+std::string CheckChoices(const CArgs& a, CChoices& c)
+{
+    if (!a.strRate.empty()) {
+        std::int64_t rate = 0;
+        if (!ParseInteger(a.strRate, rate))
+            return "--rate takes a whole number of hertz, not '" + a.strRate + "'";
+        c.nRate = rate;
+    }
+    const bool filtered = a.bHq || !a.strChannel.empty() || !a.strDither.empty() || a.bNoNormalize || a.trimDb ||
+            !a.strFade.empty() || !a.strSampleFormat.empty() || !a.strLoop.empty();
+    c.eMode = filtered ? EMode::Filtered : EMode::Exact;
+    CHqOptions& hq = c.options.hq;
+    if (!a.strChannel.empty()) {
+        static const std::map<std::string, EChannelChoice> kChannels = {
+            {"left", EChannelChoice::Left}, {"right", EChannelChoice::Right}, {"mix", EChannelChoice::Mix}};
+        const auto it = kChannels.find(a.strChannel);
+        if (it == kChannels.end())
+            return "--channel takes left, right or mix, not '" + a.strChannel + "'";
+        hq.eChannel = it->second;
+    }
+    if (!a.strDither.empty()) {
+        if (a.strDither != "tpdf" && a.strDither != "none")
+            return "--dither takes tpdf or none, not '" + a.strDither + "'";
+        hq.eDither = a.strDither == "tpdf" ? EDither::Tpdf : EDither::None;
+    }
+    hq.bNormalize = !a.bNoNormalize;
+    if (a.trimDb) {
+        double db = 0;
+        if (!ParseReal(*a.trimDb, db) || db > 0 || db < -200)
+            return "--trim-silence takes a level in dBFS from -200 to 0 (--trim-silence=-50), not '" + *a.trimDb + "'";
+        hq.bTrimSilence = true;
+        hq.dTrimDb = db;
+    }
+    if (!a.strFade.empty()) {
+        double ms = 0;
+        if (!ParseReal(a.strFade, ms) || ms < 0 || ms > 3600000)
+            return "--fade takes milliseconds (0 or more), not '" + a.strFade + "'";
+        hq.dFadeMs = ms;
+    }
+    if (!a.strSampleFormat.empty()) {
+        const auto format = SampleFormatFromName(a.strSampleFormat);
+        if (!format)
+            return "--sample-format takes u8, s8, s16, ulaw or ima4, not '" + a.strSampleFormat + "'";
+        hq.eFormat = *format;
+    }
+    if (!a.strLoop.empty()) {
+        const auto colon = a.strLoop.find(':');
+        double from = 0, to = 0;
+        if (colon == std::string::npos || !ParseReal(a.strLoop.substr(0, colon), from) ||
+            !ParseReal(a.strLoop.substr(colon + 1), to) || from < 0 || from >= to)
+            return "--loop takes START:END in seconds with 0 <= START < END (--loop 0.25:1.5), not '" + a.strLoop + "'";
+        hq.bLoop = true;
+        hq.dLoopStart = from;
+        hq.dLoopEnd = to;
+    }
+    if (filtered) {
+        const std::int64_t rate = c.nRate.value_or(kDefaultTargetRate);
+        if (rate < kHqMinRate || rate > kHqMaxRate)
+            return "--rate takes " + std::to_string(kHqMinRate) + " to " + std::to_string(kHqMaxRate) +
+                   " Hz with --hq, not " + std::to_string(rate);
+        hq.nTargetRate = c.options.nRate = static_cast<std::int32_t>(rate);
+    }
+    if (!a.strPerLine.empty()) {
+        std::int64_t n = 0;
+        if (!ParseInteger(a.strPerLine, n) || n < 1 || n > kMaxPerLine)
+            return "--per-line takes a whole number from 1 to " + std::to_string(kMaxPerLine) + ", not '" + a.strPerLine + "'";
+        c.nPerLine = static_cast<std::size_t>(n);
+    }
+    if (!a.strBudget.empty() && !a.strBoard.empty())
+        return "--budget and --board both set a budget: give one";
+    if (!a.strBudget.empty()) {
+        std::string error;
+        c.nBudget = ParseBudget(a.strBudget, error);
+        if (!c.nBudget)
+            return error;
+    }
+    if (!a.strBoard.empty()) {
+        const CBoard* board = FindBoard(a.strBoard);
+        if (!board) {
+            std::string names;
+            for (const CBoard& b : Boards())
+                names += std::string(names.empty() ? "" : ", ") + b.pszOption;
+            return "--board takes " + names + ", not '" + a.strBoard + "'";
+        }
+        c.nBudget = board->nFlash;
+        c.strBoard = board->pszName;
+    }
+    if (!a.strJobs.empty()) {
+        std::int64_t n = 0;
+        if (!ParseInteger(a.strJobs, n) || n < 1 || n > 4096)
+            return "--jobs takes a whole number from 1 up, not '" + a.strJobs + "'";
+        c.nJobs = static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+}  // namespace quavel::cli

@@ -1,0 +1,75 @@
+// The command line's words: the options as CLI11 parses them, and the choices they make, checked.
+#pragma once
+
+#include "cli/Cli.h"
+#include "convert/Conversion.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+class ParseError;
+}  // namespace CLI
+
+namespace quavel::cli {
+
+struct CArgs {
+    std::string strCommand;
+    std::vector<std::string> operands;
+    std::string strRate;
+    bool bJson = false;
+    bool bCArray = false;
+    std::optional<std::string> arrayName;  // given with --c-array
+    bool bProgmem = false;
+    std::string strPerLine;
+    std::string strPreview;
+    std::string strOutputDir;
+    std::string strJobs;
+    bool bVerbose = false;
+    // The filtered pipeline.
+    bool bHq = false;
+    std::string strChannel;
+    std::string strDither;
+    bool bNoNormalize = false;
+    std::optional<std::string> trimDb;
+    std::string strFade;
+    std::string strSampleFormat;
+    // The flash budget, and the bank.
+    std::string strBudget;
+    std::string strBoard;
+    std::string strBankName;
+    std::string strLoop;
+};
+
+// What the arguments ask of one conversion, checked.
+struct CChoices {
+    EMode eMode = EMode::Exact;
+    CConvertOptions options;
+    std::optional<std::int64_t> nRate;  // as given; the exact conversion checks it against the file
+    std::size_t nPerLine = 16;
+    std::size_t nJobs = 0;  // 0: every core
+    std::optional<std::uint64_t> nBudget;
+    std::string strBoard;   // the board's name, for messages
+};
+
+// A usage problem: one line, and where to read more. Returns kExitUsage.
+int Usage(std::ostream& err, const std::string& problem);
+
+// --c-array takes its NAME only when it follows as a word that cannot be a file, --trim-silence
+// its level only after '=': both are taken out of in before the parser (the rest goes to out,
+// what follows "--" to afterDashes).
+void Normalise(const std::vector<std::string>& in, std::vector<std::string>& out, CArgs& a,
+               std::vector<std::string>& afterDashes);
+std::unique_ptr<CLI::App> MakeParser(CArgs& a);
+// CLI11's account of a usage error, as one line naming the option and what it takes.
+std::string ParseProblem(const CLI::ParseError& e);
+// The choices of a, or the usage problem that stops them.
+std::string CheckChoices(const CArgs& a, CChoices& c);
+
+}  // namespace quavel::cli

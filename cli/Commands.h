@@ -1,0 +1,42 @@
+// The three commands of quavel-cli, over the conversion layer (convert/).
+#pragma once
+
+#include "cli/Args.h"
+
+#include <iosfwd>
+#include <string>
+
+namespace quavel::cli {
+
+int Info(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out, std::ostream& err);
+int Convert(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out, std::ostream& err);
+int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err);
+
+// Whether two paths name one file: the same device and inode where both exist (so links and
+// other spellings count), otherwise the same path once made absolute.
+bool SameFile(const std::string& a, const std::string& b);
+
+// The name a message gives a file.
+std::string Shown(const std::string& path);
+
+// The target rate the choices ask of an opened conversion, or the usage problem when the source
+// does not allow it.
+std::string TargetRate(const IConversion& conversion, const CChoices& c, std::int32_t& rate);
+
+// Standard input as a file of its own while the work lasts: both conversions read their input
+// more than once. Removed afterwards, also on failure.
+class CSpooledInput {
+public:
+    CSpooledInput() = default;
+    ~CSpooledInput();
+    CSpooledInput(const CSpooledInput&) = delete;
+    CSpooledInput& operator=(const CSpooledInput&) = delete;
+    // The path to read: path itself, or the spooled copy of in when path is "-". Empty with
+    // problem set when standard input could not be kept.
+    std::string Take(const std::string& path, std::istream& in, std::string& problem);
+
+private:
+    std::string m_strPath;
+};
+
+}  // namespace quavel::cli

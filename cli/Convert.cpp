@@ -1,0 +1,239 @@
+#include "cli/Commands.h"
+
+#include "cli/Explain.h"
+#include "convert/Readout.h"
+#include "convert/SinkChain.h"
+#include "output/CName.h"
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <ostream>
+#include <sstream>
+#include <thread>
+
+namespace quavel::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One conversion: input to output ('-': the stream out).
+struct CJob {
+    std::string strInput;
+    std::string strOutput;
+    std::string strArrayName;  // with --c-array
+    std::string strPreview;    // empty: none
+};
+
+struct CJobResult {
+    int nCode = kExitFailed;
+    std::string strUsage;                 // a usage problem found only once the file is open
+    std::vector<std::string> messages;    // explained, one line each
+    std::string strWritten;               // for --verbose
+};
+
+// The outputs a job writes, as the sink chain makes them.
+COutputSpec OutputSpec(const CArgs& a, const CChoices& c, const CJob& job)
+{
+    COutputSpec spec;
+    spec.strPath = job.strOutput;
+    spec.bCArray = a.bCArray;
+    spec.strArrayName = job.strArrayName;
+    spec.strSourceName = job.strInput == "-" ? "stdin" : job.strInput;
+    spec.bProgmem = a.bProgmem;
+    spec.nPerLine = c.nPerLine;
+    spec.strPreview = job.strPreview;
+    spec.nBudget = c.nBudget;
+    spec.strBoard = c.strBoard;
+    return spec;
+}
+
+CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::istream& in, std::ostream& out)
+{
+    CJobResult result;
+    CExplainContext context;
+    context.strInput = job.strInput;
+    context.strOutput = job.strOutput;
+    context.eMode = c.eMode;
+    std::vector<CMessage> said;
+    // What the messages are explained from after the work: alive until then.
+    CSpooledInput spool;
+    std::unique_ptr<IConversion> conversion;
+    {
+        CMessageScope scope([&said](const CMessage& m) { said.push_back(m); });
+        std::string problem;
+        context.strInputPath = spool.Take(job.strInput, in, problem);
+        if (context.strInputPath.empty()) {
+            result.messages.push_back(problem);
+            return result;
+        }
+        conversion = OpenConversion(c.eMode, context.strInputPath, c.options);
+        context.pConversion = conversion.get();
+        if (conversion->Opened()) {
+            CConvertOptions options = c.options;
+            if (result.strUsage = TargetRate(*conversion, c, options.nRate); !result.strUsage.empty()) {
+                result.nCode = kExitUsage;
+                return result;
+            }
+            conversion->SetOptions(options);
+            const CRunOutcome r = RunConversion(*conversion, OutputSpec(a, c, job), &out);
+            if (r.eResult == EExportResult::Written) {
+                result.nCode = kExitOk;
+                result.strWritten = Shown(job.strInput) + " -> " + (job.strOutput == "-" ? "standard output" : job.strOutput) +
+                                    ": " + std::to_string(r.nBytes) + " records, " + std::to_string(options.nRate) +
+                                    " Hz, " + SecondsText(r.nSamples, options.nRate) + " s";
+            }
+        }
+    }
+    for (const auto& s : said)
+        result.messages.push_back(Explain(s, context));
+    return result;
+}
+
+// A usage problem when an output of a job would be written over an input or over another output.
+std::string OverwriteProblem(const std::vector<CJob>& jobs, const std::vector<std::string>& inputs)
+{
+    for (const CJob& job : jobs) {
+        for (const std::string& input : inputs) {
+            if (SameFile(job.strOutput, input))
+                return "the output " + job.strOutput + " is the input " + input + ": it would be lost; choose another name";
+            if (!job.strPreview.empty() && SameFile(job.strPreview, input))
+                return "--preview " + job.strPreview + " is the input " + input + ": it would be lost; choose another name";
+        }
+        if (!job.strPreview.empty() && (job.strPreview == "-" || SameFile(job.strPreview, job.strOutput)))
+            return "--preview needs a file of its own, not the output";
+    }
+    return {};
+}
+
+void Report(const CJob& job, const CJobResult& r, std::ostream& err)
+{
+    for (const std::string& m : r.messages)
+        err << "quavel-cli: " << Shown(job.strInput) << ": " << m << "\n";
+    err << std::flush;
+}
+
+int ConvertBatch(const CArgs& a, const CChoices& c, const std::vector<std::string>& inputs, const std::string& dir,
+                 std::istream& in, std::ostream& out, std::ostream& err)
+{
+    if (a.arrayName && inputs.size() > 1)
+        return Usage(err, "--c-array NAME names one array; with several inputs the names are made from the file names");
+    if (!a.strPreview.empty())
+        return Usage(err, "--preview writes one file: it takes one input and one OUTPUT");
+    if (std::count(inputs.begin(), inputs.end(), "-") > 0 && inputs.size() > 1)
+        return Usage(err, "standard input ('-') is one input: it cannot be part of a batch");
+
+    std::vector<CJob> jobs;
+    std::map<std::string, std::string> taken;  // output -> the input that writes it
+    std::vector<std::string> clashes(inputs.size());
+    const std::string folder = dir.back() == '/' ? dir : dir + "/";
+    const std::vector<std::string> names = CNamesFromFileNames(inputs);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const std::string stem = inputs[i] == "-" ? "stdin" : fs::path(inputs[i]).stem().string();
+        CJob job{inputs[i], folder + stem + (a.bCArray ? ".h" : ".txt"), {}, {}};
+        if (a.bCArray)
+            job.strArrayName = a.arrayName ? *a.arrayName : names[i];
+        if (auto [it, fresh] = taken.emplace(job.strOutput, job.strInput); !fresh)
+            clashes[i] = job.strOutput + " is already the output of " + it->second;
+        jobs.push_back(std::move(job));
+    }
+    if (std::string problem = OverwriteProblem(jobs, inputs); !problem.empty())
+        return Usage(err, problem);
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        const fs::path parent = fs::path(dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir).parent_path();
+        if (!parent.empty() && !fs::is_directory(parent, ec))
+            return Usage(err, "the output folder '" + dir + "' cannot be made: '" + parent.string() + "' does not exist");
+        if (!fs::create_directory(dir, ec) && !fs::is_directory(dir)) {
+            err << "quavel-cli: " << dir << ": cannot make the output folder (" << ec.message() << ")\n";
+            return kExitFailed;
+        }
+    }
+
+    std::size_t workers = c.nJobs ? c.nJobs : std::max(1u, std::thread::hardware_concurrency());
+    workers = std::clamp<std::size_t>(workers, 1, jobs.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> failed{0};
+    std::mutex report;
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < jobs.size();) {
+            const CJob& job = jobs[i];
+            CJobResult r;
+            if (!clashes[i].empty()) {
+                r.messages.push_back(clashes[i]);
+            } else {
+                std::ostringstream unused;
+                r = ConvertOne(a, c, job, in, unused);
+                if (!r.strUsage.empty())
+                    r.messages.push_back(r.strUsage);
+            }
+            std::lock_guard lock(report);
+            if (r.nCode == kExitOk) {
+                out << job.strInput << " -> " << job.strOutput << "\n" << std::flush;
+            } else {
+                ++failed;
+                Report(job, r, err);
+            }
+        }
+    };
+    std::vector<std::jthread> pool;
+    for (std::size_t w = 1; w < workers; ++w)
+        pool.emplace_back(work);
+    work();
+    pool.clear();
+    if (failed > 0) {
+        err << "quavel-cli: " << failed << " of " << jobs.size() << " files failed\n";
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+bool NamesAFolder(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && path != "-" && (path.back() == '/' || fs::is_directory(path, ec));
+}
+
+}  // namespace
+
+int Convert(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out, std::ostream& err)
+{
+    if (a.arrayName)
+        if (std::string problem = CNameProblem(*a.arrayName); !problem.empty())
+            return Usage(err, "--c-array: " + problem);
+    if (!a.bCArray && (a.bProgmem || !a.strPerLine.empty()))
+        return Usage(err, "--progmem and --per-line go with --c-array");
+
+    const auto& ops = a.operands;
+    if (!a.strOutputDir.empty()) {
+        if (ops.empty())
+            return Usage(err, "convert -o DIR takes one or more INPUT files");
+        return ConvertBatch(a, c, ops, a.strOutputDir, in, out, err);
+    }
+    if (ops.size() >= 2 && NamesAFolder(ops.back()))
+        return ConvertBatch(a, c, {ops.begin(), ops.end() - 1}, ops.back(), in, out, err);
+    if (ops.size() != 2)
+        return Usage(err, ops.size() < 2 ? "convert takes INPUT and OUTPUT"
+                                         : "several inputs need a folder to write to: -o DIR");
+    CJob job{ops[0], ops[1], {}, a.strPreview};
+    if (a.bCArray) {
+        // Standard input has no name to make one from: the output's name serves.
+        const std::string& named = job.strInput == "-" ? (job.strOutput == "-" ? std::string("sound") : job.strOutput) : job.strInput;
+        job.strArrayName = a.arrayName ? *a.arrayName : CNameFromFileName(named);
+    }
+    if (std::string problem = OverwriteProblem({job}, {job.strInput}); !problem.empty())
+        return Usage(err, problem);
+    if (job.strInput == "-" && job.strPreview == "-")
+        return Usage(err, "--preview needs a file of its own");
+    CJobResult r = ConvertOne(a, c, job, in, out);
+    if (r.nCode == kExitUsage)
+        return Usage(err, r.strUsage);
+    Report(job, r, err);
+    if (r.nCode == kExitOk && a.bVerbose)
+        err << r.strWritten << "\n";
+    return r.nCode;
+}
+
+}  // namespace quavel::cli

@@ -1,0 +1,181 @@
+#include "cli/Commands.h"
+
+#include "cli/Explain.h"
+#include "convert/Readout.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <ostream>
+#include <vector>
+
+namespace quavel::cli {
+namespace {
+
+const ESampleFormat kSizeFormats[] = {ESampleFormat::U8, ESampleFormat::Ulaw, ESampleFormat::Ima4};
+
+// What info says of a source: both readers' view of it and what each conversion makes of it.
+struct CInfo {
+    std::unique_ptr<IConversion> exact;     // the exact reader's open
+    std::unique_ptr<IConversion> filtered;  // libsndfile's
+    std::vector<CMessage> exactFaults;
+    std::string strSoundError;              // why libsndfile cannot read it
+    std::int32_t nRate = 0;
+    std::string strExactReason;             // empty: the exact conversion writes it
+    std::optional<std::uint64_t> records;   // what convert writes in the chosen mode
+    std::optional<std::uint64_t> samples;   // what the filtered conversion writes, where it reads the file
+};
+
+// Opens the source with both readers. false when neither reads it (the reasons are said).
+bool OpenBoth(const std::string& path, CInfo& info, CExplainContext& context, const std::string& input,
+              std::ostream& err)
+{
+    {
+        CMessageScope scope([&info](const CMessage& m) { info.exactFaults.push_back(m); });
+        info.exact = OpenConversion(EMode::Exact, path);
+    }
+    {
+        CMessageScope scope([&info](const CMessage& m) { info.strSoundError = m.fault.strDetail; });
+        info.filtered = OpenConversion(EMode::Filtered, path);
+    }
+    context.pConversion = info.exact.get();
+    if (info.exact->Opened() || info.filtered->Opened())
+        return true;
+    for (const auto& m : info.exactFaults)
+        err << "quavel-cli: " << Shown(input) << ": " << Explain(m, context) << "; libsndfile cannot read it either: "
+            << info.strSoundError << "\n";
+    return false;
+}
+
+// The counts, in the chosen mode and in the filtered one. false when the chosen one cannot read
+// the file to its end (the reason is said).
+bool Count(const CChoices& c, CInfo& info, const std::string& input, std::ostream& err)
+{
+    CConvertOptions options = c.options;
+    options.nRate = info.nRate;
+    info.exact->SetOptions(options);
+    info.filtered->SetOptions(options);
+    if (c.eMode == EMode::Filtered) {
+        std::vector<CMessage> said;
+        {
+            CMessageScope scope([&said](const CMessage& m) { said.push_back(m); });
+            info.samples = info.filtered->Count();
+        }
+        if (!info.samples) {
+            err << "quavel-cli: " << Shown(input) << ": cannot be read: " << (said.empty() ? "" : said[0].fault.strDetail) << "\n";
+            return false;
+        }
+        info.records = BytesForSamples(c.options.hq.eFormat, *info.samples);
+        return true;
+    }
+    info.records = info.exact->Opened() ? info.exact->Count() : std::nullopt;
+    const CMessageScope quiet([](const CMessage&) {});
+    if (info.filtered->Opened())
+        info.samples = info.filtered->Count();
+    return true;
+}
+
+void PrintJson(const std::string& input, const CInfo& info, std::ostream& out)
+{
+    nlohmann::ordered_json j;
+    j["path"] = input;
+    const CSourceFacts& facts = info.exact->Opened() ? info.exact->Facts() : info.filtered->Facts();
+    j["sample_rate"] = facts.nRate;
+    j["channels"] = facts.nChannels;
+    if (info.exact->Opened()) {
+        const CReadout r = info.exact->Readout();
+        j["bits_per_sample"] = facts.nBits;
+        j["data_size"] = facts.nBytes;
+        j["length_sec"] = r.dLength;
+        j["target_rate"] = info.nRate;
+        j["output_size"] = r.nOutputSize;
+        j["sample_period_us"] = SamplePeriod(info.nRate);
+    } else {
+        // In hundredths of a second, as the text and the window show a length.
+        j["length_sec"] = InHundredths(facts.nRate > 0 ? static_cast<double>(facts.nFrames) / facts.nRate : 0.0);
+        j["target_rate"] = info.nRate;
+    }
+    const bool probed = info.filtered->Opened();
+    j["format"] = probed ? info.filtered->Facts().strFormat : "WAV (libsndfile: " + info.strSoundError + ")";
+    j["frames"] = probed ? info.filtered->Facts().nFrames : info.exact->Facts().nFrames;
+    j["exact_conversion"] = info.strExactReason.empty();
+    j["exact_reason"] = info.strExactReason.empty() ? nlohmann::json(nullptr) : nlohmann::json(info.strExactReason);
+    j["records"] = info.records ? nlohmann::json(*info.records) : nlohmann::json(nullptr);
+    if (info.samples) {
+        nlohmann::ordered_json bytes;
+        for (ESampleFormat f : kSizeFormats)
+            bytes[SampleFormatName(f)] = BytesForSamples(f, *info.samples);
+        j["bytes"] = bytes;
+    }
+    out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+}
+
+void PrintText(const CChoices& c, const CInfo& info, std::ostream& out)
+{
+    const bool probed = info.filtered->Opened();
+    if (info.exact->Opened()) {
+        const CReadout r = info.exact->Readout();
+        out << "Sample per sec: " << r.strSampleRate << " Hz\n"
+            << "Channel: " << r.strChannels << "\n"
+            << "Bit per sample: " << r.strBits << "\n"
+            << "Size: " << r.strDataSize << " Bytes\n"
+            << "Length: " << r.strLength << " Sec\n"
+            << "Output size: " << r.strOutputSize << " Bytes\n"
+            << "Sample duration: " << r.strPeriod << " MicroSec\n";
+    } else {
+        const CSourceFacts& facts = info.filtered->Facts();
+        out << "Sample per sec: " << facts.nRate << " Hz\n"
+            << "Channel: " << facts.nChannels << "\n"
+            << "Length: " << SecondsText(facts.nFrames, facts.nRate) << " Sec\n";
+    }
+    const std::string exactLine = info.strExactReason.empty() ? "yes" : "no: " + info.strExactReason + "; --hq converts it";
+    out << "Format: " << (probed ? info.filtered->Facts().strFormat : "WAV (libsndfile: " + info.strSoundError + ")") << "\n"
+        << "Frames: " << (probed ? info.filtered->Facts().nFrames : info.exact->Facts().nFrames) << "\n"
+        << "Exact conversion: " << exactLine << "\n"
+        << "Records: " << (info.records ? std::to_string(*info.records) : std::string("none")) << " ("
+        << (c.eMode == EMode::Filtered ? "--hq" : "exact") << ", " << info.nRate << " Hz)\n";
+    if (info.samples)
+        out << "Bytes u8/ulaw/ima4: " << BytesForSamples(kSizeFormats[0], *info.samples) << " / "
+            << BytesForSamples(kSizeFormats[1], *info.samples) << " / " << BytesForSamples(kSizeFormats[2], *info.samples)
+            << " (--hq, " << info.nRate << " Hz)\n";
+}
+
+}  // namespace
+
+int Info(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out, std::ostream& err)
+{
+    if (a.operands.size() != 1)
+        return Usage(err, a.operands.empty() ? "info takes one INPUT" : "info takes one INPUT, not " + std::to_string(a.operands.size()));
+    const std::string& input = a.operands[0];
+    CExplainContext context;
+    context.strInput = input;
+    context.eMode = c.eMode;
+    CSpooledInput spool;
+    std::string problem;
+    context.strInputPath = spool.Take(input, in, problem);
+    if (context.strInputPath.empty()) {
+        err << "quavel-cli: " << Shown(input) << ": " << problem << "\n";
+        return kExitFailed;
+    }
+    CInfo info;
+    if (!OpenBoth(context.strInputPath, info, context, input, err))
+        return kExitFailed;
+
+    const IConversion& chosen = c.eMode == EMode::Exact ? *info.exact : *info.filtered;
+    info.nRate = static_cast<std::int32_t>(c.nRate.value_or(kDefaultTargetRate));
+    if (chosen.Opened())
+        if (std::string range = TargetRate(chosen, c, info.nRate); !range.empty())
+            return Usage(err, range);
+    if (!Count(c, info, input, err))
+        return kExitFailed;
+    info.strExactReason = info.exact->Opened() ? info.exact->Problem()
+                                               : WaveFileProblem(info.exactFaults.empty() ? CFault{} : info.exactFaults[0].fault,
+                                                                 context.strInputPath);
+    if (a.bJson)
+        PrintJson(input, info, out);
+    else
+        PrintText(c, info, out);
+    return kExitOk;
+}
+
+}  // namespace quavel::cli

@@ -1,0 +1,94 @@
+// One conversion of one source, whichever it is: the exact conversion (the dialog's SAVE, byte
+// for byte) or the filtered one. A front end opens a source in the mode it chose, asks for its
+// facts and its count, runs it into the sink chain its output spec makes (convert/SinkChain.h) and
+// reads the source for its waveform; it never branches on the mode beyond choosing it. Faults are
+// reported through the message channel as values (base/Message.h).
+#pragma once
+
+#include "base/ByteSource.h"
+#include "export/Arithmetic.h"
+#include "output/CArray.h"
+#include "output/SampleFormat.h"
+#include "output/SampleSink.h"
+#include "pipeline/Pipeline.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quavel {
+
+enum class EMode { Exact, Filtered };
+
+// What the conversion is asked to make: the target rate and, for the filtered conversion, its
+// choices (their nTargetRate follows nRate).
+struct CConvertOptions {
+    std::int32_t nRate = kDefaultTargetRate;
+    CHqOptions hq;
+};
+
+// What a source is, from one open, whichever reader read it.
+struct CSourceFacts {
+    std::int32_t nRate = 0;
+    std::int32_t nChannels = 0;
+    std::int32_t nBits = 0;      // where the coding has a width; else 0
+    std::uint64_t nFrames = 0;   // per channel
+    std::uint64_t nBytes = 0;    // the exact reader: the data chunk's; libsndfile: the file's
+    std::string strFormat;       // libsndfile's description ("WAV, 16-bit PCM"), where it reads the file
+};
+
+using SourceBlockFn = std::function<bool(const float* samples, std::size_t count)>;
+
+class IConversion {
+public:
+    virtual ~IConversion() = default;
+
+    virtual EMode Mode() const = 0;
+    // false when the source could not be opened: the fault has been reported.
+    virtual bool Opened() const = 0;
+    virtual const CSourceFacts& Facts() const = 0;
+    // The target rates this source allows in this mode.
+    virtual CRateRange Rates() const = 0;
+    // The read-out the window shows, at the options' rate.
+    virtual CReadout Readout() const = 0;
+
+    void SetOptions(const CConvertOptions& options)
+    {
+        m_options = options;
+        m_options.hq.nTargetRate = options.nRate;
+    }
+    const CConvertOptions& Options() const { return m_options; }
+    // The format the output's bytes are in.
+    ESampleFormat Format() const { return Mode() == EMode::Exact ? ESampleFormat::U8 : m_options.hq.eFormat; }
+
+    // Why the conversion refuses this source with these options (English, for the command line's
+    // read-out), or empty when it writes it.
+    virtual std::string Problem() const = 0;
+    // Whether Run refuses this source with these options whatever the output: it then reports why
+    // without an output being made.
+    virtual bool RefusesSource() const = 0;
+    // The samples Run writes; nullopt where it refuses or cannot tell (a fault was reported
+    // where there is one). It may read the whole source.
+    virtual std::optional<std::uint64_t> Count() = 0;
+    // The C header's facts; shownName is the file's name as the comment gives it.
+    virtual CCArrayFormat ArrayFormat(const std::string& name, const std::string& shownName) const = 0;
+    virtual EExportResult Run(ISampleSink& sink, const ExportProgress& progress = {}) = 0;
+    // The source as one channel of values from -1 to 1, block by block (block returns false to
+    // stop): the channel the conversion takes. false when it cannot be read (error: the reason,
+    // where there is one) or when block stopped.
+    virtual bool ReadSource(const SourceBlockFn& block, std::string& error) = 0;
+    // The input as it is open, so that no output is ever written over it; nullptr where the
+    // conversion reads the file by name.
+    virtual const IByteSource* Reading() const = 0;
+
+protected:
+    CConvertOptions m_options;
+};
+
+// Opens path for a conversion in mode; the options can change afterwards (SetOptions).
+std::unique_ptr<IConversion> OpenConversion(EMode mode, const std::string& path, const CConvertOptions& options = {});
+
+}  // namespace quavel

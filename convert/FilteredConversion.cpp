@@ -1,0 +1,93 @@
+// The filtered conversion behind the common face: whatever libsndfile reads, through the pipeline.
+#include "convert/Conversions.h"
+
+#include "base/Message.h"
+#include "convert/Readout.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace quavel {
+namespace {
+
+class CFilteredConversion final : public IConversion {
+public:
+    explicit CFilteredConversion(const std::string& path) : m_strPath(path)
+    {
+        std::string error;
+        m_bOpened = ProbeSound(path, m_info, error);
+        if (!m_bOpened) {
+            m_strProblem = error;
+            ReportFault({EFault::SoundOpenFailed, path, error});
+            return;
+        }
+        m_facts.nRate = m_info.nSampleRate;
+        m_facts.nChannels = m_info.nChannels;
+        m_facts.nBits = m_info.nBits;
+        m_facts.nFrames = m_info.nFrames;
+        m_facts.strFormat = m_info.strFormat;
+        std::error_code ec;
+        const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
+        m_facts.nBytes = ec ? 0 : bytes;
+    }
+
+    EMode Mode() const override { return EMode::Filtered; }
+    bool Opened() const override { return m_bOpened; }
+    const CSourceFacts& Facts() const override { return m_facts; }
+    CRateRange Rates() const override { return HqRateRange(); }
+    CReadout Readout() const override
+    {
+        return MakeSoundReadout(m_bOpened ? m_info : CSoundInfo{}, m_facts.nBytes, m_options.nRate);
+    }
+    std::string Problem() const override { return m_strProblem; }
+    bool RefusesSource() const override { return false; }
+    std::optional<std::uint64_t> Count() override
+    {
+        if (!m_bOpened)
+            return std::nullopt;
+        std::uint64_t count = 0;
+        std::string error;
+        if (!HqSampleCount(m_strPath, m_options.hq, count, error)) {
+            ReportFault({EFault::SoundOpenFailed, m_strPath, error});
+            return std::nullopt;
+        }
+        return count;
+    }
+    CCArrayFormat ArrayFormat(const std::string& name, const std::string& shownName) const override
+    {
+        return HqArrayFormat(m_info, shownName.empty() ? m_strPath : shownName, m_options.hq, name);
+    }
+    EExportResult Run(ISampleSink& sink, const ExportProgress& progress) override
+    {
+        return ConvertHq(m_strPath, m_options.hq, sink, progress);
+    }
+    bool ReadSource(const SourceBlockFn& block, std::string& error) override
+    {
+        return ReadSourceMono(m_strPath, m_options.hq.eChannel, block, error);
+    }
+    const IByteSource* Reading() const override { return nullptr; }
+
+private:
+    std::string m_strPath;
+    CSoundInfo m_info;
+    bool m_bOpened = false;
+    std::string m_strProblem;
+    CSourceFacts m_facts;
+};
+
+}  // namespace
+
+std::unique_ptr<IConversion> OpenFilteredConversion(const std::string& path)
+{
+    return std::make_unique<CFilteredConversion>(path);
+}
+
+std::unique_ptr<IConversion> OpenConversion(EMode mode, const std::string& path, const CConvertOptions& options)
+{
+    std::unique_ptr<IConversion> conversion =
+        mode == EMode::Exact ? OpenExactConversion(path) : OpenFilteredConversion(path);
+    conversion->SetOptions(options);
+    return conversion;
+}
+
+}  // namespace quavel
