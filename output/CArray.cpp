@@ -141,6 +141,7 @@ bool CCArraySink::Put(const std::uint8_t* bytes, std::size_t count)
     const auto& records = RecordTable();
     const std::size_t perLine = std::max<std::size_t>(m_format.nPerLine, 1);
     const CSampleFormatInfo& info = FormatInfo(m_format.eFormat);
+    const bool values = info.bValueArray;
     const bool wide = info.nBitsPerSample == 16;
     while (count > 0) {
         const std::size_t n = std::min(count, kBytesPerBlock);
@@ -162,7 +163,7 @@ bool CCArraySink::Put(const std::uint8_t* bytes, std::size_t count)
                 std::memcpy(p, "    ", 4);
                 p += 4;
             }
-            if (!info.bValueArray) {
+            if (!values) {
                 std::memcpy(p, &records[bytes[i]], sizeof(std::uint64_t));
                 p += kRecordSize;
             } else if (wide) {

@@ -43,7 +43,8 @@ struct CSampleFormatInfo {
     // The steps of full scale (1.0) in what the quantiser writes: 128 for 8 bits, 32768 for 16.
     std::int32_t nFullScaleSteps;
     // The byte of silence (s16: both bytes; ima4: from the coder's starting state). For u8 and
-    // s8 it is also what XOR takes a byte to two's complement.
+    // s8 it is the sign: nSilence ^ 0x80 is what XOR makes a byte unsigned, as an 8-bit WAV and
+    // NAME_next_u8 have it, and a quantised q is the byte q + nSilence.
     std::uint8_t nSilence;
     // The preview WAV's bits a sample: 8 for u8 and s8 (made unsigned), 16 for s16 and for the
     // samples ulaw and ima4 decode to.
