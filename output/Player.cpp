@@ -163,6 +163,17 @@ static inline QUAVEL_UNUSED int16_t NAME_next_s16(NAME_state* st)
 }
 )";
 
+// The 16-bit formats' NAME_next_s16: s16's own, or its codec's decoder.
+std::string_view NextS16(ESampleCodec codec)
+{
+    switch (codec) {
+    case ESampleCodec::None: return kNextS16;
+    case ESampleCodec::Mulaw: return kNextUlaw;
+    case ESampleCodec::ImaAdpcm: return kNextIma;
+    }
+    return kNextS16;
+}
+
 constexpr std::string_view kNextByRule = R"(
 static inline QUAVEL_UNUSED uint8_t NAME_next_u8(NAME_state* st)
 {
@@ -187,11 +198,12 @@ std::string WithRead(std::string text, bool progmem, const char* flip)
 
 std::string PlayerText(const std::string& name, ESampleFormat format, bool progmem)
 {
-    const bool ima = format == ESampleFormat::Ima4;
+    const CSampleFormatInfo& info = FormatInfo(format);
+    const bool ima = info.eCodec == ESampleCodec::ImaAdpcm;
     std::string text = "\n/* " + name + ": play with " + name + "_begin(&st), then " + name + "_next_u8(&st) or " +
                        name + "_next_s16(&st) per sample; silence after the last. */";
     text += kCommon;
-    if (format == ESampleFormat::Ulaw)
+    if (info.eCodec == ESampleCodec::Mulaw)
         text += kMulaw;
     if (ima)
         text += ImaCommon();
@@ -200,15 +212,10 @@ std::string PlayerText(const std::string& name, ESampleFormat format, bool progm
     text += name + "_state;\n";
     text += Fill(kBegin, name);
     text += ima ? "    st->pred = 0;\n    st->index = 0;\n}\n" : "}\n";
-    std::string next;
-    switch (format) {
-    case ESampleFormat::U8: next = WithRead(Fill(kNextByte, name), progmem, ""); break;
-    case ESampleFormat::S8: next = WithRead(Fill(kNextByte, name), progmem, " ^ 0x80u"); break;
-    case ESampleFormat::S16: next = WithRead(Fill(kNextS16, name), progmem, "") + Fill(kNextByRule, name); break;
-    case ESampleFormat::Ulaw: next = WithRead(Fill(kNextUlaw, name), progmem, "") + Fill(kNextByRule, name); break;
-    case ESampleFormat::Ima4: next = WithRead(Fill(kNextIma, name), progmem, "") + Fill(kNextByRule, name); break;
-    }
-    return text + next;
+    // u8 and s8 are read as 8 bits (s8 with its sign bit flipped); the others as 16, and 8 by the rule.
+    if (info.eCodec == ESampleCodec::None && info.nBitsPerSample == 8)
+        return text + WithRead(Fill(kNextByte, name), progmem, info.nSilence == 0x80 ? "" : " ^ 0x80u");
+    return text + WithRead(Fill(NextS16(info.eCodec), name), progmem, "") + Fill(kNextByRule, name);
 }
 
 std::string LoopText(const std::string& name, ESampleFormat format)
@@ -220,7 +227,7 @@ std::string LoopText(const std::string& name, ESampleFormat format)
     if (st->pos < NAME_LOOP_END) return;
     st->pos = NAME_LOOP_START;
 )", name);
-    if (format == ESampleFormat::Ima4)
+    if (FormatInfo(format).eCodec == ESampleCodec::ImaAdpcm)
         text += Fill("    st->pred = NAME_LOOP_PRED;\n    st->index = NAME_LOOP_INDEX;\n", name);
     return text + "}\n";
 }

@@ -108,15 +108,14 @@ EExportResult CPreviewWavSink::Begin(std::uint64_t count)
     m_nCount = count;
     // ulaw and ima4 are heard as the 16-bit samples they decode to; without an announced count,
     // every ima4 byte holds two.
-    const std::uint64_t samples =
-        m_bAnnounced ? m_nSamples : m_eFormat == ESampleFormat::Ima4 ? 2 * count : count;
+    const std::uint64_t samples = m_bAnnounced ? m_nSamples : SamplesInBytes(m_eFormat, count);
     m_nData = Compressed() ? 2 * samples : count;
     // The RIFF size counts the form type, two chunk headers, the data and its pad byte.
     if (m_nData > 0xFFFFFFFFull - 4 - 24 - 8 - 1) {
         ReportFault({EFault::TooLargeForWave, m_out.Name(), {}, {}, EMessageIcon::Stop});
         return EExportResult::Refused;
     }
-    if (m_eFormat == ESampleFormat::S8 || Compressed()) {
+    if (ToUnsigned() != 0 || Compressed()) {
         m_flipped.reset(new (std::nothrow) std::uint8_t[kTextBlock]);
         if (!m_flipped) {
             ReportFault({EFault::OutOfMemory, {}, {}, {}, EMessageIcon::Exclamation, true});
@@ -132,7 +131,7 @@ EExportResult CPreviewWavSink::Begin(std::uint64_t count)
     PutU32(h + 16, 16);
     PutU16(h + 20, 1);     // PCM
     PutU16(h + 22, 1);     // one channel
-    const std::uint32_t width = m_eFormat == ESampleFormat::S16 || Compressed() ? 2 : 1;
+    const std::uint32_t width = FormatInfo(m_eFormat).nPreviewBits / 8;
     PutU32(h + 24, rate);
     PutU32(h + 28, rate * width);  // bytes per second
     PutU16(h + 32, width);         // block align
@@ -145,7 +144,8 @@ EExportResult CPreviewWavSink::Begin(std::uint64_t count)
 bool CPreviewWavSink::Put(const std::uint8_t* bytes, std::size_t count)
 {
     m_nPut += count;
-    if (m_eFormat != ESampleFormat::S8 && !Compressed()) {
+    const std::uint8_t flip = ToUnsigned();
+    if (flip == 0 && !Compressed()) {
         m_nWritten += count;
         return m_out.Write(bytes, count);
     }
@@ -165,7 +165,7 @@ bool CPreviewWavSink::Put(const std::uint8_t* bytes, std::size_t count)
         } else {
             // An 8-bit WAV holds unsigned samples: two's complement with its top bit turned.
             for (std::size_t i = 0; i < n; ++i)
-                m_flipped[i] = static_cast<std::uint8_t>(bytes[i] ^ 0x80);
+                m_flipped[i] = static_cast<std::uint8_t>(bytes[i] ^ flip);
         }
         m_nWritten += out;
         if (!m_out.Write(m_flipped.get(), out))

@@ -96,11 +96,19 @@ public:
     bool End() override;
 
 private:
-    bool Compressed() const { return m_eFormat == ESampleFormat::Ulaw || m_eFormat == ESampleFormat::Ima4; }
+    // ulaw and ima4: heard as the 16-bit samples they decode to.
+    bool Compressed() const { return FormatInfo(m_eFormat).eCodec != ESampleCodec::None; }
+    // u8 and s8: what XOR makes a byte unsigned, as an 8-bit WAV holds it (silence 0x80): 0 for
+    // u8, 0x80 for s8. 0 for the formats heard as 16 bits.
+    std::uint8_t ToUnsigned() const
+    {
+        const CSampleFormatInfo& f = FormatInfo(m_eFormat);
+        return f.nPreviewBits == 8 ? static_cast<std::uint8_t>(f.nSilence ^ 0x80) : 0;
+    }
 
     std::int32_t m_nRate;
     ESampleFormat m_eFormat;
-    std::unique_ptr<std::uint8_t[]> m_flipped;  // S8 bytes made unsigned
+    std::unique_ptr<std::uint8_t[]> m_flipped;  // S8 bytes made unsigned, or the decoded samples' bytes
     std::unique_ptr<CSampleDecoder> m_decoder;  // ulaw and ima4
     std::vector<std::int16_t> m_decoded;
     std::uint64_t m_nSamples = 0;

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numbers>
+#include <utility>
 
 namespace quavel::test {
 namespace {
@@ -245,6 +248,88 @@ TEST(SampleFormat, NamesAndSizesOfTheCompressedFormats)
     EXPECT_EQ(BytesForSamples(ESampleFormat::Ima4, 41600), 20800u);
     EXPECT_EQ(BytesForSamples(ESampleFormat::Ima4, 41601), 20801u);
     EXPECT_EQ(BytesForSamples(ESampleFormat::Ima4, ~std::uint64_t{0}), std::uint64_t{1} << 63);
+}
+
+// The C type each row names, as <cstdint> has it.
+struct CCType {
+    const char* pszName;
+    std::int64_t nMin, nMax;
+};
+template <typename T>
+constexpr CCType TypeOf(const char* name)
+{
+    return {name, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()};
+}
+constexpr CCType kCTypes[] = {TypeOf<std::uint8_t>("uint8_t"), TypeOf<std::int8_t>("int8_t"), TypeOf<std::int16_t>("int16_t")};
+
+TEST(SampleFormat, EveryRowsArrayTypeHoldsWhatItsArrayHolds)
+{
+    for (const CSampleFormatInfo& f : SampleFormats()) {
+        SCOPED_TRACE(f.pszName);
+        const CCType* type = nullptr;
+        for (const CCType& t : kCTypes)
+            if (std::string(t.pszName) == f.pszArrayType)
+                type = &t;
+        ASSERT_NE(type, nullptr) << f.pszArrayType;
+        const std::int64_t steps = f.nFullScaleSteps;
+        if (f.bValueArray) {
+            // The quantiser's own values, full scale both ways: -steps to steps - 1, one element each.
+            EXPECT_EQ(f.eQuantisedAs, f.eFormat);
+            EXPECT_EQ(type->nMin, -steps);
+            EXPECT_EQ(type->nMax, steps - 1);
+            EXPECT_EQ(static_cast<std::int64_t>(f.nBitsPerSample), std::bit_width(static_cast<std::uint64_t>(type->nMax - type->nMin)));
+        } else {
+            EXPECT_EQ(type->nMin, 0);
+            EXPECT_EQ(type->nMax, 255);
+        }
+        // The coders take int16_t: a coded format is quantised to exactly its range.
+        if (f.eCodec != ESampleCodec::None) {
+            EXPECT_EQ(FormatInfo(f.eQuantisedAs).eCodec, ESampleCodec::None);
+            EXPECT_EQ(FormatInfo(f.eQuantisedAs).nFullScaleSteps, steps);
+            EXPECT_EQ(steps, -std::int64_t{std::numeric_limits<std::int16_t>::min()});
+        }
+        EXPECT_EQ(SampleFormatFromName(f.pszName), f.eFormat);
+    }
+}
+
+TEST(SampleFormat, BytesForSamplesIsWhatTheCoderWritesAndTheDecoderReadsBack)
+{
+    for (const CSampleFormatInfo& f : SampleFormats()) {
+        for (std::size_t n : {0, 1, 2, 3, 8, 301}) {
+            SCOPED_TRACE(std::string(f.pszName) + " " + std::to_string(n));
+            const auto bytes = EncodeAll(f.eFormat, Noise(n, 7, 20000));
+            EXPECT_EQ(bytes.size(), BytesForSamples(f.eFormat, n));
+            // Without a count the decoder takes every sample the bytes hold, ima4's pad nibble too.
+            EXPECT_EQ(DecodeAll(f.eFormat, bytes, ~std::uint64_t{0}).size(), SamplesInBytes(f.eFormat, bytes.size()));
+        }
+    }
+}
+
+TEST(SampleFormat, SilenceIsWhatSoxWritesForIt)
+{
+    REQUIRE_TOOL("sox");
+    CScratchDir dir;
+    // sox's names of the same codings.
+    const std::pair<ESampleFormat, const char*> kSox[] = {
+        {ESampleFormat::U8, "-t raw -e unsigned -b 8"}, {ESampleFormat::S8, "-t raw -e signed -b 8"},
+        {ESampleFormat::S16, "-t raw -e signed -b 16"}, {ESampleFormat::Ulaw, "-t raw -e u-law -b 8"},
+        {ESampleFormat::Ima4, "-t ima"}};
+    ASSERT_EQ(std::size(kSox), SampleFormats().size());
+    for (const auto& [format, coding] : kSox) {
+        const CSampleFormatInfo& f = FormatInfo(format);
+        SCOPED_TRACE(f.pszName);
+        const std::string path = dir.Path(std::string("silence.") + f.pszName);
+        // 16 samples at 8000 Hz.
+        ASSERT_EQ(Shell(std::string("sox -D -n -r 8000 -c 1 ") + coding + " " + path + " trim 0 0.002"), 0);
+        const std::string theirs = ReadFile(path);
+        ASSERT_EQ(theirs.size(), BytesForSamples(format, 16));
+        for (char c : theirs)
+            EXPECT_EQ(static_cast<std::uint8_t>(c), f.nSilence);
+        const auto ours = EncodeAll(format, std::vector<std::int16_t>(16, 0));
+        EXPECT_EQ(std::string(ours.begin(), ours.end()), theirs);
+        for (std::int16_t s : DecodeAll(format, ours, 16))
+            EXPECT_EQ(s, 0);
+    }
 }
 
 }  // namespace
