@@ -49,6 +49,12 @@ public:
     virtual EMode Mode() const = 0;
     // false when the source could not be opened: the fault has been reported.
     virtual bool Opened() const = 0;
+    // Whether SAVE is offered once LOAD has read the file: the exact conversion offers it even for
+    // a file it could not open (SAVE then says why), as the dialog always has; the filtered one
+    // only for a file it reads.
+    virtual bool OffersSave() const = 0;
+    // The file as opened.
+    virtual const std::string& Path() const = 0;
     virtual const CSourceFacts& Facts() const = 0;
     // The target rates this source allows in this mode.
     virtual CRateRange Rates() const = 0;
@@ -87,6 +93,9 @@ public:
 protected:
     CConvertOptions m_options;
 };
+
+// The target rates offered before any file is loaded.
+CRateRange RatesBeforeLoad(EMode mode);
 
 // Opens path for a conversion in mode; the options can change afterwards (SetOptions).
 std::unique_ptr<IConversion> OpenConversion(EMode mode, const std::string& path, const CConvertOptions& options = {});

@@ -12,7 +12,7 @@ namespace {
 
 class CExactConversion final : public IConversion {
 public:
-    explicit CExactConversion(const std::string& path)
+    explicit CExactConversion(const std::string& path) : m_strPath(path)
     {
         // A file that cannot be opened still gives a read-out: the empty format.
         m_bOpened = m_wf.Open(path) == 0;
@@ -25,6 +25,8 @@ public:
 
     EMode Mode() const override { return EMode::Exact; }
     bool Opened() const override { return m_bOpened; }
+    bool OffersSave() const override { return true; }
+    const std::string& Path() const override { return m_strPath; }
     const CSourceFacts& Facts() const override { return m_facts; }
     CRateRange Rates() const override { return TargetRateRange(&m_wf); }
     CReadout Readout() const override { return MakeReadout(m_wf, Target()); }
@@ -62,6 +64,7 @@ private:
         return target;
     }
 
+    std::string m_strPath;
     CWaveFile m_wf;
     bool m_bOpened = false;
     CSourceFacts m_facts;

@@ -33,6 +33,8 @@ public:
 
     EMode Mode() const override { return EMode::Filtered; }
     bool Opened() const override { return m_bOpened; }
+    bool OffersSave() const override { return m_bOpened; }
+    const std::string& Path() const override { return m_strPath; }
     const CSourceFacts& Facts() const override { return m_facts; }
     CRateRange Rates() const override { return HqRateRange(); }
     CReadout Readout() const override
@@ -40,7 +42,7 @@ public:
         return MakeSoundReadout(m_bOpened ? m_info : CSoundInfo{}, m_facts.nBytes, m_options.nRate);
     }
     std::string Problem() const override { return m_strProblem; }
-    bool RefusesSource() const override { return false; }
+    bool RefusesSource() const override { return !m_bOpened; }
     std::optional<std::uint64_t> Count() override
     {
         if (!m_bOpened)
@@ -80,6 +82,11 @@ private:
 std::unique_ptr<IConversion> OpenFilteredConversion(const std::string& path)
 {
     return std::make_unique<CFilteredConversion>(path);
+}
+
+CRateRange RatesBeforeLoad(EMode mode)
+{
+    return mode == EMode::Exact ? TargetRateRange(nullptr) : HqRateRange();
 }
 
 std::unique_ptr<IConversion> OpenConversion(EMode mode, const std::string& path, const CConvertOptions& options)

@@ -126,10 +126,6 @@ CRunOutcome RunConversion(IConversion& conversion, const COutputSpec& spec, std:
                           const ExportProgress& progress)
 {
     CRunOutcome outcome;
-    if (!conversion.Opened()) {
-        outcome.eResult = EExportResult::Refused;
-        return outcome;
-    }
     if (conversion.RefusesSource()) {
         CNoSink none;
         outcome.eResult = conversion.Run(none, progress);

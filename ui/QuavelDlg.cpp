@@ -1,8 +1,8 @@
 #include "ui/QuavelDlg.h"
 
-#include "export/Export.h"
-#include "output/CArray.h"
 #include "convert/Readout.h"
+#include "convert/SinkChain.h"
+#include "output/CName.h"
 #include "res/DialogTemplates.h"
 #include "res/Resource.h"
 #include "res/Strings.h"
@@ -127,7 +127,7 @@ bool CQuavelDlg::OnInitDialog()
     connect(about, &QAction::triggered, this, [this] { OnSysCommand(res::IDM_ABOUTBOX); });
 
     setWindowIcon(m_hIcon);
-    m_pWaveFile.reset();
+    m_pConversion.reset();
 
     m_comboChannels->addItem(QStringLiteral("1"));
     m_comboChannels->addItem(QStringLiteral("2"));
@@ -162,10 +162,7 @@ void CQuavelDlg::LoadFile(const std::string& path)
     m_pJobs->CancelRead();
     m_pPlayer->Stop();
     m_pPanel->SetStatus(QString());
-    if (IsHq())
-        LoadSound(path);
-    else
-        LoadWaveFile(path);
+    LoadWaveFile(path);
     RequestWaveform();
 }
 
@@ -191,67 +188,33 @@ int CQuavelDlg::ChooseTextFile(std::string& path)
     return m_chooser.Choose(this, request, path) ? 1 : 0;
 }
 
+// The file read in the chosen mode. A failed open has told the user why; the read-out then
+// shows what there is (the exact reader's empty format).
 void CQuavelDlg::LoadWaveFile(const std::string& path)
 {
-    if (m_pWaveFile) {
-        m_pWaveFile->Close();
-        m_pWaveFile.reset();
-    }
-    m_pWaveFile = std::make_unique<CWaveFile>();
-    // A failed open has told the user why; the read-out then shows the empty format.
-    m_pWaveFile->Open(path);
-
+    m_pConversion.reset();
     m_nTargetRate = kDefaultTargetRate;
+    m_pConversion = OpenConversion(Mode(), path, Options());
+
     m_comboChannels->setCurrentIndex(m_nTargetChannels - 1);
     m_nTargetBits = 8;
     m_comboBits->setCurrentIndex(0);
 
-    m_soundInfo.reset();
-    const CReadout r = MakeReadout(*m_pWaveFile, Target());
+    const CReadout r = m_pConversion->Readout();
     SetText(m_editSampleRate, r.strSampleRate);
     SetText(m_editChannels, r.strChannels);
     SetText(m_editBits, r.strBits);
     SetText(m_editDataSize, r.strDataSize);
     SetText(m_editLength, r.strLength);
-    m_editTargetRate->setReadOnly(false);
-    m_btnSave->setEnabled(true);
-    ShowTargetRate();
-    ShowOutputReadout();
-}
-
-// High quality: whatever libsndfile reads; the read-out is what it reports, the output size
-// comes with the waveform's work, which runs the conversion itself.
-void CQuavelDlg::LoadSound(const std::string& path)
-{
-    if (m_pWaveFile) {
-        m_pWaveFile->Close();
-        m_pWaveFile.reset();
-    }
-    m_soundInfo.reset();
-    m_nTargetRate = kDefaultTargetRate;
-    CSoundInfo info;
-    std::string error;
-    if (ProbeSound(path, info, error))
-        m_soundInfo = info;
-    else
-        QuavelMessageBox(FormatText(text::kSoundLoadFailed, path, error));
-    std::error_code ec;
-    const std::uintmax_t bytes = m_soundInfo ? std::filesystem::file_size(path, ec) : 0;
-    const CReadout r = MakeSoundReadout(m_soundInfo.value_or(CSoundInfo{}), ec ? 0 : bytes, m_nTargetRate);
-    SetText(m_editSampleRate, r.strSampleRate);
-    SetText(m_editChannels, r.strChannels);
-    SetText(m_editBits, r.strBits);
-    SetText(m_editDataSize, r.strDataSize);
-    SetText(m_editLength, r.strLength);
-    m_editTargetRate->setReadOnly(!m_soundInfo);
-    m_btnSave->setEnabled(m_soundInfo.has_value());
+    m_editTargetRate->setReadOnly(!m_pConversion->OffersSave());
+    m_btnSave->setEnabled(m_pConversion->OffersSave());
     ShowTargetRate();
     ShowOutputReadout();
 }
 
 bool CQuavelDlg::Loaded() const
 {
-    return m_pWaveFile != nullptr || m_soundInfo.has_value();
+    return m_pConversion && m_pConversion->OffersSave();
 }
 
 bool CQuavelDlg::IsHq() const
@@ -259,9 +222,22 @@ bool CQuavelDlg::IsHq() const
     return m_pPanel && m_pPanel->IsHq();
 }
 
+EMode CQuavelDlg::Mode() const
+{
+    return IsHq() ? EMode::Filtered : EMode::Exact;
+}
+
+CConvertOptions CQuavelDlg::Options() const
+{
+    CConvertOptions options;
+    options.nRate = m_nTargetRate;
+    options.hq = m_pPanel->HqOptions(m_nTargetRate);
+    return options;
+}
+
 CRateRange CQuavelDlg::RateRange() const
 {
-    return IsHq() ? HqRateRange() : TargetRateRange(m_pWaveFile.get());
+    return m_pConversion ? m_pConversion->Rates() : RatesBeforeLoad(Mode());
 }
 
 void CQuavelDlg::OnDeltaposTargetRateSpin(int iDelta)
@@ -294,17 +270,19 @@ void CQuavelDlg::ShowTargetRate()
                                       range.Step(m_nTargetRate, -1) != m_nTargetRate);
 }
 
+// Where the read-out leaves the output size empty (the filtered conversion's is known once it has
+// run), OnWaveformReady fills it in.
 void CQuavelDlg::ShowOutputReadout()
 {
-    if (m_pWaveFile) {
-        const CReadout r = MakeReadout(*m_pWaveFile, Target());
-        SetText(m_editOutputSize, r.strOutputSize);
-        SetText(m_editPeriod, r.strPeriod);
+    if (!m_pConversion) {
+        SetText(m_editOutputSize, std::string());
+        SetText(m_editPeriod, std::to_string(SamplePeriod(m_nTargetRate)));
         return;
     }
-    // High quality: the size is known once the conversion has run (OnWaveformReady).
-    SetText(m_editOutputSize, std::string());
-    SetText(m_editPeriod, std::to_string(SamplePeriod(m_nTargetRate)));
+    m_pConversion->SetOptions(Options());
+    const CReadout r = m_pConversion->Readout();
+    SetText(m_editOutputSize, r.strOutputSize);
+    SetText(m_editPeriod, r.strPeriod);
 }
 
 void CQuavelDlg::OnBnClickedSave()
@@ -315,47 +293,26 @@ void CQuavelDlg::OnBnClickedSave()
     if (!ChooseTextFile(path))
         return;
     CSaveProgress progress(this, Text(text::kSaving).arg(FromPath(path)), m_nProgressDelayMs);
-    if (!m_btnMore->isChecked() && !IsHq()) {
-        SaveHexText(*m_pWaveFile, Target(), path, progress.Callback());
-        return;
+    // With the panel closed in Exact, SAVE is the dialog's own: the hex text, nothing more said.
+    const bool dialogsOwn = !m_btnMore->isChecked() && !IsHq();
+    COutputSpec spec;
+    spec.strPath = path;
+    if (!dialogsOwn) {
+        // The C header where the name ends in .h, its array named after the header's file.
+        spec.bCArray = QFileInfo(FromPath(path)).suffix() == QStringLiteral("h");
+        spec.strArrayName = CNameFromFileName(path);
+        spec.strSourceName = m_strSourcePath;
     }
-    std::uint64_t records = 0;
-    if (SaveFromPanel(path, progress.Callback(), records) != EExportResult::Written)
+    m_pConversion->SetOptions(Options());
+    const CRunOutcome outcome = RunConversion(*m_pConversion, spec, nullptr, progress.Callback());
+    if (dialogsOwn || outcome.eResult != EExportResult::Written)
         return;
     const QFileInfo saved(FromPath(path));
-    m_pPanel->SetStatus(Text(text::kSavedStatus).arg(saved.fileName()).arg(records).arg(m_nTargetRate));
+    m_pPanel->SetStatus(Text(text::kSavedStatus).arg(saved.fileName()).arg(outcome.nBytes).arg(m_nTargetRate));
     if (m_pSettings) {
         m_pSettings->setValue(QStringLiteral("save/lastFolder"), saved.absolutePath());
         m_pSettings->sync();
     }
-}
-
-// SAVE with the panel's choices: hex text, or the C header where the name ends in .h, from the
-// exact conversion or the filtered one.
-EExportResult CQuavelDlg::SaveFromPanel(const std::string& path, const ExportProgress& progress,
-                                        std::uint64_t& records)
-{
-    const bool header = QFileInfo(FromPath(path)).suffix() == QStringLiteral("h");
-    const std::string name = IdentifierFromFileName(path);
-    CTextOutput out;
-    if (!out.OpenFile(path, m_pWaveFile ? m_pWaveFile->m_hmmio.get() : nullptr))
-        return EExportResult::OpenFailed;
-    std::optional<CHexTextSink> hex;
-    std::optional<CCArraySink> array;
-    ISampleSink* sink = nullptr;
-    if (!header) {
-        sink = &hex.emplace(out);
-    } else if (m_pWaveFile) {
-        sink = &array.emplace(out, CArrayFormatFor(*m_pWaveFile, m_nTargetRate, name));
-    } else {
-        sink = &array.emplace(out, HqArrayFormat(*m_soundInfo, m_strSourcePath, m_pPanel->HqOptions(m_nTargetRate), name));
-    }
-    CCountingSink counting(*sink);
-    const EExportResult result = m_pWaveFile
-                                     ? SaveSamples(*m_pWaveFile, Target(), counting, progress)
-                                     : ConvertHq(m_strSourcePath, m_pPanel->HqOptions(m_nTargetRate), counting, progress);
-    records = counting.Bytes();
-    return result;
 }
 
 void CQuavelDlg::OnBnClickedOk()
@@ -392,15 +349,7 @@ void CQuavelDlg::OnDestroy()
     m_pJobs->CancelRead();
     m_pJobs->Wait();
     m_pPlayer->Stop();
-    if (m_pWaveFile) {
-        m_pWaveFile->Close();
-        m_pWaveFile.reset();
-    }
-}
-
-TargetFormat CQuavelDlg::Target() const
-{
-    return TargetFormat{m_nTargetChannels, m_nTargetBits, m_nTargetRate};
+    m_pConversion.reset();
 }
 
 void CQuavelDlg::BuildPanel()
@@ -512,9 +461,8 @@ void CQuavelDlg::RequestWaveform()
     }
     CWaveformRequest request;
     request.strPath = m_strSourcePath;
-    request.bHq = IsHq();
-    request.target = Target();
-    request.hq = m_pPanel->HqOptions(m_nTargetRate);
+    request.eMode = Mode();
+    request.options = Options();
     m_pJobs->Request(std::move(request));
     m_pPanel->View()->SetBusy(true);
 }
@@ -535,7 +483,7 @@ void CQuavelDlg::OnWaveformReady(const std::shared_ptr<const CWaveformResult>& r
         output.nSamples = samples;
         m_pPanel->SetOutput(output);
     }
-    if (IsHq() && samples > 0)
+    if (samples > 0 && m_pConversion && m_pConversion->Readout().strOutputSize.empty())
         SetText(m_editOutputSize, std::to_string(result->nOutputBytes));
     ShowPlayable();
 }

@@ -3,12 +3,10 @@
 // writes. The dialog gathers input and shows results.
 #pragma once
 
-#include "export/Arithmetic.h"
-#include "pipeline/Pipeline.h"
+#include "convert/Conversion.h"
 #include "ui/DialogBuilder.h"
 #include "ui/Services.h"
 #include "base/Message.h"
-#include "wave/WaveFile.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -42,7 +40,8 @@ public:
     void SetProgressDelay(int nMilliseconds) { m_nProgressDelayMs = nMilliseconds; }
     // The dialog's own menu: close, a separator, the about entry.
     QMenu* SystemMenu() const { return m_menuSystem; }
-    const CWaveFile* WaveFile() const { return m_pWaveFile.get(); }
+    // The loaded file as the chosen conversion opened it; null before the first LOAD.
+    const IConversion* Conversion() const { return m_pConversion.get(); }
     std::int32_t TargetRate() const { return m_nTargetRate; }
     QPushButton* MoreButton() const { return m_btnMore; }
     CMorePanel* Panel() const { return m_pPanel; }
@@ -74,9 +73,11 @@ private:
     int ChooseWaveFile(std::string& path);
     int ChooseTextFile(std::string& path);
     void LoadWaveFile(const std::string& path);
-    void LoadSound(const std::string& path);
     bool Loaded() const;
     bool IsHq() const;
+    EMode Mode() const;
+    // The conversion's options as the dialog and the panel set them now.
+    CConvertOptions Options() const;
     CRateRange RateRange() const;
     void BuildPanel();
     void OnModeChanged();
@@ -84,12 +85,10 @@ private:
     void RequestWaveform();
     void OnWaveformReady(const std::shared_ptr<const CWaveformResult>& result);
     void ShowPlayable();
-    EExportResult SaveFromPanel(const std::string& path, const ExportProgress& progress, std::uint64_t& records);
     void StoreSettings();
     void OnTargetRateEdited(int nValue);
     void ShowTargetRate();
     void ShowOutputReadout();
-    TargetFormat Target() const;
     void ShowSystemMenu(const QPoint& globalPos);
 
     IFileChooser& m_chooser;
@@ -114,7 +113,9 @@ private:
     std::int32_t m_nTargetChannels = 1;
     std::int32_t m_nTargetBits = 8;
     std::int32_t m_nTargetRate = kDefaultTargetRate;
-    std::unique_ptr<CWaveFile> m_pWaveFile;
+    // The loaded file's reader and its conversion, in the mode chosen (the exact conversion's holds
+    // the CWaveFile); null when none.
+    std::unique_ptr<IConversion> m_pConversion;
     QLineEdit* m_editPeriod = nullptr;
 
     // The panel beside the template's part, and what it needs.
@@ -125,7 +126,6 @@ private:
     QSettings* m_pSettings = nullptr;
     QSize m_sizeTemplate;
     std::string m_strSourcePath;         // the file loaded last, in either mode
-    std::optional<CSoundInfo> m_soundInfo;  // High quality: what the decoder reported
     std::shared_ptr<const CWaveformResult> m_pShown;
 };
 

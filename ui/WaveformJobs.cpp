@@ -1,12 +1,9 @@
 #include "ui/WaveformJobs.h"
 
-#include "export/Export.h"
 #include "res/FaultText.h"
 #include "output/MemorySink.h"
 #include "base/Message.h"
 #include "ui/Player.h"
-#include "wave/WaveChannel.h"
-#include "wave/WaveFile.h"
 
 #include <QMetaObject>
 
@@ -16,58 +13,23 @@ bool ReadWaveformSource(const CWaveformRequest& request,
                         const std::function<bool(const float* samples, std::size_t count)>& block,
                         std::string& error)
 {
-    if (request.bHq)
-        return ReadSourceMono(request.strPath, request.hq.eChannel, block, error);
-    CWaveFile wf;
-    if (wf.Open(request.strPath) != 0)
-        return false;
-    return ReadWaveChannel(wf, 0, block);
+    const std::unique_ptr<IConversion> conversion = OpenConversion(request.eMode, request.strPath, request.options);
+    return conversion->Opened() && conversion->ReadSource(block, error);
 }
 
 namespace {
 
-// Exact mode: the first channel as the reader reads it, and the bytes SAVE would write. false
-// when cancelled.
-bool WorkExact(const CWaveformRequest& request, const std::function<bool()>& current, CWaveformResult& result)
+// The source's shape, and the bytes SAVE would write, decoded to what the board plays; from one
+// open of the file. false when cancelled.
+bool Work(const CWaveformRequest& request, const std::function<bool()>& current, CWaveformResult& result)
 {
-    CWaveFile wf;
-    if (wf.Open(request.strPath) != 0)
-        return true;
-    result.nSourceRate = wf.m_nSamplesPerSec;
-    CEnvelopeBuilder source;
-    const bool read = ReadWaveChannel(wf, 0, [&](const float* s, std::size_t n) {
-        source.Add(s, n);
+    const std::unique_ptr<IConversion> conversion = OpenConversion(request.eMode, request.strPath, request.options);
+    if (!conversion->Opened())
         return current();
-    });
-    if (!current())
-        return false;
-    if (read)
-        result.source = source.Finish();
-
-    CMemorySink sink;
-    const EExportResult saved =
-        SaveSamples(wf, request.target, sink, [&current](std::uint64_t, std::uint64_t) { return current(); });
-    if (!current())
-        return false;
-    if (saved == EExportResult::Written) {
-        result.nOutputBytes = sink.Bytes().size();
-        result.output = CEnvelope(DecodeSamples(sink.Bytes().data(), sink.Bytes().size(), ESampleFormat::U8));
-        result.nOutputRate = request.target.m_nTargetRate;
-    }
-    return true;
-}
-
-bool WorkHq(const CWaveformRequest& request, const std::function<bool()>& current, CWaveformResult& result)
-{
-    CSoundInfo info;
+    result.nSourceRate = conversion->Facts().nRate;
+    CEnvelopeBuilder source;
     std::string error;
-    if (!ProbeSound(request.strPath, info, error)) {
-        result.strNote = error;
-        return current();
-    }
-    result.nSourceRate = info.nSampleRate;
-    CEnvelopeBuilder source;
-    const bool read = ReadSourceMono(request.strPath, request.hq.eChannel, [&](const float* s, std::size_t n) {
+    const bool read = conversion->ReadSource([&](const float* s, std::size_t n) {
         source.Add(s, n);
         return current();
     }, error);
@@ -75,18 +37,19 @@ bool WorkHq(const CWaveformRequest& request, const std::function<bool()>& curren
         return false;
     if (read)
         result.source = source.Finish();
-    else
+    else if (!error.empty())
         result.strNote = error;
+
     CMemorySink sink;
     const EExportResult converted =
-        ConvertHq(request.strPath, request.hq, sink, [&current](std::uint64_t, std::uint64_t) { return current(); });
+        conversion->Run(sink, [&current](std::uint64_t, std::uint64_t) { return current(); });
     if (!current())
         return false;
     if (converted == EExportResult::Written) {
         result.nOutputBytes = sink.Bytes().size();
-        result.output = CEnvelope(DecodeSamples(sink.Bytes().data(), sink.Bytes().size(), request.hq.eFormat));
-        result.nOutputRate = request.hq.nTargetRate;
-        result.eOutputFormat = request.hq.eFormat;
+        result.output = CEnvelope(DecodeSamples(sink.Bytes().data(), sink.Bytes().size(), conversion->Format()));
+        result.nOutputRate = request.options.nRate;
+        result.eOutputFormat = conversion->Format();
     }
     return true;
 }
@@ -127,9 +90,9 @@ std::uint64_t CWaveformJobs::Request(CWaveformRequest request)
             // waveform's note here: a box from this thread would come at the wrong time.
             CMessageScope scope([&result](const CMessage& m) {
                 if (result->strNote.empty())
-                    result->strNote = MessageText(m);
+                    result->strNote = m.fault.eFault == EFault::SoundOpenFailed ? m.fault.strDetail : MessageText(m);
             });
-            finished = request.bHq ? WorkHq(request, current, *result) : WorkExact(request, current, *result);
+            finished = Work(request, current, *result);
         }
         if (!finished || !current()) {
             state->nCancelled.fetch_add(1);

@@ -4,9 +4,8 @@
 // only (a long file would otherwise take 4 bytes a sample); playing it reads it again.
 #pragma once
 
-#include "export/Arithmetic.h"
+#include "convert/Conversion.h"
 #include "output/Envelope.h"
-#include "pipeline/Pipeline.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -22,14 +21,12 @@ namespace quavel::ui {
 
 struct CWaveformRequest {
     std::string strPath;
-    bool bHq = false;
-    TargetFormat target;  // Exact
-    CHqOptions hq;        // High quality
+    EMode eMode = EMode::Exact;
+    CConvertOptions options;
 };
 
-// The source as the request's mode reads it: the first channel of the WAV (the one the exact
-// conversion keeps), or libsndfile's decode with the channel choice. false when it cannot be read
-// (error says why where the decoder told) or when block stopped.
+// The source as the request's conversion reads it (IConversion::ReadSource). false when it
+// cannot be read (error says why where the decoder told) or when block stopped.
 bool ReadWaveformSource(const CWaveformRequest& request,
                         const std::function<bool(const float* samples, std::size_t count)>& block,
                         std::string& error);

@@ -294,7 +294,7 @@ void TestMorePanel::drop()
     QCOMPARE(h.Text(IDC_SAMPLE_RATE), QStringLiteral("44100"));
     QCOMPARE(h.Text(IDC_OUTPUT_SIZE), QStringLiteral("80000"));
     QCOMPARE(h.dlg.TargetRate(), 8000);
-    QCOMPARE(h.dlg.WaveFile()->Path(), urls[0].toLocalFile().toStdString());
+    QCOMPARE(h.dlg.Conversion()->Path(), urls[0].toLocalFile().toStdString());
     if (files > 1)
         QCOMPARE(h.Panel().Status(), QString::fromUtf8(text::kDroppedSeveral).arg(files).arg("f0.wav"));
     else

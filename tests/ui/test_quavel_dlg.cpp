@@ -239,13 +239,13 @@ void TestQuavelDlg::cancelledLoadChangesNothing()
     h.Load(dir.Write("ten.wav", TenSecondStereo()));
     QTest::keyClick(h.Rate(), Qt::Key_Up);
     const QStringList before = h.State();
-    const CWaveFile* file = h.dlg.WaveFile();
+    const IConversion* file = h.dlg.Conversion();
 
     h.chooser.answers.push_back(std::nullopt);
     QTest::mouseClick(h.Button(IDC_LOAD), Qt::LeftButton);
     QCOMPARE(h.chooser.requests.size(), std::size_t{2});
     QCOMPARE(h.State(), before);
-    QCOMPARE(h.dlg.WaveFile(), file);
+    QCOMPARE(h.dlg.Conversion(), file);
     QVERIFY(h.messages.empty());
 }
 
@@ -262,7 +262,7 @@ void TestQuavelDlg::secondLoadResetsTheRate()
     QCOMPARE(h.Rate()->text(), QStringLiteral("8,000"));
     QCOMPARE(h.Text(IDC_OUTPUT_SIZE), QStringLiteral("8000"));
     QCOMPARE(h.Text(IDC_PATH), QString::fromStdString(dir.Path("slow.wav")));
-    QCOMPARE(h.dlg.WaveFile()->Path(), dir.Path("slow.wav"));
+    QCOMPARE(h.dlg.Conversion()->Path(), dir.Path("slow.wav"));
 }
 
 void TestQuavelDlg::steps_data()
@@ -403,7 +403,7 @@ void TestQuavelDlg::saveToUnwritablePath()
     QCOMPARE(h.messages.size(), std::size_t{1});
     QVERIFY2(h.MessageTexts().startsWith(QStringLiteral("GENE01000007 ")), qPrintable(h.MessageTexts()));
     QVERIFY(h.MessageTexts().endsWith(QString::fromStdString("[" + dir.Path("no/such/folder/out.txt") + "]")));
-    QCOMPARE(h.dlg.WaveFile()->IsOpen(), true);
+    QVERIFY(h.dlg.Conversion()->Reading() != nullptr);  // the input is still open
 }
 
 void TestQuavelDlg::cancelledSaveChoiceWritesNothing()
