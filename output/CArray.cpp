@@ -1,6 +1,6 @@
 #include "output/CArray.h"
 
-#include "output/CName.h"
+#include "output/BaseName.h"
 #include "output/HexText.h"
 #include "output/Player.h"
 #include "res/Strings.h"
@@ -28,12 +28,6 @@ std::string CommentSafe(const std::string& name)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             c = '?';
     return s;
-}
-
-std::string BaseName(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Text of the bytes per Put block: each byte's record and a space or a line break.
@@ -89,16 +83,6 @@ char* PutLiteral(char* p, int v)
 }
 
 }  // namespace
-
-bool IsCIdentifier(const std::string& text)
-{
-    return CNameProblem(text).empty();
-}
-
-std::string IdentifierFromFileName(const std::string& path)
-{
-    return CNameFromFileName(path);
-}
 
 CCArrayFormat CArrayFormatFor(const CWaveFile& wf, std::int32_t targetRate, const std::string& name)
 {

@@ -1,5 +1,6 @@
 #include "output/TextOutput.h"
 
+#include "output/BaseName.h"
 #include "res/Strings.h"
 #include "wave/Message.h"
 #include "wave/WaveFile.h"
@@ -26,12 +27,6 @@ std::string DirName(const std::string& path)
     if (slash == 0)
         return "/";
     return path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path)
-{
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A file-size limit must end in an error the user is told about, not kill the program and

@@ -1,5 +1,6 @@
 #include "pipeline/Pipeline.h"
 
+#include "output/BaseName.h"
 #include "pipeline/Stages.h"
 #include "res/Strings.h"
 #include "wave/Message.h"
@@ -529,8 +530,7 @@ CCArrayFormat HqArrayFormat(const CSoundInfo& info, const std::string& path, con
 {
     CCArrayFormat f;
     f.strName = name;
-    const auto slash = path.find_last_of('/');
-    f.strSource = slash == std::string::npos ? path : path.substr(slash + 1);
+    f.strSource = BaseName(path);
     f.nSourceRate = info.nSampleRate;
     f.nSourceChannels = info.nChannels;
     f.nSourceBits = info.nBits;

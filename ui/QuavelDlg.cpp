@@ -2,6 +2,7 @@
 
 #include "export/Export.h"
 #include "output/CArray.h"
+#include "output/CName.h"
 #include "pipeline/SoundReadout.h"
 #include "res/DialogTemplates.h"
 #include "res/Resource.h"
@@ -336,7 +337,7 @@ EExportResult CQuavelDlg::SaveFromPanel(const std::string& path, const ExportPro
                                         std::uint64_t& records)
 {
     const bool header = QFileInfo(FromPath(path)).suffix() == QStringLiteral("h");
-    const std::string name = IdentifierFromFileName(path);
+    const std::string name = CNameFromFileName(path);
     CTextOutput out;
     if (!out.OpenFile(path, m_pWaveFile ? m_pWaveFile->m_hmmio.get() : nullptr))
         return EExportResult::OpenFailed;

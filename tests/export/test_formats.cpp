@@ -145,23 +145,6 @@ TEST(CArray, NothingToPutInAnArrayIsRefusedAndWritesNothing)
     EXPECT_TRUE(dir.Entries().empty());
 }
 
-TEST(CArray, Identifiers)
-{
-    for (const char* good : {"a", "_x", "beep_8k", "Snd2", "intro"})
-        EXPECT_TRUE(IsCIdentifier(good)) << good;
-    for (const char* bad : {"", "8k", "my-sound", "a.b", "int", "static", "class", "and", "_Bool", "uint8_t", "é"})
-        EXPECT_FALSE(IsCIdentifier(bad)) << bad;
-
-    const std::pair<const char*, const char*> names[] = {
-        {"sounds/beep.wav", "beep"},          {"/x/My Voice-2.WAV", "My_Voice_2"},
-        {"1up.wav", "wav_1up"},               {"int.wav", "wav_int"},
-        {"archive.tar.wav", "archive_tar"},   {".wav", "wav"},
-        {"naïve.wav", "naive"},
-    };
-    for (const auto& [path, name] : names)
-        EXPECT_EQ(IdentifierFromFileName(path), name) << path;
-}
-
 // A sink given more or fewer bytes than it announced fails instead of writing a header or a
 // WAV whose length is wrong.
 TEST(Formats, AnnouncedCountIsChecked)
