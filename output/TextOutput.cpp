@@ -304,14 +304,4 @@ void CTextOutput::Abort()
     }
 }
 
-int WriteTextFile(const std::string& path, const char* text, std::size_t length)
-{
-    CTextOutput out;
-    if (!out.OpenFile(path))
-        return 0;
-    if (!out.Write(text, length))
-        return 0;
-    return out.Commit() ? 1 : 0;
-}
-
 }  // namespace quavel

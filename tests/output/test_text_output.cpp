@@ -1,6 +1,7 @@
 // The output file: written whole or not at all, the file it replaces never lost, every failure
 // told with its message.
 #include "support/Child.h"
+#include "support/Exports.h"
 #include "support/WavBuilder.h"
 
 #include "export/Export.h"
