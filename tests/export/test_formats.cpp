@@ -1,5 +1,6 @@
 // The formats beside the hex text: the C header (compiled by a real compiler and its bytes
 // compared with the text export) and the preview WAV (read back with the reader).
+#include "support/Tools.h"
 #include "support/WavBuilder.h"
 
 #include "output/CArray.h"
@@ -8,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sstream>
 
 namespace quavel::test {
@@ -50,11 +50,6 @@ Bytes Ramp(std::size_t count)
     for (std::size_t i = 0; i < count; ++i)
         b[i] = static_cast<std::uint8_t>(i * 37 + 5);
     return b;
-}
-
-int Shell(const std::string& command)
-{
-    return std::system((command + " 2>&1").c_str());
 }
 
 struct CArrayCase {

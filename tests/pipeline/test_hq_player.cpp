@@ -2,7 +2,7 @@
 // pipeline from a short voice, compiled by gcc and g++ under -Werror and played over the whole
 // sound (and round its loop) against the preview WAV; the AVR build and the ima4 player's size
 // there; loop points from a smpl chunk and by hand; ulaw's and ima4's quality figures.
-#include "pipeline/PipelineSupport.h"
+#include "support/Tones.h"
 #include "support/Tools.h"
 
 #include "output/CArray.h"

@@ -1,6 +1,7 @@
 // The filtered conversion measured from its bytes: tones of known level and frequency, 44.1 kHz
 // stereo 16-bit to 8000 Hz, fitted at their frequency.
-#include "pipeline/PipelineSupport.h"
+#include "support/Tones.h"
+#include "support/Tools.h"
 
 #include "output/CArray.h"
 #include "output/HexText.h"
@@ -317,11 +318,6 @@ TEST(HqErrors, HostileFloatSamplesConvertWithoutFault)
 }
 
 // ---- sinks of the signed formats ----
-
-int Shell(const std::string& command)
-{
-    return std::system((command + " 2>&1").c_str());
-}
 
 // The header of each format compiles warning-free as C99 and C++ and prints back its values, the
 // extremes of each type among them.
