@@ -123,9 +123,7 @@ TEST(Convert, NormalisesToFullScaleAndSaturates)
 // samples of byteCount / 4 frames. The second opinion below checks the exporter against it.
 void NormalizePeak(std::uint8_t* buffer, std::uint32_t byteCount)
 {
-    const auto at = [buffer](std::size_t i) {
-        return static_cast<std::int16_t>(static_cast<std::uint16_t>(buffer[2 * i] | buffer[2 * i + 1] << 8));
-    };
+    const auto at = [buffer](std::size_t i) { return S16At(buffer + 2 * i); };
     int peak = 0;
     for (std::size_t i = 0; i < byteCount / 2; ++i)
         if (at(i) != -32768)
@@ -166,9 +164,7 @@ std::vector<int> Reference(const std::vector<std::int16_t>& s, std::int32_t rate
 {
     Bytes b = Samples16(s);
     NormalizePeak(b.data(), static_cast<std::uint32_t>(b.size()));
-    std::vector<std::int16_t> v(s.size());
-    for (std::size_t i = 0; i < v.size(); ++i)
-        v[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(b[2 * i] | b[2 * i + 1] << 8));
+    const std::vector<std::int16_t> v = SamplesOf16(b);
     std::vector<int> out;
     const std::size_t limit = v.size() / 2;
     const double step = static_cast<double>(rate) / target;

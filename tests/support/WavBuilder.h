@@ -85,6 +85,21 @@ inline Bytes Samples16(const std::vector<std::int16_t>& samples)
     return b;
 }
 
+// The 16-bit little-endian sample at p.
+inline std::int16_t S16At(const std::uint8_t* p)
+{
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
+}
+
+// The samples of 16-bit little-endian bytes, the reverse of Samples16; an odd last byte is none.
+inline std::vector<std::int16_t> SamplesOf16(const Bytes& bytes)
+{
+    std::vector<std::int16_t> s;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        s.push_back(S16At(&bytes[i]));
+    return s;
+}
+
 inline Bytes StereoWav(std::uint32_t rate, const std::vector<std::int16_t>& interleaved)
 {
     return CWavBuilder().Fmt(2, rate, 16).Data(Samples16(interleaved)).Build();
