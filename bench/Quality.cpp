@@ -5,7 +5,7 @@
 // silence before and after a tone (how many of its bytes are not 0x80), clipped samples (held at
 // 0x00 or 0xff for two samples or more), and the DC of the tone in steps.
 //   quavel-bench-quality QUAVEL_CLI WORK_DIR
-#include "pipeline/PipelineSupport.h"
+#include "support/Tones.h"
 
 #include <cstdio>
 #include <cstdlib>

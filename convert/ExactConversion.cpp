@@ -2,10 +2,10 @@
 #include "convert/Conversions.h"
 
 #include "export/Export.h"
+#include "output/BaseName.h"
 #include "wave/WaveChannel.h"
 #include "wave/WaveFile.h"
 
-#include <filesystem>
 
 namespace quavel {
 namespace {
@@ -43,7 +43,7 @@ public:
         CCArrayFormat format = CArrayFormatFor(m_wf, m_options.nRate, name);
         // The name the user knows the input by (standard input is read from a spooled copy).
         if (!shownName.empty())
-            format.strSource = std::filesystem::path(shownName).filename().string();
+            format.strSource = BaseName(shownName);
         return format;
     }
     EExportResult Run(ISampleSink& sink, const ExportProgress& progress) override

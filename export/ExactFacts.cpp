@@ -1,6 +1,6 @@
 #include "export/Export.h"
+#include "output/BaseName.h"
 
-#include <filesystem>
 
 namespace quavel {
 
@@ -8,7 +8,7 @@ CCArrayFormat CArrayFormatFor(const CWaveFile& wf, std::int32_t targetRate, cons
 {
     CCArrayFormat f;
     f.strName = name;
-    f.strSource = std::filesystem::path(wf.Path()).filename().string();
+    f.strSource = BaseName(wf.Path());
     f.nSourceRate = wf.m_nSamplesPerSec;
     f.nSourceChannels = wf.m_nChannels;
     f.nSourceBits = wf.m_nBitsPerSample;

@@ -117,11 +117,6 @@ EExportResult Finish(ISampleSink& sink)
     return EExportResult::Written;
 }
 
-std::int16_t LoadS16(const std::uint8_t* p)
-{
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
-}
-
 // Samples as read from the file are little-endian.
 void SamplesFromLittleEndian([[maybe_unused]] std::int16_t* samples, [[maybe_unused]] std::size_t count)
 {
@@ -284,14 +279,6 @@ EExportResult ExportRaw(CWaveFile& wf, ISampleSink& sink, const ExportProgress& 
     return RunRaw(wf, sink, buf, progress);
 }
 
-EExportResult ExportRawHex(CWaveFile& wf, const std::string& path, const ExportProgress& progress)
-{
-    CTextOutput out;
-    if (!out.OpenFile(path, wf.m_hmmio.get()))
-        return EExportResult::OpenFailed;
-    return ExportRawHex(wf, out, progress);
-}
-
 EExportResult ExportRawHex(CWaveFile& wf, CTextOutput& out, const ExportProgress& progress)
 {
     CHexTextSink sink(out);
@@ -336,25 +323,6 @@ void CSampleToByte::Build(std::int16_t peak)
     }
 }
 
-void NormalizePeak(std::uint8_t* buffer, std::uint32_t byteCount)
-{
-    const std::uint32_t count = byteCount >> 1;
-    std::int16_t peak = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::int16_t s = LoadS16(buffer + 2 * i);
-        peak = std::max(peak, PeakOf(&s, 1));
-    }
-    if (peak == 0)
-        return;  // silence, or a recording already at full scale in its negative samples
-    const double factor = 32767.0 / peak;
-    const std::uint32_t frames = (byteCount / 2) / 2;
-    for (std::uint64_t i = 0; i < std::uint64_t{frames} * 2; ++i) {
-        const std::int32_t v = Scaled(LoadS16(buffer + 2 * i), factor);
-        buffer[2 * i] = static_cast<std::uint8_t>(v & 0xFF);
-        buffer[2 * i + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
-    }
-}
-
 std::uint64_t ConvertedRecordCount(std::int32_t sourceRate, std::int32_t targetRate, std::uint32_t frames)
 {
     if (sourceRate < 1 || targetRate < 1)
@@ -374,17 +342,6 @@ EExportResult ExportConverted(CWaveFile& wf, std::int32_t targetRate, ISampleSin
     if (!buf.Get(true))
         return NoMemory(sink);
     return RunConverted(wf, targetRate, sink, buf, progress);
-}
-
-EExportResult ExportConverted(CWaveFile& wf, std::int32_t targetRate, const std::string& path,
-                              const ExportProgress& progress)
-{
-    if (!ConversionAllowed(wf, targetRate))
-        return EExportResult::Refused;
-    CTextOutput out;
-    if (!out.OpenFile(path, wf.m_hmmio.get()))
-        return EExportResult::OpenFailed;
-    return ExportConverted(wf, targetRate, out, progress);
 }
 
 EExportResult ExportConverted(CWaveFile& wf, std::int32_t targetRate, CTextOutput& out,

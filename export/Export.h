@@ -23,11 +23,8 @@ EExportResult ExportConverted(CWaveFile& wf, std::int32_t targetRate, ISampleSin
                               const ExportProgress& progress = {});
 
 // The same as hex text.
-EExportResult ExportRawHex(CWaveFile& wf, const std::string& path, const ExportProgress& progress = {});
 EExportResult ExportRawHex(CWaveFile& wf, CTextOutput& out, const ExportProgress& progress = {});
 
-EExportResult ExportConverted(CWaveFile& wf, std::int32_t targetRate, const std::string& path,
-                              const ExportProgress& progress = {});
 EExportResult ExportConverted(CWaveFile& wf, std::int32_t targetRate, CTextOutput& out,
                               const ExportProgress& progress = {});
 
@@ -76,10 +73,6 @@ struct CSampleToByte {
     void Build(std::int16_t peak);
     std::uint8_t operator()(std::int16_t s) const { return m_byte[static_cast<std::uint16_t>(s)]; }
 };
-
-// The in-place normalisation over a buffer of 16-bit little-endian samples: the peak over
-// byteCount / 2 samples, the scaling over the left and right samples of byteCount / 4 frames.
-void NormalizePeak(std::uint8_t* buffer, std::uint32_t byteCount);
 
 // The number of records the conversion's position loop makes (R, Tr, whole frames).
 std::uint64_t ConvertedRecordCount(std::int32_t sourceRate, std::int32_t targetRate, std::uint32_t frames);

@@ -1,6 +1,5 @@
 #include "output/CArray.h"
 
-#include "output/CName.h"
 #include "output/HexText.h"
 #include "output/Player.h"
 #include "base/Message.h"
@@ -57,16 +56,6 @@ char* PutLiteral(char* p, int v)
 }
 
 }  // namespace
-
-bool IsCIdentifier(const std::string& text)
-{
-    return CNameProblem(text).empty();
-}
-
-std::string IdentifierFromFileName(const std::string& path)
-{
-    return CNameFromFileName(path);
-}
 
 EExportResult CCArraySink::Begin(std::uint64_t count)
 {

@@ -57,13 +57,4 @@ private:
     std::uint8_t m_low = 0;      // of a 16-bit sample whose high byte is still to come
 };
 
-// Whether text can name an array in C and in C++: letters, digits and '_', not starting with a
-// digit, and no keyword of either language.
-bool IsCIdentifier(const std::string& text);
-
-// An array name made from a file name: the name without folder and extension, every character
-// that cannot stand in an identifier turned into '_', and "wav_" in front of what would still
-// not be one (a leading digit, a keyword, nothing left).
-std::string IdentifierFromFileName(const std::string& path);
-
 }  // namespace quavel

@@ -1,5 +1,7 @@
 #include "output/CName.h"
 
+#include "output/BaseName.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -45,12 +47,6 @@ const std::regex& IncludedNames()
 bool IsIdentifierChar(char c, bool first)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || (!first && c >= '0' && c <= '9');
-}
-
-std::string BaseName(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The letters of Latin-1 and Latin Extended-A without their accents, from U+00C0.

@@ -1,7 +1,8 @@
 #include "output/TextOutput.h"
 
-#include "base/Message.h"
 #include "base/ByteSource.h"
+#include "base/Message.h"
+#include "output/BaseName.h"
 
 #include <cerrno>
 #include <csignal>
@@ -25,12 +26,6 @@ std::string DirName(const std::string& path)
     if (slash == 0)
         return "/";
     return path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path)
-{
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A file-size limit must end in an error the user is told about, not kill the program and
@@ -303,16 +298,6 @@ void CTextOutput::Abort()
         ::unlink(m_strTemp.c_str());
         m_strTemp.clear();
     }
-}
-
-int WriteTextFile(const std::string& path, const char* text, std::size_t length)
-{
-    CTextOutput out;
-    if (!out.OpenFile(path))
-        return 0;
-    if (!out.Write(text, length))
-        return 0;
-    return out.Commit() ? 1 : 0;
 }
 
 }  // namespace quavel

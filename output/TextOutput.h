@@ -58,7 +58,4 @@ private:
     std::uint64_t m_nReserved = 0;  // room taken on the disk beforehand
 };
 
-// Writes length bytes of text to path in one go. 1 when written, 0 otherwise (a message shown).
-int WriteTextFile(const std::string& path, const char* text, std::size_t length);
-
 }  // namespace quavel

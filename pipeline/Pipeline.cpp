@@ -1,5 +1,6 @@
 #include "pipeline/Pipeline.h"
 
+#include "output/BaseName.h"
 #include "pipeline/SoundFaults.h"
 #include "pipeline/Stages.h"
 #include "base/Message.h"
@@ -527,8 +528,7 @@ CCArrayFormat HqArrayFormat(const CSoundInfo& info, const std::string& path, con
 {
     CCArrayFormat f;
     f.strName = name;
-    const auto slash = path.find_last_of('/');
-    f.strSource = slash == std::string::npos ? path : path.substr(slash + 1);
+    f.strSource = BaseName(path);
     f.nSourceRate = info.nSampleRate;
     f.nSourceChannels = info.nChannels;
     f.nSourceBits = info.nBits;

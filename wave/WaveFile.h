@@ -19,7 +19,6 @@ struct CChunkInfo {
     std::uint32_t cksize = 0;        // as declared in the chunk header
     std::uint32_t fccType = 0;       // form type, for RIFF chunks
     std::uint64_t dwDataOffset = 0;  // file offset of the payload
-    std::uint32_t dwFlags = 0;
 };
 
 // The first 18 bytes of the "fmt " payload.

@@ -118,6 +118,25 @@ TEST(Convert, NormalisesToFullScaleAndSaturates)
     EXPECT_EQ(Convert(StereoWav(8000, {1000, 0, 2000}), 8000), (std::vector<int>{0xbf}));
 }
 
+// The normalisation written out plainly, in place over 16-bit little-endian samples: the peak
+// over byteCount / 2 samples (|-32768| never raises it), the scaling over the left and right
+// samples of byteCount / 4 frames. The second opinion below checks the exporter against it.
+void NormalizePeak(std::uint8_t* buffer, std::uint32_t byteCount)
+{
+    const auto at = [buffer](std::size_t i) { return S16At(buffer + 2 * i); };
+    int peak = 0;
+    for (std::size_t i = 0; i < byteCount / 2; ++i)
+        if (at(i) != -32768)
+            peak = std::max(peak, std::abs(int{at(i)}));
+    if (peak == 0)
+        return;  // silence, or a recording already at full scale in its negative samples
+    for (std::size_t i = 0; i < byteCount / 4 * 2; ++i) {
+        const int v = std::clamp(static_cast<int>(std::trunc(at(i) * (32767.0 / peak))), -32768, 32767);
+        buffer[2 * i] = static_cast<std::uint8_t>(v & 0xFF);
+        buffer[2 * i + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+    }
+}
+
 TEST(NormalizePeak, InPlaceScalingAsDefined)
 {
     auto normalised = [](std::vector<std::int16_t> s) {
@@ -143,14 +162,9 @@ TEST(NormalizePeak, InPlaceScalingAsDefined)
 // streaming exporter over random recordings and rates.
 std::vector<int> Reference(const std::vector<std::int16_t>& s, std::int32_t rate, std::int32_t target)
 {
-    std::vector<std::int16_t> v = s;
-    int peak = 0;
-    for (std::int16_t x : v)
-        if (x != -32768)
-            peak = std::max(peak, std::abs(int{x}));
-    if (peak > 0)
-        for (std::size_t i = 0; i < v.size() / 2 * 2; ++i)
-            v[i] = static_cast<std::int16_t>(std::clamp(static_cast<int>(std::trunc(v[i] * (32767.0 / peak))), -32768, 32767));
+    Bytes b = Samples16(s);
+    NormalizePeak(b.data(), static_cast<std::uint32_t>(b.size()));
+    const std::vector<std::int16_t> v = SamplesOf16(b);
     std::vector<int> out;
     const std::size_t limit = v.size() / 2;
     const double step = static_cast<double>(rate) / target;

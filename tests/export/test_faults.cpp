@@ -73,14 +73,6 @@ EExportResult Save(CWaveFile& wf, const std::string& path)
                                          << " expected starting \"" << expected.substr(0, 40) << "\"";
 }
 
-std::vector<std::string> EntriesOf(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    return names;
-}
-
 // The messages a child saw, on its standard error, when they are not the expected one.
 int ExpectOneMessage(const CMessageRecorder& messages, const std::string& text, EMessageIcon icon, int failure)
 {
@@ -105,7 +97,7 @@ int SaveInChild(const std::string& input, const std::string& path, CChildSave ho
         struct rlimit limit {100000, 100000};
         if (how.bFileSizeLimit && ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return 101;
-        if (how.bAsUser && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        if (how.bAsUser && !BecomeNobody())
             return 101;
         CWaveFile wf;
         if (wf.Open(input) != 0)

@@ -3,6 +3,7 @@
 // board's compiler (avr-gcc for the Arduino sketches, where it is installed) or, for the Pico and
 // the ESP32, with this machine's C compiler against declarations of their SDKs' few functions.
 #include "support/CliRun.h"
+#include "support/Tools.h"
 #include "support/WavBuilder.h"
 
 #include <gtest/gtest.h>
@@ -60,16 +61,11 @@ Bytes Tone(double freq, double seconds)
     return StereoWav(44100, s);
 }
 
-bool Have(const std::string& program)
-{
-    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 TEST(Readme, FirmwareExamplesBuildWithTheirHeaders)
 {
     const std::vector<CExample> examples = ReadmeExamples();
     ASSERT_EQ(examples.size(), 5u);
-    const bool avr = Have("avr-gcc");
+    const bool avr = HaveTool("avr-gcc");
     for (const CExample& e : examples) {
         SCOPED_TRACE(e.strName + ": " + e.strCommand);
         CScratchDir dir;

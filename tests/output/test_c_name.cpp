@@ -15,15 +15,22 @@ namespace {
 
 TEST(CName, RefusesWhatWouldBreakABuild)
 {
-    for (const char* ok : {"snd", "Sound_2", "_snd", "chime_LOOP", "uint8", "INT8", "mainly", "nullable"})
+    for (const char* ok : {"snd", "Sound_2", "_snd", "chime_LOOP", "uint8", "INT8", "mainly", "nullable", "a", "_x", "beep_8k",
+                           "Snd2", "intro"})
         EXPECT_EQ(CNameProblem(ok), "") << ok;
     const std::pair<const char*, const char*> refused[] = {
         {"", "the name is empty"},
         {"2snd", "is not a C identifier"},
         {"snd-1", "is not a C identifier"},
         {"caf\xc3\xa9", "is not a C identifier"},
+        {"\xc3\xa9", "is not a C identifier"},  // é
+        {"8k", "is not a C identifier"},
+        {"my-sound", "is not a C identifier"},
+        {"a.b", "is not a C identifier"},
         {"int", "is a keyword"},
         {"class", "is a keyword"},
+        {"static", "is a keyword"},
+        {"and", "is a keyword"},
         {"and_eq", "is a keyword"},
         {"_Bool", "is a keyword"},
         {"main", "already defined"},
@@ -47,6 +54,10 @@ TEST(CName, MadeFromFileNamesAlwaysBuild)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"sounds/beep.wav", "beep"},
+        {"/x/My Voice-2.WAV", "My_Voice_2"},
+        {"archive.tar.wav", "archive_tar"},
+        {"1up.wav", "wav_1up"},
+        {"na\xc3\xaf" "ve.wav", "naive"},                  // ï
         {"2 tone.wav", "wav_2_tone"},
         {"\xc3\x9c" "berraschung.wav", "Uberraschung"},       // Ü
         {"stra\xc3\x9f" "e.flac", "strasse"},                // ß

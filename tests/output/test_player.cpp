@@ -46,7 +46,7 @@ std::string Header(const std::string& name, ESampleFormat format, bool progmem, 
     h << "static const " << type << " " << name << "[" << (format == ESampleFormat::S16 ? bytes.size() / 2 : bytes.size()) << "]"
       << (progmem ? "\n#ifdef __AVR__\nPROGMEM\n#endif\n" : "") << " = {";
     for (std::size_t i = 0; i < bytes.size(); i += format == ESampleFormat::S16 ? 2 : 1) {
-        const int value = format == ESampleFormat::S16 ? static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[i] | bytes[i + 1] << 8))
+        const int value = format == ESampleFormat::S16 ? S16At(&bytes[i])
                           : format == ESampleFormat::S8 ? static_cast<std::int8_t>(bytes[i])
                                                         : int{bytes[i]};
         h << (i ? "," : "") << (value == -32768 ? std::string("-32767-1") : std::to_string(value));

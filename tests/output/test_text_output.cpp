@@ -1,6 +1,7 @@
 // The output file: written whole or not at all, the file it replaces never lost, every failure
 // told with its message.
 #include "support/Child.h"
+#include "support/Exports.h"
 #include "support/WavBuilder.h"
 
 #include "export/Export.h"
@@ -115,18 +116,24 @@ int AsUser(CLoaded& in, const std::function<int()>& fn)
     return test::AsUser(in.dir.Root(), fn);
 }
 
-TEST(OutputFile, ReadOnlyTargetIsNotReplaced)
+// The raw export of in into path by the user the child becomes: 0 when it is refused with the
+// open error alone.
+int OpenRefusedAsUser(CLoaded& in, const std::string& path)
 {
-    CLoaded in;
-    const std::string path = in.dir.Write("out.txt", Bytes(kOld.begin(), kOld.end()));
-    ::chmod(path.c_str(), 0444);
-    int rc = AsUser(in, [&] {
+    return AsUser(in, [&] {
         CMessageRecorder messages;
         if (ExportRawHex(in.wf, path) != EExportResult::OpenFailed)
             return 102;
         return messages.Texts() == OpenErrorFor(path) + "\n" ? 0 : 103;
     });
-    EXPECT_EQ(rc, 0);
+}
+
+TEST(OutputFile, ReadOnlyTargetIsNotReplaced)
+{
+    CLoaded in;
+    const std::string path = in.dir.Write("out.txt", Bytes(kOld.begin(), kOld.end()));
+    ::chmod(path.c_str(), 0444);
+    EXPECT_EQ(OpenRefusedAsUser(in, path), 0);
     EXPECT_EQ(ReadFile(path), kOld);
     EXPECT_EQ(in.dir.Entries().size(), 2u);
 }
@@ -137,13 +144,7 @@ TEST(OutputFile, UnwritableFolderShowsTheOpenErrorAndWritesNothing)
     const std::string folder = in.dir.Path("locked");
     ::mkdir(folder.c_str(), 0555);
     const std::string path = folder + "/out.txt";
-    int rc = AsUser(in, [&] {
-        CMessageRecorder messages;
-        if (ExportRawHex(in.wf, path) != EExportResult::OpenFailed)
-            return 102;
-        return messages.Texts() == OpenErrorFor(path) + "\n" ? 0 : 103;
-    });
-    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(OpenRefusedAsUser(in, path), 0);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }

@@ -1,6 +1,7 @@
 // The installed CMake package as a firmware project uses it: install into a folder of its own,
 // configure a small consumer against it, build, run, and compare the embedded bytes with the
 // text export. Then change the WAV: the build must convert it again.
+#include "support/Tools.h"
 #include "support/WavBuilder.h"
 
 #include "export/Export.h"
@@ -8,19 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <sstream>
 
 namespace quavel::test {
 namespace {
-
-// Runs a command with its output in log, shown when the command fails.
-::testing::AssertionResult Shell(const std::string& command, const std::string& log)
-{
-    if (std::system(("(" + command + ") > '" + log + "' 2>&1").c_str()) == 0)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << command << "\n" << ReadFile(log);
-}
 
 std::string Quoted(const std::string& s)
 {

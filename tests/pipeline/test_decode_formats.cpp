@@ -2,24 +2,19 @@
 // ffmpeg, converted to 8000 Hz and compared with a decode from elsewhere: ffmpeg's decoder, then
 // sox's channel mix and resampler. A format the tool on this machine cannot write is skipped
 // with a note.
-#include "pipeline/PipelineSupport.h"
+#include "support/Tones.h"
+#include "support/Tools.h"
 
 #include "output/SampleSink.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace quavel::test {
 namespace {
 
 constexpr std::int32_t kSourceRate = 44100;
-
-int Quiet(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1").c_str());
-}
 
 // One second: 440 Hz on the left, 660 Hz on the right, so the mix is both.
 Bytes TwoToneWav()

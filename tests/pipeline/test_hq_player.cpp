@@ -2,7 +2,7 @@
 // pipeline from a short voice, compiled by gcc and g++ under -Werror and played over the whole
 // sound (and round its loop) against the preview WAV; the AVR build and the ima4 player's size
 // there; loop points from a smpl chunk and by hand; ulaw's and ima4's quality figures.
-#include "pipeline/PipelineSupport.h"
+#include "support/Tones.h"
 #include "support/Tools.h"
 
 #include "output/CArray.h"
@@ -303,9 +303,8 @@ double CodedSnr(const Bytes& file, ESampleFormat format, CImaSearch search = {})
     const CConverted coded = Convert(file, options);
     EXPECT_EQ(wide.eResult, EExportResult::Written);
     EXPECT_EQ(coded.eResult, EExportResult::Written);
-    std::vector<std::int16_t> reference, decoded;
-    for (std::size_t i = 0; i + 1 < wide.bytes.size(); i += 2)
-        reference.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(wide.bytes[i] | wide.bytes[i + 1] << 8)));
+    const std::vector<std::int16_t> reference = SamplesOf16(wide.bytes);
+    std::vector<std::int16_t> decoded;
     CSampleDecoder decoder(format, reference.size());
     decoder.Decode(coded.bytes.data(), coded.bytes.size(), decoded);
     EXPECT_EQ(decoded.size(), reference.size());

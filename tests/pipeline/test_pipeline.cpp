@@ -1,18 +1,15 @@
 // The filtered conversion measured from its bytes: tones of known level and frequency, 44.1 kHz
 // stereo 16-bit to 8000 Hz, fitted at their frequency.
-#include "pipeline/PipelineSupport.h"
+#include "support/Tones.h"
 
-#include "output/CArray.h"
 #include "output/HexText.h"
 #include "pipeline/Stages.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <numeric>
-#include <sstream>
 
 namespace quavel::test {
 namespace {
@@ -314,87 +311,6 @@ TEST(HqErrors, HostileFloatSamplesConvertWithoutFault)
     const CConverted out = Convert(CWavBuilder().Fmt(1, 16000, 32, 16, 3).Data(data).Build(), CHqOptions{});
     EXPECT_EQ(out.eResult, EExportResult::Written);
     EXPECT_EQ(out.bytes.size(), 800u);
-}
-
-// ---- sinks of the signed formats ----
-
-int Shell(const std::string& command)
-{
-    return std::system((command + " 2>&1").c_str());
-}
-
-// The header of each format compiles warning-free as C99 and C++ and prints back its values, the
-// extremes of each type among them.
-TEST(HqSinks, CArrayOfEachFormatCompilesAndHoldsItsSamples)
-{
-    struct {
-        ESampleFormat format;
-        Bytes bytes;
-        const char* type;
-        const char* values;
-    } cases[] = {
-        {ESampleFormat::U8, {0x00, 0x80, 0xff}, "uint8_t", "0 128 255"},
-        {ESampleFormat::S8, {0x80, 0xff, 0x00, 0x01, 0x7f}, "int8_t", "-128 -1 0 1 127"},
-        {ESampleFormat::S16, {0x00, 0x80, 0xff, 0xff, 0x00, 0x00, 0xff, 0x7f, 0x34, 0x12}, "int16_t",
-         "-32768 -1 0 32767 4660"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.type);
-        CScratchDir dir;
-        CCArrayFormat format;
-        format.strName = "snd";
-        format.nPerLine = 2;
-        format.eFormat = c.format;
-        CTextOutput out;
-        ASSERT_TRUE(out.OpenFile(dir.Path("snd.h")));
-        CCArraySink sink(out, format);
-        ASSERT_EQ(sink.Begin(c.bytes.size()), EExportResult::Written);
-        // The bytes one at a time: a 16-bit sample split across two Puts.
-        for (std::uint8_t b : c.bytes)
-            ASSERT_TRUE(sink.Put(&b, 1));
-        ASSERT_TRUE(sink.End() && sink.Commit());
-        const std::string header = ReadFile(dir.Path("snd.h"));
-        EXPECT_NE(header.find(std::string("static const ") + c.type + " snd[snd_LENGTH]"), std::string::npos);
-        std::ofstream(dir.Path("main.c")) << "#include <stdio.h>\n#include \"snd.h\"\nint main(void) {\n"
-                                             "    for (unsigned i = 0; i < snd_LENGTH; ++i)\n"
-                                             "        printf(i ? \" %d\" : \"%d\", (int)snd[i]);\n    return 0;\n}\n";
-        const std::string d = dir.Root().string() + "/";
-        const std::string flags = " -Wall -Wextra -Wconversion -Wpedantic -Werror -o ";
-        ASSERT_EQ(Shell(QUAVEL_C_COMPILER " -std=c99" + flags + d + "c " + d + "main.c"), 0) << header;
-        ASSERT_EQ(Shell(QUAVEL_CXX_COMPILER " -x c++" + flags + d + "cxx " + d + "main.c"), 0) << header;
-        for (const char* program : {"c", "cxx"}) {
-            ASSERT_EQ(Shell(d + program + " > " + d + program + ".out"), 0);
-            EXPECT_EQ(ReadFile(d + program + ".out"), c.values) << program;
-        }
-    }
-}
-
-TEST(HqSinks, PreviewWavIsWhatTheBoardPlays)
-{
-    const Bytes bytes = {0x80, 0x00, 0x7f, 0xff};
-    struct {
-        ESampleFormat format;
-        int bits;
-        Bytes data;
-    } cases[] = {{ESampleFormat::U8, 8, bytes}, {ESampleFormat::S8, 8, {0x00, 0x80, 0xff, 0x7f}},
-                 {ESampleFormat::S16, 16, bytes}};
-    for (const auto& c : cases) {
-        std::ostringstream wav;
-        CTextOutput out;
-        out.OpenStream(wav, "preview.wav");
-        CPreviewWavSink sink(out, 11025, c.format);
-        ASSERT_EQ(sink.Begin(bytes.size()), EExportResult::Written);
-        ASSERT_TRUE(sink.Put(bytes.data(), bytes.size()) && sink.End());
-        const std::string s = wav.str();
-        CWaveFile back;
-        ASSERT_EQ(back.Open(MakeMemorySource(Bytes(s.begin(), s.end())), "p.wav"), 0);
-        EXPECT_EQ(back.m_nBitsPerSample, c.bits);
-        EXPECT_EQ(back.m_nChannels, 1);
-        EXPECT_EQ(back.m_nSamplesPerSec, 11025);
-        Bytes data(back.m_dwSize);
-        back.ReadData(data.data());
-        EXPECT_EQ(data, c.data);
-    }
 }
 
 }  // namespace

@@ -22,13 +22,19 @@ inline int InChild(const std::function<int()>& fn)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 
+// Takes nobody's rights where the process has root's; false when they could not be taken.
+inline bool BecomeNobody()
+{
+    return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0);
+}
+
 // Runs fn in a child as nobody, so that permissions mean what they mean to a user; the folder
 // is opened to everyone first. 101: the rights could not be dropped.
 inline int AsUser(const std::filesystem::path& folder, const std::function<int()>& fn)
 {
     std::filesystem::permissions(folder, std::filesystem::perms::all);
     return InChild([&] {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        if (!BecomeNobody())
             return 101;
         return fn();
     });

@@ -1,13 +1,15 @@
-// Other programs a test calls: sox, espeak-ng, the compilers.
+// Other programs a test calls: sox, espeak-ng, the compilers, cmake.
 #pragma once
 
-#include <cstdint>
+#include "support/Files.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 #include <string>
-#include <vector>
+#include <sys/wait.h>
 
 // Skips the test, saying why, where a program it needs is missing.
 #define REQUIRE_TOOL(name)                                                                         \
@@ -25,25 +27,23 @@ inline int Shell(const std::string& command)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 
+// The command with its output and errors in log, shown when the command fails.
+inline ::testing::AssertionResult Shell(const std::string& command, const std::string& log)
+{
+    if (std::system(("(" + command + ") > '" + log + "' 2>&1").c_str()) == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << command << "\n" << ReadFile(log);
+}
+
+// The command's status from std::system, its output and errors thrown away.
+inline int Quiet(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
 inline bool HaveTool(const std::string& name)
 {
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// A file of raw 16-bit little-endian samples (the machine's order: the tests run on x86 and ARM).
-inline std::vector<std::int16_t> ReadRawS16(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::int16_t> s;
-    for (char b[2]; in.read(b, 2);)
-        s.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[0]) |
-                                                                         (static_cast<std::uint8_t>(b[1]) << 8))));
-    return s;
-}
-
-inline void WriteBytes(const std::string& path, const void* data, std::size_t size)
-{
-    std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 // The bytes of .text (flash) of an AVR program, by avr-size; -1 when it cannot say.

@@ -1,23 +1,19 @@
-// Test fixtures built in code: WAV bytes chunk by chunk, a scratch folder, a message recorder.
+// Test fixtures built in code: WAV bytes chunk by chunk, a message recorder; the scratch folder
+// and the file helpers come with them (support/Files.h).
 #pragma once
+
+#include "support/Files.h"
 
 #include "base/Message.h"
 #include "res/FaultText.h"
 #include "wave/WaveFile.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace quavel::test {
-
-using Bytes = std::vector<std::uint8_t>;
 
 inline void PutU16(Bytes& b, std::uint32_t v)
 {
@@ -90,6 +86,21 @@ inline Bytes Samples16(const std::vector<std::int16_t>& samples)
     return b;
 }
 
+// The 16-bit little-endian sample at p.
+inline std::int16_t S16At(const std::uint8_t* p)
+{
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
+}
+
+// The samples of 16-bit little-endian bytes, the reverse of Samples16; an odd last byte is none.
+inline std::vector<std::int16_t> SamplesOf16(const Bytes& bytes)
+{
+    std::vector<std::int16_t> s;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        s.push_back(S16At(&bytes[i]));
+    return s;
+}
+
 inline Bytes StereoWav(std::uint32_t rate, const std::vector<std::int16_t>& interleaved)
 {
     return CWavBuilder().Fmt(2, rate, 16).Data(Samples16(interleaved)).Build();
@@ -106,49 +117,6 @@ inline Bytes TenSecondStereo()
         s[2 * f + 1] = static_cast<std::int16_t>(-v);
     }
     return StereoWav(44100, s);
-}
-
-// A folder of its own for one test, removed afterwards.
-class CScratchDir {
-public:
-    CScratchDir()
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "quavel-test-XXXXXX").string();
-        if (char* made = ::mkdtemp(tmpl.data()))
-            m_path = made;
-    }
-    ~CScratchDir()
-    {
-        std::error_code ec;
-        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(m_path, ec);
-    }
-    std::string Path(const std::string& name) const { return (m_path / name).string(); }
-    std::string Write(const std::string& name, const Bytes& bytes) const
-    {
-        std::string p = Path(name);
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
-        return p;
-    }
-    // Every entry of the folder, hidden temporary files included.
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(m_path))
-            names.push_back(e.path().filename().string());
-        return names;
-    }
-    const std::filesystem::path& Root() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Records every message shown on this thread while it lives.

@@ -1,5 +1,6 @@
 // The formats beside the hex text: the C header (compiled by a real compiler and its bytes
 // compared with the text export) and the preview WAV (read back with the reader).
+#include "support/Tools.h"
 #include "support/WavBuilder.h"
 
 #include "output/CArray.h"
@@ -8,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sstream>
 
 namespace quavel::test {
@@ -50,11 +50,6 @@ Bytes Ramp(std::size_t count)
     for (std::size_t i = 0; i < count; ++i)
         b[i] = static_cast<std::uint8_t>(i * 37 + 5);
     return b;
-}
-
-int Shell(const std::string& command)
-{
-    return std::system((command + " 2>&1").c_str());
 }
 
 struct CArrayCase {
@@ -145,23 +140,6 @@ TEST(CArray, NothingToPutInAnArrayIsRefusedAndWritesNothing)
     EXPECT_TRUE(dir.Entries().empty());
 }
 
-TEST(CArray, Identifiers)
-{
-    for (const char* good : {"a", "_x", "beep_8k", "Snd2", "intro"})
-        EXPECT_TRUE(IsCIdentifier(good)) << good;
-    for (const char* bad : {"", "8k", "my-sound", "a.b", "int", "static", "class", "and", "_Bool", "uint8_t", "é"})
-        EXPECT_FALSE(IsCIdentifier(bad)) << bad;
-
-    const std::pair<const char*, const char*> names[] = {
-        {"sounds/beep.wav", "beep"},          {"/x/My Voice-2.WAV", "My_Voice_2"},
-        {"1up.wav", "wav_1up"},               {"int.wav", "wav_int"},
-        {"archive.tar.wav", "archive_tar"},   {".wav", "wav"},
-        {"naïve.wav", "naive"},
-    };
-    for (const auto& [path, name] : names)
-        EXPECT_EQ(IdentifierFromFileName(path), name) << path;
-}
-
 // A sink given more or fewer bytes than it announced fails instead of writing a header or a
 // WAV whose length is wrong.
 TEST(Formats, AnnouncedCountIsChecked)
@@ -231,6 +209,82 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PreviewCase{"Converted", StereoWav(22050, Noise(2 * 2205, 3)), 8000},
                       PreviewCase{"RawOddLength", CWavBuilder().Fmt(1, 4000, 8).Data({0, 128, 255}).Build(), 4000}),
     [](const auto& p) { return std::string(p.param.label); });
+
+// The sample formats of the filtered conversion in the same sinks.
+
+// The header of each format compiles warning-free as C99 and C++ and prints back its values, the
+// extremes of each type among them.
+TEST(HqSinks, CArrayOfEachFormatCompilesAndHoldsItsSamples)
+{
+    struct {
+        ESampleFormat format;
+        Bytes bytes;
+        const char* type;
+        const char* values;
+    } cases[] = {
+        {ESampleFormat::U8, {0x00, 0x80, 0xff}, "uint8_t", "0 128 255"},
+        {ESampleFormat::S8, {0x80, 0xff, 0x00, 0x01, 0x7f}, "int8_t", "-128 -1 0 1 127"},
+        {ESampleFormat::S16, {0x00, 0x80, 0xff, 0xff, 0x00, 0x00, 0xff, 0x7f, 0x34, 0x12}, "int16_t",
+         "-32768 -1 0 32767 4660"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        CScratchDir dir;
+        CCArrayFormat format;
+        format.strName = "snd";
+        format.nPerLine = 2;
+        format.eFormat = c.format;
+        CTextOutput out;
+        ASSERT_TRUE(out.OpenFile(dir.Path("snd.h")));
+        CCArraySink sink(out, format);
+        ASSERT_EQ(sink.Begin(c.bytes.size()), EExportResult::Written);
+        // The bytes one at a time: a 16-bit sample split across two Puts.
+        for (std::uint8_t b : c.bytes)
+            ASSERT_TRUE(sink.Put(&b, 1));
+        ASSERT_TRUE(sink.End() && sink.Commit());
+        const std::string header = ReadFile(dir.Path("snd.h"));
+        EXPECT_NE(header.find(std::string("static const ") + c.type + " snd[snd_LENGTH]"), std::string::npos);
+        std::ofstream(dir.Path("main.c")) << "#include <stdio.h>\n#include \"snd.h\"\nint main(void) {\n"
+                                             "    for (unsigned i = 0; i < snd_LENGTH; ++i)\n"
+                                             "        printf(i ? \" %d\" : \"%d\", (int)snd[i]);\n    return 0;\n}\n";
+        const std::string d = dir.Root().string() + "/";
+        const std::string flags = " -Wall -Wextra -Wconversion -Wpedantic -Werror -o ";
+        ASSERT_EQ(Shell(QUAVEL_C_COMPILER " -std=c99" + flags + d + "c " + d + "main.c"), 0) << header;
+        ASSERT_EQ(Shell(QUAVEL_CXX_COMPILER " -x c++" + flags + d + "cxx " + d + "main.c"), 0) << header;
+        for (const char* program : {"c", "cxx"}) {
+            ASSERT_EQ(Shell(d + program + " > " + d + program + ".out"), 0);
+            EXPECT_EQ(ReadFile(d + program + ".out"), c.values) << program;
+        }
+    }
+}
+
+TEST(HqSinks, PreviewWavIsWhatTheBoardPlays)
+{
+    const Bytes bytes = {0x80, 0x00, 0x7f, 0xff};
+    struct {
+        ESampleFormat format;
+        int bits;
+        Bytes data;
+    } cases[] = {{ESampleFormat::U8, 8, bytes}, {ESampleFormat::S8, 8, {0x00, 0x80, 0xff, 0x7f}},
+                 {ESampleFormat::S16, 16, bytes}};
+    for (const auto& c : cases) {
+        std::ostringstream wav;
+        CTextOutput out;
+        out.OpenStream(wav, "preview.wav");
+        CPreviewWavSink sink(out, 11025, c.format);
+        ASSERT_EQ(sink.Begin(bytes.size()), EExportResult::Written);
+        ASSERT_TRUE(sink.Put(bytes.data(), bytes.size()) && sink.End());
+        const std::string s = wav.str();
+        CWaveFile back;
+        ASSERT_EQ(back.Open(MakeMemorySource(Bytes(s.begin(), s.end())), "p.wav"), 0);
+        EXPECT_EQ(back.m_nBitsPerSample, c.bits);
+        EXPECT_EQ(back.m_nChannels, 1);
+        EXPECT_EQ(back.m_nSamplesPerSec, 11025);
+        Bytes data(back.m_dwSize);
+        back.ReadData(data.data());
+        EXPECT_EQ(data, c.data);
+    }
+}
 
 }  // namespace
 }  // namespace quavel::test

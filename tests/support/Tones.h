@@ -47,8 +47,8 @@ inline std::vector<double> Steps(const Bytes& b, ESampleFormat format)
 {
     std::vector<double> v;
     if (format == ESampleFormat::S16) {
-        for (std::size_t i = 0; i + 1 < b.size(); i += 2)
-            v.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(b[i] | b[i + 1] << 8)));
+        for (std::int16_t s : SamplesOf16(b))
+            v.push_back(s);
     } else {
         for (std::uint8_t x : b)
             v.push_back(format == ESampleFormat::U8 ? x - 128.0 : static_cast<std::int8_t>(x));

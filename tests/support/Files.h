@@ -1,0 +1,78 @@
+// Files the tests make and read back: a scratch folder of their own, a file's bytes whole, raw
+// samples.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace quavel::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline void WriteBytes(const std::string& path, const void* data, std::size_t size)
+{
+    std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A file of raw 16-bit little-endian samples (the machine's order: the tests run on x86 and ARM).
+inline std::vector<std::int16_t> ReadRawS16(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::int16_t> s;
+    for (char b[2]; in.read(b, 2);)
+        s.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[0]) |
+                                                                         (static_cast<std::uint8_t>(b[1]) << 8))));
+    return s;
+}
+
+// Every entry of a folder, hidden temporary files included.
+inline std::vector<std::string> EntriesOf(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    return names;
+}
+
+// A folder of its own for one test, removed afterwards.
+class CScratchDir {
+public:
+    CScratchDir()
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "quavel-test-XXXXXX").string();
+        if (char* made = ::mkdtemp(tmpl.data()))
+            m_path = made;
+    }
+    ~CScratchDir()
+    {
+        std::error_code ec;
+        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(m_path, ec);
+    }
+    std::string Path(const std::string& name) const { return (m_path / name).string(); }
+    std::string Write(const std::string& name, const Bytes& bytes) const
+    {
+        std::string p = Path(name);
+        WriteBytes(p, bytes.data(), bytes.size());
+        return p;
+    }
+    std::vector<std::string> Entries() const { return EntriesOf(m_path); }
+    const std::filesystem::path& Root() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+}  // namespace quavel::test
