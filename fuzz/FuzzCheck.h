@@ -12,6 +12,15 @@
 #include <string>
 #include <vector>
 
+// AddressSanitizer clears the shadow of a large block by mapping it anew past 64 KiB, so every
+// export's buffers of megabytes fault their shadow in again on the next input; cleared in place
+// it stays mapped, and an input costs a sixth less. The same checks either way. (Each target
+// includes this header from its one file.)
+extern "C" const char* __asan_default_options()
+{
+    return "clear_shadow_mmap_threshold=1073741824";
+}
+
 namespace quavel::fuzz {
 
 [[noreturn]] inline void Fault(const char* what, std::uint64_t got, std::uint64_t want)

@@ -113,7 +113,8 @@ std::vector<std::uint8_t> RunSave(CWaveFile& wf, const TargetFormat& target, EWr
 
     const EExportResult r = SaveSamples(wf, target, sink);
     if (r == EExportResult::Refused) {
-        if (problem && problem->empty())
+        // C has no empty arrays: the header refuses no records, whatever the read-out says.
+        if (problem && problem->empty() && !(how == EWrite::HeaderAndPreview && records == 0))
             Fault("a refusal the read-out does not name", 0, 0);
         return {};
     }

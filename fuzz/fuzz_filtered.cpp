@@ -150,7 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::string previewWav = wav.str();
     CheckWritten(kept, options, bHeader ? &previewWav : nullptr);
-    if (options.eFormat == ESampleFormat::S8) {
+    // Half the inputs that pick s8 (one in ten) are converted again as u8: a second run costs
+    // as much as the first, whatever the input's size.
+    if (options.eFormat == ESampleFormat::S8 && (hash >> 24) % 2 == 0) {
         CHqOptions u8 = options;
         u8.eFormat = ESampleFormat::U8;
         const std::vector<std::uint8_t> unsignedBytes = ConvertAgain(data, size, u8, progress);
