@@ -131,6 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          info.samplerate / options.nTargetRate > 1000))
         return 0;
 
+    // One input in eight keeps nothing of the first pass, so that the second decodes and
+    // resamples the source again and must meet the same frames.
+    testing::SetHqKeptSampleLimit((hash >> 25) % 8 == 0 ? 1 : SIZE_MAX);
     const ExportProgress progress = [](std::uint64_t done, std::uint64_t) { return done <= 2 * kMaxFrames; };
     fuzz::CPromiseSink kept;
     std::ostringstream header, wav;
