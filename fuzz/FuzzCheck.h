@@ -1,5 +1,6 @@
 // What the fuzz targets share: how a broken promise stops the run, the hash that picks an
-// input's options, and a sink that holds an export to the count it announced.
+// input's options, a sink that holds an export to the count it announced, the preview WAV read
+// back, and the sanitizer's settings.
 #pragma once
 
 #include "output/SampleSink.h"
@@ -14,7 +15,7 @@
 
 // AddressSanitizer clears the shadow of a large block by mapping it anew past 64 KiB, so every
 // export's buffers of megabytes fault their shadow in again on the next input; cleared in place
-// it stays mapped, and an input costs a sixth less. The same checks either way. (Each target
+// it stays mapped, and an input costs about a sixth less. The same checks either way. (Each target
 // includes this header from its one file.)
 extern "C" const char* __asan_default_options()
 {

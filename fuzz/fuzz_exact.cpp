@@ -12,6 +12,8 @@
 #include "wave/Message.h"
 #include "wave/WaveFile.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <ostream>
