@@ -9,9 +9,11 @@ GUI_PACKAGES = qt6-base-dev qt6-multimedia-dev libgl-dev libvulkan-dev qt6-qpa-p
 # with the accessibility bus and a session bus to drive the window by its names (each test skips
 # with a message without them).
 TEST_PACKAGES = sox ffmpeg espeak-ng gcc-avr avr-libc simavr python3-pyatspi at-spi2-core dbus-daemon dbus-bin
-# How long `make fuzz` runs, in seconds; new corpus entries stay in build/fuzz-corpus.
-FUZZ_SECONDS ?= 300
+# How long `make fuzz` runs each target, in seconds; new corpus entries stay in
+# build/fuzz-corpus/TARGET.
+FUZZ_SECONDS ?= 150
 FUZZ_CORPUS ?= build/fuzz-corpus
+FUZZ_FLAGS = -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=20 -rss_limit_mb=2048 -print_final_stats=1
 # The public WAV corpus beside the project, read as seeds when it is there.
 SHARED_WAV := $(wildcard ../shared/corpus/wav)
 
@@ -64,16 +66,19 @@ test-asan: deps
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-# The reader and the exports fed arbitrary bytes for FUZZ_SECONDS, under the sanitizers.
+# Arbitrary bytes for FUZZ_SECONDS each, under the sanitizers: quavel_fuzz_exact feeds the WAV
+# reader and the exact conversion (seeds: build/fuzz-seeds/wav), quavel_fuzz_filtered the
+# filtered conversion (seeds: every format libsndfile reads).
 fuzz:
 	@./scripts/install-deps clang libclang-rt-14-dev
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
-	rm -rf build/fuzz-seeds && mkdir -p build/fuzz-seeds build/fuzz-artifacts $(FUZZ_CORPUS)
+	rm -rf build/fuzz-seeds && mkdir -p build/fuzz-seeds build/fuzz-artifacts $(FUZZ_CORPUS)/exact $(FUZZ_CORPUS)/filtered
 	./build/fuzz/fuzz/quavel_fuzz_seeds build/fuzz-seeds
-	./build/fuzz/fuzz/quavel_fuzz_wave -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=20 \
-	  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build/fuzz-artifacts/ \
-	  $(FUZZ_CORPUS) build/fuzz-seeds $(SHARED_WAV)
+	./build/fuzz/fuzz/quavel_fuzz_exact $(FUZZ_FLAGS) -artifact_prefix=build/fuzz-artifacts/exact- \
+	  $(FUZZ_CORPUS)/exact build/fuzz-seeds/wav $(SHARED_WAV)
+	./build/fuzz/fuzz/quavel_fuzz_filtered $(FUZZ_FLAGS) -artifact_prefix=build/fuzz-artifacts/filtered- \
+	  $(FUZZ_CORPUS)/filtered build/fuzz-seeds $(SHARED_WAV)
 
 # The benchmark: the release build with its tools, the micro-benchmarks, then the table of
 # quavel-cli side by side with xxd, sox and the write floor. Not part of test or CI.

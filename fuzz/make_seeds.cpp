@@ -1,8 +1,16 @@
-// Writes the fuzzer's seed corpus: small WAV files of every layout the reader knows and of the
-// ways a header goes wrong, built with the tests' own builder. Usage: quavel_fuzz_seeds FOLDER
+// Writes the fuzzers' seed corpus: in FOLDER/wav small WAV files of every layout the reader
+// knows and of the ways a header goes wrong, built with the tests' own builder (the seeds of
+// both targets); in FOLDER/sound the other containers and codings libsndfile reads, and loops
+// in a file's own instrument chunk, written by libsndfile (the filtered conversion's).
+// Usage: quavel_fuzz_seeds FOLDER
 #include "support/WavBuilder.h"
 
+#include <sndfile.h>
+
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <numbers>
 #include <utility>
 
 using namespace quavel::test;
@@ -23,6 +31,63 @@ Bytes Cut(Bytes b, std::size_t keep)
     return b;
 }
 
+bool WriteBytes(const std::string& path, const Bytes& bytes)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
+        std::fprintf(stderr, "quavel_fuzz_seeds: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// A sound for the filtered conversion: silence, a falling tone, silence (so that trimming has
+// ends to cut), in one of libsndfile's formats, with a loop in the instrument chunk where asked.
+struct CSoundSeed {
+    const char* name;
+    int format;
+    int channels;
+    int rate;
+    bool bLoop = false;
+};
+
+bool WriteSound(const std::string& path, const CSoundSeed& seed)
+{
+    constexpr sf_count_t kFrames = 1200;
+    SF_INFO info{};
+    info.samplerate = seed.rate;
+    info.channels = seed.channels;
+    info.format = seed.format;
+    if (!sf_format_check(&info)) {
+        std::fprintf(stderr, "quavel_fuzz_seeds: this libsndfile does not write %s; left out\n", seed.name);
+        return true;
+    }
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file) {
+        std::fprintf(stderr, "quavel_fuzz_seeds: %s: %s\n", path.c_str(), sf_strerror(nullptr));
+        return false;
+    }
+    if (seed.bLoop) {
+        SF_INSTRUMENT instrument{};
+        instrument.basenote = 60;
+        instrument.velocity_hi = 127;
+        instrument.key_hi = 127;
+        instrument.loop_count = 1;
+        instrument.loops[0].mode = SF_LOOP_FORWARD;
+        instrument.loops[0].start = 300;
+        instrument.loops[0].end = 900;
+        instrument.loops[0].count = 0;
+        sf_command(file, SFC_SET_INSTRUMENT, &instrument, sizeof instrument);
+    }
+    std::vector<float> frames(static_cast<std::size_t>(kFrames * seed.channels));
+    for (sf_count_t f = 200; f < kFrames - 200; ++f)
+        for (int c = 0; c < seed.channels; ++c)
+            frames[static_cast<std::size_t>(f * seed.channels + c)] =
+                0.6f * static_cast<float>(std::sin(2 * std::numbers::pi * static_cast<double>(f) * (0.1 - 0.00006 * static_cast<double>(f)) + c));
+    const bool ok = sf_writef_float(file, frames.data(), kFrames) == kFrames;
+    return sf_close(file) == 0 && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -38,6 +103,9 @@ int main(int argc, char** argv)
         {"stereo16_8000", StereoWav(8000, {100, -100, 32767, -32768, 5, 6, -1, 1})},
         {"stereo16_4000", StereoWav(4000, {1000, 0, 2000, 0, -3000})},
         {"stereo16_rate1", StereoWav(1, {1, 2, 3, 4})},
+        // 3000 frames at 1000 Hz stepped to 96000 Hz: more records than one block of the
+        // conversion's bytes and of the text.
+        {"stereo16_1000", CWavBuilder().Fmt(2, 1000, 16).Data(Ramp(12000)).Build()},
         {"stereo16_rate0", StereoWav(0, {1, 2, 3, 4})},
         {"stereo16_rate_max", StereoWav(0xFFFFFFFFu, {1, 2, 3, 4})},
         {"stereo16_rate_2g", CWavBuilder().Fmt(2, 0x7FFFFFFFu, 16).Data(Ramp(64)).Build()},
@@ -72,13 +140,39 @@ int main(int argc, char** argv)
         {"not_wave", CWavBuilder().Fmt(1, 8000, 8).Data(Ramp(4)).Build("AVI ")},
         {"empty", {}},
     };
-    for (const auto& [name, bytes] : seeds) {
-        const std::string path = std::string(argv[1]) + "/" + name + ".wav";
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
-            std::fprintf(stderr, "quavel_fuzz_seeds: cannot write %s\n", path.c_str());
+    const std::string wav = std::string(argv[1]) + "/wav", sound = std::string(argv[1]) + "/sound";
+    std::error_code ec;
+    std::filesystem::create_directories(wav, ec);
+    std::filesystem::create_directories(sound, ec);
+    for (const auto& [name, bytes] : seeds)
+        if (!WriteBytes(wav + "/" + name + ".wav", bytes))
             return 1;
-        }
-    }
+
+    const CSoundSeed sounds[] = {
+        {"flac16.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 22050},
+        {"flac24_stereo.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 44100},
+        {"aiff16_loop.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 11025, true},
+        {"wav16_loop.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, true},
+        {"wav24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 96000},
+        {"wav_float_stereo.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000},
+        {"wavex_double.wav", SF_FORMAT_WAVEX | SF_FORMAT_DOUBLE, 3, 16000},
+        {"wav_ima.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 8000},
+        {"wav_msadpcm_stereo.wav", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 2, 16000},
+        {"wav_gsm.wav", SF_FORMAT_WAV | SF_FORMAT_GSM610, 1, 8000},
+        {"au_ulaw.au", SF_FORMAT_AU | SF_FORMAT_ULAW, 1, 8000},
+        {"caf_alaw.caf", SF_FORMAT_CAF | SF_FORMAT_ALAW, 1, 8000},
+        {"w64_u8.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_U8, 1, 1000},
+        {"rf64_32.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_32, 2, 32000},
+        {"voc_u8.voc", SF_FORMAT_VOC | SF_FORMAT_PCM_U8, 1, 11025},
+        {"ircam16.sf", SF_FORMAT_IRCAM | SF_FORMAT_PCM_16, 1, 22050},
+        {"nist16.wav", SF_FORMAT_NIST | SF_FORMAT_PCM_16, 1, 16000},
+        {"svx8.iff", SF_FORMAT_SVX | SF_FORMAT_PCM_S8, 1, 8000},
+        {"ogg_vorbis.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050},
+        {"ogg_opus.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 1, 48000},
+        {"mp3.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, 44100},
+    };
+    for (const CSoundSeed& seed : sounds)
+        if (!WriteSound(sound + "/" + seed.name, seed))
+            return 1;
     return 0;
 }
