@@ -99,6 +99,21 @@ void Normalise(const std::vector<std::string>& in, std::vector<std::string>& out
 // The options both commands take: the rate and the pipeline's choices.
 namespace {
 
+// The sample formats' names in a list ("u8, s8, ... or ima4"), each with its help words if asked.
+std::string FormatNames(const char* comma, const char* last, bool withHelp)
+{
+    std::string list;
+    const auto formats = SampleFormats();
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == formats.size() ? last : comma;
+        list += formats[i].pszName;
+        if (withHelp)
+            list += std::string(" (") + formats[i].pszHelp + ")";
+    }
+    return list;
+}
+
 void AddRateAndPipeline(CLI::App& cmd, CArgs& a)
 {
     cmd.add_option("--rate", a.strRate,
@@ -125,10 +140,8 @@ void AddRateAndPipeline(CLI::App& cmd, CArgs& a)
         ->default_str(kDefaultTrimDb)
         ->group(group);
     cmd.add_option("--fade", a.strFade, "fade in and out over MS milliseconds")->type_name("MS")->default_str("0")->group(group);
-    cmd.add_option("--sample-format", a.strSampleFormat,
-                   "u8 (unsigned 8-bit), s8 (two's complement 8-bit), s16 (16-bit little-endian, two records a sample), "
-                   "ulaw (G.711 mu-law, a byte a sample) or ima4 (IMA ADPCM, two samples a byte)")
-        ->type_name("u8|s8|s16|ulaw|ima4")
+    cmd.add_option("--sample-format", a.strSampleFormat, FormatNames(", ", " or ", true))
+        ->type_name(FormatNames("|", "|", false))
         ->default_str("u8")
         ->group(group);
     cmd.add_option("--loop", a.strLoop,
@@ -217,7 +230,7 @@ std::string ParseProblem(const CLI::ParseError& e)
         const std::string option = what.substr(0, what.find(':'));
         static const std::map<std::string, std::string> kTakes = {
             {"--rate", "a whole number of hertz"}, {"--channel", "left, right or mix"}, {"--dither", "tpdf or none"},
-            {"--fade", "milliseconds"}, {"--sample-format", "u8, s8, s16, ulaw or ima4"}, {"--loop", "START:END in seconds"},
+            {"--fade", "milliseconds"}, {"--sample-format", FormatNames(", ", " or ", false)}, {"--loop", "START:END in seconds"},
             {"--per-line", "a whole number from 1 to 4096"}, {"--preview", "a file name"}, {"--output-dir", "a folder"},
             {"--jobs", "a whole number from 1 up"}, {"--budget", "a number of bytes (32256, 32K, 2M)"},
             {"--board", "a board's name"}, {"--name", "a C name"}};
@@ -227,18 +240,11 @@ std::string ParseProblem(const CLI::ParseError& e)
     return what;
 }
 
-std::string CheckChoices(const CArgs& a, CChoices& c)
+namespace {
+
+// The filtered conversion's own choices.
+std::string CheckSoundChoices(const CArgs& a, CHqOptions& hq)
 {
-    if (!a.strRate.empty()) {
-        std::int64_t rate = 0;
-        if (!ParseInteger(a.strRate, rate))
-            return "--rate takes a whole number of hertz, not '" + a.strRate + "'";
-        c.nRate = rate;
-    }
-    const bool filtered = a.bHq || !a.strChannel.empty() || !a.strDither.empty() || a.bNoNormalize || a.trimDb ||
-            !a.strFade.empty() || !a.strSampleFormat.empty() || !a.strLoop.empty();
-    c.eMode = filtered ? EMode::Filtered : EMode::Exact;
-    CHqOptions& hq = c.options.hq;
     if (!a.strChannel.empty()) {
         static const std::map<std::string, EChannelChoice> kChannels = {
             {"left", EChannelChoice::Left}, {"right", EChannelChoice::Right}, {"mix", EChannelChoice::Mix}};
@@ -269,7 +275,7 @@ std::string CheckChoices(const CArgs& a, CChoices& c)
     if (!a.strSampleFormat.empty()) {
         const auto format = SampleFormatFromName(a.strSampleFormat);
         if (!format)
-            return "--sample-format takes u8, s8, s16, ulaw or ima4, not '" + a.strSampleFormat + "'";
+            return "--sample-format takes " + FormatNames(", ", " or ", false) + ", not '" + a.strSampleFormat + "'";
         hq.eFormat = *format;
     }
     if (!a.strLoop.empty()) {
@@ -282,13 +288,12 @@ std::string CheckChoices(const CArgs& a, CChoices& c)
         hq.dLoopStart = from;
         hq.dLoopEnd = to;
     }
-    if (filtered) {
-        const std::int64_t rate = c.nRate.value_or(kDefaultTargetRate);
-        if (rate < kHqMinRate || rate > kHqMaxRate)
-            return "--rate takes " + std::to_string(kHqMinRate) + " to " + std::to_string(kHqMaxRate) +
-                   " Hz with --hq, not " + std::to_string(rate);
-        hq.nTargetRate = c.options.nRate = static_cast<std::int32_t>(rate);
-    }
+    return {};
+}
+
+// Where and how the output is written: the C header's lines, the budget, the batch's jobs.
+std::string CheckOutputChoices(const CArgs& a, CChoices& c)
+{
     if (!a.strPerLine.empty()) {
         std::int64_t n = 0;
         if (!ParseInteger(a.strPerLine, n) || n < 1 || n > kMaxPerLine)
@@ -321,6 +326,32 @@ std::string CheckChoices(const CArgs& a, CChoices& c)
         c.nJobs = static_cast<std::size_t>(n);
     }
     return {};
+}
+
+}  // namespace
+
+std::string CheckChoices(const CArgs& a, CChoices& c)
+{
+    if (!a.strRate.empty()) {
+        std::int64_t rate = 0;
+        if (!ParseInteger(a.strRate, rate))
+            return "--rate takes a whole number of hertz, not '" + a.strRate + "'";
+        c.nRate = rate;
+    }
+    const bool filtered = a.bHq || !a.strChannel.empty() || !a.strDither.empty() || a.bNoNormalize || a.trimDb ||
+            !a.strFade.empty() || !a.strSampleFormat.empty() || !a.strLoop.empty();
+    c.eMode = filtered ? EMode::Filtered : EMode::Exact;
+    CHqOptions& hq = c.options.hq;
+    if (std::string problem = CheckSoundChoices(a, hq); !problem.empty())
+        return problem;
+    if (filtered) {
+        const std::int64_t rate = c.nRate.value_or(kDefaultTargetRate);
+        if (rate < kHqMinRate || rate > kHqMaxRate)
+            return "--rate takes " + std::to_string(kHqMinRate) + " to " + std::to_string(kHqMaxRate) +
+                   " Hz with --hq, not " + std::to_string(rate);
+        hq.nTargetRate = c.options.nRate = static_cast<std::int32_t>(rate);
+    }
+    return CheckOutputChoices(a, c);
 }
 
 }  // namespace quavel::cli

@@ -1,6 +1,5 @@
 #include "cli/Explain.h"
 
-#include "pipeline/Pipeline.h"
 #include "res/FaultText.h"
 
 #include <cerrno>
@@ -64,11 +63,11 @@ std::string HqHint(const CExplainContext& c)
 {
     if (c.eMode == EMode::Filtered)
         return {};
-    CSoundInfo info;
-    std::string error;
-    if (!ProbeSound(c.strInputPath, info, error))
+    const CMessageScope quiet([](const CMessage&) {});
+    const std::unique_ptr<IConversion> filtered = OpenConversion(EMode::Filtered, c.strInputPath);
+    if (!filtered->Opened())
         return {};
-    return "; --hq converts it (" + info.strFormat + ")";
+    return "; --hq converts it (" + filtered->Facts().strFormat + ")";
 }
 
 }  // namespace

@@ -55,8 +55,8 @@ CMorePanel::CMorePanel(QWidget* parent) : QWidget(parent)
     m_comboChannel = Combo({text::kChannelMix, text::kChannelLeft, text::kChannelRight}, this);
     m_comboDither = Combo({text::kDitherTpdf, text::kDitherNone}, this);
     m_comboFormat = new QComboBox(this);
-    for (ESampleFormat f : {ESampleFormat::U8, ESampleFormat::S8, ESampleFormat::S16, ESampleFormat::Ulaw, ESampleFormat::Ima4})
-        m_comboFormat->addItem(QString::fromUtf8(SampleFormatName(f)), static_cast<int>(f));
+    for (const CSampleFormatInfo& f : SampleFormats())
+        m_comboFormat->addItem(QString::fromUtf8(f.pszName), static_cast<int>(f.eFormat));
     m_checkTrim = new QCheckBox(Text(text::kTrimSilence), this);
     m_spinFade = new QSpinBox(this);
     m_spinFade->setRange(0, kMaxFadeMs);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "output/Budget.h"
-#include "pipeline/Pipeline.h"
+#include "convert/Conversion.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 // and the old file as it was).
 #pragma once
 
-#include "export/Export.h"
+#include "output/SampleSink.h"
 
 #include <QElapsedTimer>
 #include <QString>
