@@ -10,7 +10,7 @@
 #include "wave/Message.h"
 #include "output/MemorySink.h"
 #include "pipeline/Pipeline.h"
-#include "pipeline/Stages.h"
+#include "pipeline/Decode.h"
 #include "wave/WaveFile.h"
 
 #include <cstdint>
