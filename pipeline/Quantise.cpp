@@ -32,6 +32,19 @@ std::uint32_t CQuantiseStage::NextRandom()
 
 bool CQuantiseStage::Flow(const float* in, std::size_t count, IBlockSink<std::int16_t>& next)
 {
+    // A replayed chunk of the kept signal is large: handed on in blocks, so that what comes
+    // after keeps to a block's memory.
+    for (std::size_t done = 0; done < count; done += kBlockSamples) {
+        const std::size_t n = std::min(count - done, kBlockSamples);
+        Quantise(in + done, n);
+        if (!next.Put(m_out.data(), n))
+            return false;
+    }
+    return true;
+}
+
+void CQuantiseStage::Quantise(const float* in, std::size_t count)
+{
     m_out.resize(std::max(m_out.size(), count));
     std::int16_t* const out = m_out.data();
     const bool wide = m_eFormat == ESampleFormat::S16;
@@ -59,7 +72,6 @@ bool CQuantiseStage::Flow(const float* in, std::size_t count, IBlockSink<std::in
         case ESampleFormat::Ima4: out[i] = static_cast<std::int16_t>(q); break;
         }
     }
-    return next.Put(out, count);
 }
 
 bool CEncodeStage::Flow(const std::int16_t* in, std::size_t count, IBlockSink<std::uint8_t>& next)

@@ -34,6 +34,8 @@ public:
 
 private:
     std::uint32_t NextRandom();
+    // count samples (at most kBlockSamples) into m_out.
+    void Quantise(const float* in, std::size_t count);
 
     ESampleFormat m_eFormat;
     EDither m_eDither;

@@ -1,0 +1,81 @@
+// The store of kept samples across its chunk boundaries: appended in odd blocks, written by index
+// after a reservation, and dropped whole once the limit is passed.
+#include "base/KeptSamples.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace quavel::test {
+namespace {
+
+constexpr std::size_t kChunk16 = kKeptChunkBytes / 2;  // 16-bit samples a chunk
+
+std::vector<std::int16_t> Ramp(std::size_t count)
+{
+    std::vector<std::int16_t> v(count);
+    for (std::size_t i = 0; i < count; ++i)
+        v[i] = static_cast<std::int16_t>(i * 7919);
+    return v;
+}
+
+std::vector<std::int16_t> Replayed(const CKeptSamples<std::int16_t>& kept, std::vector<std::size_t>* sizes = nullptr)
+{
+    std::vector<std::int16_t> out;
+    kept.Replay([&](const std::int16_t* s, std::size_t n) {
+        out.insert(out.end(), s, s + n);
+        if (sizes)
+            sizes->push_back(n);
+        return true;
+    });
+    return out;
+}
+
+TEST(KeptSamples, AppendedAcrossChunksComeBackInOrder)
+{
+    // Blocks that end one short of a chunk, on it, and one past it.
+    const std::vector<std::int16_t> all = Ramp(2 * kChunk16 + 5);
+    for (std::size_t block : {kChunk16 - 1, kChunk16, kChunk16 + 1, std::size_t{1000}}) {
+        SCOPED_TRACE(block);
+        CKeptSamples<std::int16_t> kept(all.size());
+        for (std::size_t at = 0; at < all.size(); at += block)
+            ASSERT_TRUE(kept.Add(all.data() + at, std::min(block, all.size() - at)));
+        EXPECT_TRUE(kept.Kept());
+        EXPECT_EQ(kept.Count(), all.size());
+        std::vector<std::size_t> sizes;
+        EXPECT_EQ(Replayed(kept, &sizes), all);
+        EXPECT_EQ(sizes, (std::vector<std::size_t>{kChunk16, kChunk16, 5}));
+        EXPECT_EQ(kept[kChunk16], all[kChunk16]);
+    }
+}
+
+TEST(KeptSamples, PastTheLimitNothingIsKept)
+{
+    const std::vector<std::int16_t> all = Ramp(100);
+    CKeptSamples<std::int16_t> kept(99);
+    ASSERT_TRUE(kept.Add(all.data(), 60));
+    EXPECT_FALSE(kept.Add(all.data() + 60, 40));
+    EXPECT_FALSE(kept.Kept());
+    EXPECT_FALSE(kept.Add(all.data(), 1));  // and nothing later either
+    EXPECT_TRUE(Replayed(kept).empty());
+}
+
+// The exact conversion reserves its room first and fills it from two threads by index, each
+// from its own start; a start inside a chunk and a run over a chunk's end land where they are
+// read back.
+TEST(KeptSamples, ReservedRoomIsWrittenAndReadByIndex)
+{
+    const std::size_t limit = 2 * kChunk16 + 3;
+    CKeptSamples<std::int16_t> kept(limit);
+    ASSERT_TRUE(kept.Reserve(limit));
+    const std::vector<std::int16_t> all = Ramp(limit);
+    for (std::size_t from : {kChunk16 + 2, std::size_t{0}})
+        for (std::size_t i = from; i < (from == 0 ? kChunk16 + 2 : limit); ++i)
+            kept[i] = all[i];
+    for (std::size_t i : {std::size_t{0}, kChunk16 - 1, kChunk16, kChunk16 + 1, kChunk16 + 2, 2 * kChunk16, limit - 1})
+        EXPECT_EQ(kept[i], all[i]) << i;
+}
+
+}  // namespace
+}  // namespace quavel::test
