@@ -25,10 +25,10 @@ void SetKeptSampleLimit(std::size_t samples)
 }
 }  // namespace testing
 
-void* NewKeptChunk()
+void* NewKeptChunk(bool bHuge)
 {
     void* chunk = std::aligned_alloc(kKeptChunkBytes, kKeptChunkBytes);
-    if (chunk)
+    if (chunk && bHuge)
         ::madvise(chunk, kKeptChunkBytes, MADV_HUGEPAGE);
     return chunk;
 }

@@ -24,18 +24,23 @@ namespace testing {
 void SetKeptSampleLimit(std::size_t samples);
 }  // namespace testing
 
-// Chunks of one huge page where the system has them: a page fault costs about as much as
-// resampling the samples that fill a small page. nullptr when memory refuses one.
-void* NewKeptChunk();
-void FreeKeptChunk(void* chunk);
+// The chunks are the size of a huge page. Asked for (bHuge), they are backed by one where the
+// system has them: to the filtered conversion a page fault costs about as much as resampling the
+// samples that fill a small page, while the exact conversion, which makes its samples for
+// almost nothing, keeps to small pages and so to the memory it touches. nullptr when memory
+// refuses one.
 inline constexpr std::size_t kKeptChunkBytes = 2u << 20;
+void* NewKeptChunk(bool bHuge);
+void FreeKeptChunk(void* chunk);
+
+enum class EKeptPages { Small, Huge };
 
 // Up to a limit of samples, in chunks, so that a short sound takes little and nothing is ever
 // copied to grow.
 template <typename T>
 class CKeptSamples {
 public:
-    explicit CKeptSamples(std::size_t limit) : m_nLimit(limit) {}
+    CKeptSamples(std::size_t limit, EKeptPages pages) : m_nLimit(limit), m_ePages(pages) {}
 
     std::size_t Limit() const { return m_nLimit; }
 
@@ -96,7 +101,7 @@ private:
 
     bool Grow()
     {
-        T* chunk = static_cast<T*>(NewKeptChunk());
+        T* chunk = static_cast<T*>(NewKeptChunk(m_ePages == EKeptPages::Huge));
         if (!chunk) {
             Drop();
             return false;
@@ -116,6 +121,7 @@ private:
         void operator()(T* p) const { FreeKeptChunk(p); }
     };
     std::size_t m_nLimit;
+    EKeptPages m_ePages;
     std::size_t m_nCount = 0;
     bool m_bKeeping = true;
     std::vector<std::unique_ptr<T[], CFree>> m_chunks;

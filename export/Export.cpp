@@ -46,7 +46,7 @@ struct CBuffers {
     std::unique_ptr<std::int16_t[]> data;
     std::unique_ptr<std::uint8_t[]> bytes;
     std::unique_ptr<CSampleToByte> table;
-    CKeptSamples<std::int16_t> kept{KeptSampleLimit()};
+    CKeptSamples<std::int16_t> kept{KeptSampleLimit(), EKeptPages::Small};
 
     bool Get(bool forConversion)
     {

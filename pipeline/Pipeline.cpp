@@ -19,7 +19,7 @@ EExportResult Convert(CSoundSource& source, const CHqOptions& options, ISampleSi
     CStep r = conversion.Check();
     std::unique_ptr<CKeptSignal> kept;
     if (r.Ok()) {
-        kept = std::make_unique<CKeptSignal>(KeptSampleLimit());
+        kept = std::make_unique<CKeptSignal>(KeptSampleLimit(), EKeptPages::Huge);
         r = conversion.Learn(kept.get());
     }
     if (r.Ok()) {

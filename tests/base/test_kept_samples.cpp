@@ -38,7 +38,7 @@ TEST(KeptSamples, AppendedAcrossChunksComeBackInOrder)
     const std::vector<std::int16_t> all = Ramp(2 * kChunk16 + 5);
     for (std::size_t block : {kChunk16 - 1, kChunk16, kChunk16 + 1, std::size_t{1000}}) {
         SCOPED_TRACE(block);
-        CKeptSamples<std::int16_t> kept(all.size());
+        CKeptSamples<std::int16_t> kept(all.size(), EKeptPages::Huge);
         for (std::size_t at = 0; at < all.size(); at += block)
             ASSERT_TRUE(kept.Add(all.data() + at, std::min(block, all.size() - at)));
         EXPECT_TRUE(kept.Kept());
@@ -53,7 +53,7 @@ TEST(KeptSamples, AppendedAcrossChunksComeBackInOrder)
 TEST(KeptSamples, PastTheLimitNothingIsKept)
 {
     const std::vector<std::int16_t> all = Ramp(100);
-    CKeptSamples<std::int16_t> kept(99);
+    CKeptSamples<std::int16_t> kept(99, EKeptPages::Small);
     ASSERT_TRUE(kept.Add(all.data(), 60));
     EXPECT_FALSE(kept.Add(all.data() + 60, 40));
     EXPECT_FALSE(kept.Kept());
@@ -67,7 +67,7 @@ TEST(KeptSamples, PastTheLimitNothingIsKept)
 TEST(KeptSamples, ReservedRoomIsWrittenAndReadByIndex)
 {
     const std::size_t limit = 2 * kChunk16 + 3;
-    CKeptSamples<std::int16_t> kept(limit);
+    CKeptSamples<std::int16_t> kept(limit, EKeptPages::Small);
     ASSERT_TRUE(kept.Reserve(limit));
     const std::vector<std::int16_t> all = Ramp(limit);
     for (std::size_t from : {kChunk16 + 2, std::size_t{0}})
