@@ -222,10 +222,15 @@ std::int64_t CSoundSource::Read(float* out, std::int64_t frames, std::string& st
 
 bool CChannelStage::Flow(const float* in, std::size_t count, IBlockSink<float>& next)
 {
-    const auto channels = static_cast<std::size_t>(m_nChannels);
-    const std::size_t frames = count / channels;
+    const std::size_t frames = count / static_cast<std::size_t>(m_nChannels);
     m_out.resize(std::max(m_out.size(), frames));
-    float* const out = m_out.data();
+    Mix(in, frames, m_out.data());
+    return next.Put(m_out.data(), frames);
+}
+
+void CChannelStage::Mix(const float* in, std::size_t frames, float* out)
+{
+    const auto channels = static_cast<std::size_t>(m_nChannels);
     if (m_bSanitize) {
         // Only a float file's samples come here: made finite and bounded in a copy of their own.
         m_clean.assign(in, in + frames * channels);
@@ -253,7 +258,6 @@ bool CChannelStage::Flow(const float* in, std::size_t count, IBlockSink<float>& 
     for (std::size_t f = 0; f < frames; ++f)
         peak = std::max(peak, std::fabs(out[f]));
     m_fPeak = peak;
-    return next.Put(out, frames);
 }
 
 CDecodeAhead::EEnd CDecodeAhead::Run(const std::function<bool(const float* samples, std::size_t count)>& take)
@@ -267,16 +271,6 @@ CDecodeAhead::EEnd CDecodeAhead::Run(const std::function<bool(const float* sampl
     } catch (const std::bad_alloc&) {
         return EEnd::NoMemory;
     }
-    // The channel stage's block, into the slot the ring gave.
-    class CSlot final : public IBlockSink<float> {
-    public:
-        bool Put(const float* samples, std::size_t count) override
-        {
-            std::copy(samples, samples + count, m_pSlot);
-            return true;
-        }
-        float* m_pSlot = nullptr;
-    } slot;
     CReadAhead ahead(kSlots);
     const bool started = ahead.Start([&](std::size_t block) -> std::size_t {
         const std::int64_t n = m_source.Read(interleaved.data(), static_cast<std::int64_t>(m_nBlockFrames), m_strError);
@@ -284,8 +278,9 @@ CDecodeAhead::EEnd CDecodeAhead::Run(const std::function<bool(const float* sampl
             m_bFailed = n < 0;
             return 0;
         }
-        slot.m_pSlot = slots.data() + block * m_nBlockFrames;
-        m_channel.Flow(interleaved.data(), static_cast<std::size_t>(n) * channels, slot);
+        // Straight into the ring's block: a copy more here would be the slower of the two
+        // threads' work.
+        m_channel.Mix(interleaved.data(), static_cast<std::size_t>(n), slots.data() + block * m_nBlockFrames);
         m_nFrames += static_cast<std::uint64_t>(n);
         return static_cast<std::size_t>(n);
     });

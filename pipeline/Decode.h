@@ -73,6 +73,8 @@ public:
     }
     // count interleaved samples in (whole frames), a mono sample a frame out.
     bool Flow(const float* in, std::size_t count, IBlockSink<float>& next) override;
+    // The same, frames frames straight into out (CDecodeAhead fills its ring's blocks so).
+    void Mix(const float* in, std::size_t frames, float* out);
     float Peak() const { return m_fPeak; }
 
 private:
