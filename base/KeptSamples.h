@@ -81,9 +81,18 @@ public:
     bool Kept() const { return m_bKeeping; }
     std::size_t Count() const { return m_nCount; }
 
-    // A sample within what Reserve made room for.
-    T& operator[](std::size_t i) { return m_chunks[i / kChunk].get()[i % kChunk]; }
-    const T& operator[](std::size_t i) const { return m_chunks[i / kChunk].get()[i % kChunk]; }
+    // Sample i within what Reserve made room for, and count cut to the samples that follow it in
+    // the same chunk (it among them): a run to fill or read with a plain pointer.
+    T* At(std::size_t i, std::size_t& count)
+    {
+        count = std::min(count, kChunk - i % kChunk);
+        return m_chunks[i / kChunk].get() + i % kChunk;
+    }
+    const T* At(std::size_t i, std::size_t& count) const
+    {
+        count = std::min(count, kChunk - i % kChunk);
+        return m_chunks[i / kChunk].get() + i % kChunk;
+    }
 
     // The samples added, in order, a chunk at a time to put(samples, count); false from put
     // stops.

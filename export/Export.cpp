@@ -204,10 +204,16 @@ EScan ScanPart(CWaveFile& wf, CPart& part, CKeptSamples<std::int16_t>& kept, std
             return EScan::ReadFailed;
         SamplesFromLittleEndian(block, want / 2);
         part.peak = std::max(part.peak, PeakOf(block, want / 2));
-        // The left samples at the positions in this block (offset + 2 <= its end).
-        std::size_t at = part.keptFrom + part.keptCount;
-        part.keptCount += part.walk.Visit(done + want - 1, part.keptMax - part.keptCount,
-                                          [&kept, &at, block, done](std::uint64_t offset) { kept[at++] = block[(offset - done) / 2]; });
+        // The left samples at the positions in this block (offset + 2 <= its end), a run of the
+        // kept store at a time.
+        for (std::size_t room = part.keptMax - part.keptCount; room > 0; room = part.keptMax - part.keptCount) {
+            std::int16_t* to = kept.At(part.keptFrom + part.keptCount, room);
+            const auto visited = static_cast<std::size_t>(part.walk.Visit(
+                done + want - 1, room, [&to, block, done](std::uint64_t offset) { *to++ = block[(offset - done) / 2]; }));
+            part.keptCount += visited;
+            if (visited < room)
+                break;
+        }
         done += want;
     }
     return EScan::Done;
@@ -453,12 +459,16 @@ EExportResult RunConverted(CWaveFile& wf, std::int32_t targetRate, ISampleSink& 
     // not keep, read again.
     for (CPart& part : parts) {
         const std::uint64_t keptReach = part.walk.Ended() ? part.end : std::min(part.walk.Offset(), part.end);
-        for (std::size_t i = 0; i < part.keptCount; ++i) {
-            bytes[inBlock] = toByte(kept[part.keptFrom + i]);
-            if (++inBlock == kBytesPerPut) {
-                if (EExportResult r = put(part.begin + (keptReach - part.begin) * i / part.keptCount);
-                    r != EExportResult::Written)
-                    return r;
+        for (std::size_t i = 0; i < part.keptCount;) {
+            std::size_t run = part.keptCount - i;
+            const std::int16_t* from = kept.At(part.keptFrom + i, run);
+            for (const std::int16_t* const end = from + run; from < end; ++from, ++i) {
+                bytes[inBlock] = toByte(*from);
+                if (++inBlock == kBytesPerPut) {
+                    if (EExportResult r = put(part.begin + (keptReach - part.begin) * i / part.keptCount);
+                        r != EExportResult::Written)
+                        return r;
+                }
             }
         }
 

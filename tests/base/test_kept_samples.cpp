@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace quavel::test {
@@ -46,7 +48,9 @@ TEST(KeptSamples, AppendedAcrossChunksComeBackInOrder)
         std::vector<std::size_t> sizes;
         EXPECT_EQ(Replayed(kept, &sizes), all);
         EXPECT_EQ(sizes, (std::vector<std::size_t>{kChunk16, kChunk16, 5}));
-        EXPECT_EQ(kept[kChunk16], all[kChunk16]);
+        std::size_t run = 10;
+        EXPECT_EQ(*kept.At(kChunk16, run), all[kChunk16]);
+        EXPECT_EQ(run, 10u);
     }
 }
 
@@ -61,20 +65,31 @@ TEST(KeptSamples, PastTheLimitNothingIsKept)
     EXPECT_TRUE(Replayed(kept).empty());
 }
 
-// The exact conversion reserves its room first and fills it from two threads by index, each
-// from its own start; a start inside a chunk and a run over a chunk's end land where they are
-// read back.
-TEST(KeptSamples, ReservedRoomIsWrittenAndReadByIndex)
+// The exact conversion reserves its room first and fills it from two threads, each from its own
+// start, a run at a time: a run ends at its chunk's end, and a start inside a chunk and a run up
+// to a chunk's end land where they are read back.
+TEST(KeptSamples, ReservedRoomIsFilledAndReadInRuns)
 {
     const std::size_t limit = 2 * kChunk16 + 3;
     CKeptSamples<std::int16_t> kept(limit, EKeptPages::Small);
     ASSERT_TRUE(kept.Reserve(limit));
     const std::vector<std::int16_t> all = Ramp(limit);
-    for (std::size_t from : {kChunk16 + 2, std::size_t{0}})
-        for (std::size_t i = from; i < (from == 0 ? kChunk16 + 2 : limit); ++i)
-            kept[i] = all[i];
-    for (std::size_t i : {std::size_t{0}, kChunk16 - 1, kChunk16, kChunk16 + 1, kChunk16 + 2, 2 * kChunk16, limit - 1})
-        EXPECT_EQ(kept[i], all[i]) << i;
+    std::vector<std::size_t> runs;
+    for (const auto& [from, to] : {std::pair{kChunk16 + 2, limit}, std::pair{std::size_t{0}, kChunk16 + 2}})
+        for (std::size_t i = from; i < to;) {
+            std::size_t run = to - i;
+            std::copy(all.begin() + static_cast<std::ptrdiff_t>(i), all.begin() + static_cast<std::ptrdiff_t>(i + run),
+                      kept.At(i, run));
+            runs.push_back(run);
+            i += run;
+        }
+    EXPECT_EQ(runs, (std::vector<std::size_t>{kChunk16 - 2, 3, kChunk16, 2}));
+    for (std::size_t i = 0; i < limit;) {
+        std::size_t run = limit - i;
+        const std::int16_t* s = static_cast<const CKeptSamples<std::int16_t>&>(kept).At(i, run);
+        ASSERT_TRUE(std::equal(s, s + run, all.begin() + static_cast<std::ptrdiff_t>(i))) << i;
+        i += run;
+    }
 }
 
 }  // namespace
