@@ -278,8 +278,8 @@ CDecodeAhead::EEnd CDecodeAhead::Run(const std::function<bool(const float* sampl
             m_bFailed = n < 0;
             return 0;
         }
-        // Straight into the ring's block: a copy more here would be the slower of the two
-        // threads' work.
+        // Mixed straight into the ring's block: this is the busier of the two threads, and a copy
+        // more here slowed the whole conversion.
         m_channel.Mix(interleaved.data(), static_cast<std::size_t>(n), slots.data() + block * m_nBlockFrames);
         m_nFrames += static_cast<std::uint64_t>(n);
         return static_cast<std::size_t>(n);
