@@ -1,5 +1,6 @@
 #include "export/Export.h"
 
+#include "base/KeptSamples.h"
 #include "export/PositionWalk.h"
 #include "export/ReadAhead.h"
 #include "base/Message.h"
@@ -17,16 +18,6 @@
 
 namespace quavel {
 namespace {
-
-// The conversion keeps up to this many samples from its first pass (9.2 MiB): every record of
-// ten minutes stepped to 8000 Hz, and a second more. Longer work reads part of its data twice.
-constexpr std::size_t kKeptSamples = 601 * 8000;
-std::atomic<std::size_t> g_nKeptSampleLimit{kKeptSamples};
-
-std::size_t KeptSampleLimit()
-{
-    return g_nKeptSampleLimit.load(std::memory_order_relaxed);
-}
 
 // The raw export reads its data in blocks of this many bytes, up to three of them ahead of their
 // use.
@@ -54,7 +45,7 @@ struct CBuffers {
     std::unique_ptr<std::int16_t[]> data;
     std::unique_ptr<std::uint8_t[]> bytes;
     std::unique_ptr<CSampleToByte> table;
-    std::unique_ptr<std::int16_t[]> kept;
+    CKeptSamples<std::int16_t> kept{KeptSampleLimit(), EKeptPages::Small};
 
     bool Get(bool forConversion)
     {
@@ -62,10 +53,11 @@ struct CBuffers {
         if (!forConversion)
             return data != nullptr;
         bytes = Allocate<std::uint8_t>(kBytesPerPut);
-        kept = Allocate<std::int16_t>(std::max<std::size_t>(KeptSampleLimit(), 1));
+        const std::size_t keep = std::max<std::size_t>(kept.Limit(), 1);
+        const bool keptHad = keep * sizeof(std::int16_t) <= testing::AllocationLimit() && kept.Reserve(keep);
         if (sizeof(CSampleToByte) <= testing::AllocationLimit())
             table.reset(new (std::nothrow) CSampleToByte(0));
-        return data && bytes && table && kept;
+        return data && bytes && table && keptHad;
     }
 };
 
@@ -186,7 +178,7 @@ struct CPart {
     std::uint64_t begin;
     std::uint64_t end;
     CPositionWalk walk;  // the part's first position; after the scan, the first one not kept
-    std::int16_t* kept;
+    std::size_t keptFrom;  // its share of the kept samples: keptMax from this one on
     std::size_t keptMax;
     std::size_t keptCount = 0;
     std::int16_t peak = 0;
@@ -196,7 +188,7 @@ enum class EScan { Done, ReadFailed, Stopped };
 
 // Scans a part block by block; onBlock(bytes done) is asked before each block and false stops.
 template <typename OnBlock>
-EScan ScanPart(CWaveFile& wf, CPart& part, std::int16_t* block, OnBlock onBlock)
+EScan ScanPart(CWaveFile& wf, CPart& part, CKeptSamples<std::int16_t>& kept, std::int16_t* block, OnBlock onBlock)
 {
     for (std::uint64_t done = part.begin; done < part.end;) {
         if (!onBlock(done - part.begin))
@@ -206,10 +198,16 @@ EScan ScanPart(CWaveFile& wf, CPart& part, std::int16_t* block, OnBlock onBlock)
             return EScan::ReadFailed;
         SamplesFromLittleEndian(block, want / 2);
         part.peak = std::max(part.peak, PeakOf(block, want / 2));
-        // The left samples at the positions in this block (offset + 2 <= its end).
-        std::int16_t* kept = part.kept + part.keptCount;
-        part.keptCount += part.walk.Visit(done + want - 1, part.keptMax - part.keptCount,
-                                          [&kept, block, done](std::uint64_t offset) { *kept++ = block[(offset - done) / 2]; });
+        // The left samples at the positions in this block (offset + 2 <= its end), a run of the
+        // kept store at a time.
+        for (std::size_t room = part.keptMax - part.keptCount; room > 0; room = part.keptMax - part.keptCount) {
+            std::int16_t* to = kept.At(part.keptFrom + part.keptCount, room);
+            const auto visited = static_cast<std::size_t>(part.walk.Visit(
+                done + want - 1, room, [&to, block, done](std::uint64_t offset) { *to++ = block[(offset - done) / 2]; }));
+            part.keptCount += visited;
+            if (visited < room)
+                break;
+        }
         done += want;
     }
     return EScan::Done;
@@ -220,13 +218,13 @@ EScan ScanPart(CWaveFile& wf, CPart& part, std::int16_t* block, OnBlock onBlock)
 // Started() is false and the caller scans the part itself.
 class CPartScan {
 public:
-    CPartScan(CWaveFile& wf, CPart& part, std::int16_t* block)
+    CPartScan(CWaveFile& wf, CPart& part, CKeptSamples<std::int16_t>& kept, std::int16_t* block)
     {
         if (part.begin >= part.end)
             return;
         try {
-            m_thread = std::thread([this, &wf, &part, block] {
-                m_result = ScanPart(wf, part, block, [this](std::uint64_t done) {
+            m_thread = std::thread([this, &wf, &part, &kept, block] {
+                m_result = ScanPart(wf, part, kept, block, [this](std::uint64_t done) {
                     m_nDone = done;
                     return !m_bStop;
                 });
@@ -261,13 +259,6 @@ private:
 };
 
 }  // namespace
-
-namespace testing {
-void SetKeptSampleLimit(std::size_t samples)
-{
-    g_nKeptSampleLimit = samples == SIZE_MAX ? kKeptSamples : samples;
-}
-}  // namespace testing
 
 // ---- raw export ----
 
@@ -371,29 +362,29 @@ EExportResult RunConverted(CWaveFile& wf, std::int32_t targetRate, ISampleSink& 
                               FrameLimit(wf));
     const std::uint64_t sampleBytes = std::uint64_t{d} & ~std::uint64_t{1};
     const std::uint64_t half = sampleBytes > 2 * kScanBlock ? sampleBytes / 2 / kScanBlock * kScanBlock : sampleBytes;
-    CPart parts[2] = {{0, half, start, buf.kept.get(), 0}, {half, sampleBytes, start, nullptr, 0}};
+    CPart parts[2] = {{0, half, start, 0, 0}, {half, sampleBytes, start, 0, 0}};
     // The kept samples are shared in proportion to the positions in each part.
     const std::uint64_t inFirst = parts[1].walk.SkipTo(half);
     const std::uint64_t inSecond = CPositionWalk(parts[1].walk).SkipTo(std::numeric_limits<std::uint64_t>::max());
-    const std::size_t keptMax = KeptSampleLimit();
+    const std::size_t keptMax = buf.kept.Limit();
     parts[0].keptMax = inFirst + inSecond <= keptMax
                            ? static_cast<std::size_t>(inFirst)
                            : std::min(keptMax, static_cast<std::size_t>(static_cast<double>(keptMax) *
                                                                         static_cast<double>(inFirst) /
                                                                         static_cast<double>(inFirst + inSecond)));
-    parts[1].kept = parts[0].kept + parts[0].keptMax;
+    parts[1].keptFrom = parts[0].keptMax;
     parts[1].keptMax = keptMax - parts[0].keptMax;
     std::uint64_t scanned = 0;
     auto onBlock = [&](std::uint64_t done) { return !progress || progress(scanned + done, total); };
     EScan scan;
     {
-        CPartScan second(wf, parts[1], samples + kScanBlock / 2);
-        scan = ScanPart(wf, parts[0], samples, [&](std::uint64_t done) { return onBlock(done + second.Done()); });
+        CPartScan second(wf, parts[1], buf.kept, samples + kScanBlock / 2);
+        scan = ScanPart(wf, parts[0], buf.kept, samples, [&](std::uint64_t done) { return onBlock(done + second.Done()); });
         if (scan == EScan::Done && second.Started()) {
             scan = second.Wait();
         } else if (scan == EScan::Done) {
             scanned = half;
-            scan = ScanPart(wf, parts[1], samples, onBlock);
+            scan = ScanPart(wf, parts[1], buf.kept, samples, onBlock);
         }
     }
     switch (scan) {
@@ -405,6 +396,7 @@ EExportResult RunConverted(CWaveFile& wf, std::int32_t targetRate, ISampleSink& 
     if (EExportResult r = Begin(sink, inFirst + inSecond); r != EExportResult::Written)
         return r;
     const CSampleToByte& toByte = *buf.table;
+    const CKeptSamples<std::int16_t>& kept = buf.kept;
     std::uint8_t* const bytes = buf.bytes.get();
     std::size_t inBlock = 0;
     std::uint64_t writes = 0;
@@ -423,12 +415,16 @@ EExportResult RunConverted(CWaveFile& wf, std::int32_t targetRate, ISampleSink& 
     // not keep, read again.
     for (CPart& part : parts) {
         const std::uint64_t keptReach = part.walk.Ended() ? part.end : std::min(part.walk.Offset(), part.end);
-        for (std::size_t i = 0; i < part.keptCount; ++i) {
-            bytes[inBlock] = toByte(part.kept[i]);
-            if (++inBlock == kBytesPerPut) {
-                if (EExportResult r = put(part.begin + (keptReach - part.begin) * i / part.keptCount);
-                    r != EExportResult::Written)
-                    return r;
+        for (std::size_t i = 0; i < part.keptCount;) {
+            std::size_t run = part.keptCount - i;
+            const std::int16_t* from = kept.At(part.keptFrom + i, run);
+            for (const std::int16_t* const end = from + run; from < end; ++from, ++i) {
+                bytes[inBlock] = toByte(*from);
+                if (++inBlock == kBytesPerPut) {
+                    if (EExportResult r = put(part.begin + (keptReach - part.begin) * i / part.keptCount);
+                        r != EExportResult::Written)
+                        return r;
+                }
             }
         }
 

@@ -77,9 +77,4 @@ struct CSampleToByte {
 // The number of records the conversion's position loop makes (R, Tr, whole frames).
 std::uint64_t ConvertedRecordCount(std::int32_t sourceRate, std::int32_t targetRate, std::uint32_t frames);
 
-namespace testing {
-// How many samples the conversion keeps from its first pass (SIZE_MAX: as it ships).
-void SetKeptSampleLimit(std::size_t samples);
-}  // namespace testing
-
 }  // namespace quavel

@@ -9,7 +9,7 @@
 #include "output/SampleFormat.h"
 #include "pipeline/Pipeline.h"
 #include "convert/Readout.h"
-#include "pipeline/Stages.h"
+#include "pipeline/Decode.h"
 #include "base/Message.h"
 
 #include <algorithm>
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // One input in eight keeps nothing of the first pass, so that the second decodes and
     // resamples the source again and must meet the same frames.
-    testing::SetHqKeptSampleLimit((hash >> 25) % 8 == 0 ? 1 : SIZE_MAX);
+    testing::SetKeptSampleLimit((hash >> 25) % 8 == 0 ? 1 : SIZE_MAX);
     const ExportProgress progress = [](std::uint64_t done, std::uint64_t) { return done <= 2 * kMaxFrames; };
     fuzz::CPromiseSink kept;
     std::ostringstream header, wav;

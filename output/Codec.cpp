@@ -186,16 +186,20 @@ void CSampleEncoder::Encode(const std::int16_t* samples, std::size_t count, std:
         m_ima.Encode(samples, count, out);
         return;
     }
+    // Whole bytes a sample: the room made once (this is the filtered conversion's every byte).
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(BytesForSamples(m_eFormat, count)));
+    std::uint8_t* const p = out.data() + at;
     for (std::size_t i = 0; i < count; ++i) {
         const auto bits = static_cast<std::uint16_t>(samples[i]);
         switch (m_eFormat) {
-        case ESampleFormat::U8: out.push_back(U8FromS16(samples[i])); break;
-        case ESampleFormat::S8: out.push_back(static_cast<std::uint8_t>(bits >> 8)); break;
+        case ESampleFormat::U8: p[i] = U8FromS16(samples[i]); break;
+        case ESampleFormat::S8: p[i] = static_cast<std::uint8_t>(bits >> 8); break;
         case ESampleFormat::S16:
-            out.push_back(static_cast<std::uint8_t>(bits & 0xFF));
-            out.push_back(static_cast<std::uint8_t>(bits >> 8));
+            p[2 * i] = static_cast<std::uint8_t>(bits & 0xFF);
+            p[2 * i + 1] = static_cast<std::uint8_t>(bits >> 8);
             break;
-        case ESampleFormat::Ulaw: out.push_back(MulawFromLinear(samples[i])); break;
+        case ESampleFormat::Ulaw: p[i] = MulawFromLinear(samples[i]); break;
         case ESampleFormat::Ima4: break;
         }
     }

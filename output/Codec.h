@@ -90,8 +90,7 @@ private:
 };
 
 // Any sample format's bytes from 16-bit samples, streaming. u8 and s8 take the high byte (U8FromS16
-// for u8); the filtered pipeline writes those from its float samples itself, with dither, and needs
-// this only for ulaw and ima4.
+// for u8): the filtered pipeline's quantiser hands them its 8-bit steps times 256.
 class CSampleEncoder {
 public:
     explicit CSampleEncoder(ESampleFormat format, CImaSearch search = {});

@@ -75,10 +75,4 @@ bool ReadSourceMono(const std::string& path, EChannelChoice channel,
 CCArrayFormat HqArrayFormat(const CSoundInfo& info, const std::string& path, const CHqOptions& options,
                             const std::string& name);
 
-namespace testing {
-// How many resampled samples ConvertHq keeps from its first pass for the second; past that the
-// second decodes and resamples the file again (SIZE_MAX: as it ships).
-void SetHqKeptSampleLimit(std::size_t samples);
-}  // namespace testing
-
 }  // namespace quavel

@@ -2,6 +2,7 @@
 // records the loop makes, and the decision of what SAVE writes.
 #include "support/WavBuilder.h"
 
+#include "base/KeptSamples.h"
 #include "export/Export.h"
 #include "res/Strings.h"
 

@@ -2,8 +2,10 @@
 // stereo 16-bit to 8000 Hz, fitted at their frequency.
 #include "support/Tones.h"
 
+#include "base/KeptSamples.h"
+#include "output/CArray.h"
 #include "output/HexText.h"
-#include "pipeline/Stages.h"
+#include "pipeline/Quantise.h"
 
 #include <gtest/gtest.h>
 
@@ -74,9 +76,9 @@ TEST(HqQuality, SameBytesEveryRunWhetherTheSignalIsKeptOrMadeAgain)
     const Bytes wav = ToneWav({.dFreq = 1234, .dSeconds = 1, .dSilenceAfter = 0.2});
     const CConverted first = Convert(wav, CHqOptions{});
     EXPECT_EQ(Convert(wav, CHqOptions{}).bytes, first.bytes);
-    testing::SetHqKeptSampleLimit(1000);  // the second pass decodes and resamples again
+    testing::SetKeptSampleLimit(1000);  // the second pass decodes and resamples again
     const CConverted again = Convert(wav, CHqOptions{});
-    testing::SetHqKeptSampleLimit(SIZE_MAX);
+    testing::SetKeptSampleLimit(SIZE_MAX);
     EXPECT_EQ(again.eResult, EExportResult::Written);
     EXPECT_EQ(again.bytes, first.bytes);
 }
@@ -272,7 +274,7 @@ TEST(HqErrors, ProgressCountsBothPassesAndCancelsInEither)
     int calls = 0;
     // The second pass from the kept signal, and decoding again.
     for (std::size_t keep : {SIZE_MAX, std::size_t{0}}) {
-        testing::SetHqKeptSampleLimit(keep);
+        testing::SetKeptSampleLimit(keep);
         std::uint64_t last = 0, whole = 0;
         calls = 0;
         CMemorySink sink;
@@ -294,7 +296,7 @@ TEST(HqErrors, ProgressCountsBothPassesAndCancelsInEither)
                   EExportResult::Cancelled);
         EXPECT_TRUE(stopped.Bytes().empty()) << stopAt;
     }
-    testing::SetHqKeptSampleLimit(SIZE_MAX);
+    testing::SetKeptSampleLimit(SIZE_MAX);
 }
 
 // A float file of NaN, infinities and huge values: a finite, bounded conversion.

@@ -1,0 +1,292 @@
+#include "pipeline/Conversion.h"
+
+#include "pipeline/Quantise.h"
+#include "base/Message.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+// The chain of each pass:
+//
+//   learn:  (decode, channel) -> resample -> analyser -> the kept signal
+//   write:  (decode, channel) -> resample -> length -> shape -> quantise -> encode -> the sink
+//           or the kept signal replayed ->  length -> shape -> quantise -> encode -> the sink
+//
+// The decoder and the channel stage run ahead on a thread of their own (CDecodeAhead); the rest
+// is one CStageChain on the caller's thread, linked in Learn and in CWriteStages::Link.
+
+namespace quavel {
+
+// The encoder's bytes into the output; remembers whether the last write failed, so that a
+// stopped chain tells a failed write from a cancel.
+class CByteBlocks final : public IBlockSink<std::uint8_t> {
+public:
+    explicit CByteBlocks(ISampleSink& sink) : m_sink(sink) {}
+    bool Put(const std::uint8_t* bytes, std::size_t count) override
+    {
+        m_bFailed = !m_sink.Put(bytes, count);
+        return !m_bFailed;
+    }
+    bool Failed() const { return m_bFailed; }
+
+private:
+    ISampleSink& m_sink;
+    bool m_bFailed = false;
+};
+
+namespace {
+
+// The gain never raises the source's own peak by more than 40 dB: a sound the filter takes away
+// (a tone above the new band) would otherwise have its faint remnant blown up to full scale.
+constexpr double kMaxRise = 0.01;
+
+// The end of the first pass: the signal kept where it fits.
+class CKeep final : public IBlockSink<float> {
+public:
+    explicit CKeep(CKeptSignal* kept) : m_pKept(kept) {}
+    bool Put(const float* samples, std::size_t count) override
+    {
+        if (m_pKept)
+            m_pKept->Add(samples, count);
+        return true;
+    }
+
+private:
+    CKeptSignal* m_pKept;
+};
+
+// The second pass's stages after the resampler, from the options and what the first pass learnt.
+struct CWriteStages {
+    CWriteStages(const CHqOptions& options, std::uint64_t count, const CShapeParams& params)
+        : length(count), shape(params), quantise(options.eFormat, options.eDither),
+          encode(options.eFormat, options.imaSearch)
+    {
+    }
+    void Link(CStageChain::CEnd<float> from, IBlockSink<std::uint8_t>& out)
+    {
+        from.Then(length).Then(shape).Then(quantise).Then(encode).End(out);
+    }
+
+    CLengthStage length;
+    CShapeStage shape;
+    CQuantiseStage quantise;
+    CEncodeStage encode;
+};
+
+CStep ResampleFailed()
+{
+    return Fail(EExportResult::Refused, EFault::ResampleFailed, "processing failed");
+}
+
+}  // namespace
+
+CStep Fail(EExportResult result, EFault fault, const std::string& detail, const std::string& detail2)
+{
+    ReportFault({fault, {}, detail, detail2, EMessageIcon::Stop});
+    return CStep{result};
+}
+
+CStep CHqConversion::Check() const
+{
+    if (m_options.nTargetRate < kHqMinRate || m_options.nTargetRate > kHqMaxRate)
+        return Fail(EExportResult::Refused, EFault::SoundTargetRate, std::to_string(m_options.nTargetRate));
+    if (m_source.Info().samplerate < 1 || m_source.Info().channels < 1)
+        return Fail(EExportResult::Refused,
+                    EFault::SoundSourceRate, std::to_string(m_source.Info().samplerate));
+    return {};
+}
+
+CStep CHqConversion::Learn(CKeptSignal* kept)
+{
+    CResampleStage resample;
+    if (const CStep r = CreateResampler(resample); !r.Ok())
+        return r;
+    CAnalyser analyser(TrimLevel());
+    CKeep keep(kept);
+    CStageChain chain;
+    chain.Start().Then(resample).Then(analyser).End(keep);
+    if (const CStep r = FlowDecoded(chain, resample, nullptr, m_nFrames); !r.Ok())
+        return r;
+    if (!chain.Drain())
+        return resample.Failed() ? ResampleFailed() : CStep{EExportResult::Cancelled};
+    if (m_source.FramesExact() && m_nFrames < static_cast<std::uint64_t>(std::max<sf_count_t>(m_source.Info().frames, 0)))
+        return Fail(EExportResult::ReadFailed, EFault::SoundEndsEarly, std::to_string(m_nFrames),
+                    std::to_string(m_source.Info().frames));
+    Plan(analyser.Facts());
+    return PlanLoop();
+}
+
+CSoundLayout CHqConversion::Layout() const
+{
+    CSoundLayout layout;
+    layout.nSamples = SampleCount();
+    layout.bLoop = m_bLoop;
+    layout.nLoopStart = m_nLoopStart;
+    layout.nLoopEnd = m_nLoopEnd;
+    return layout;
+}
+
+CStep CHqConversion::Write(const CKeptSignal& kept, ISampleSink& sink)
+{
+    CByteBlocks out(sink);
+    CWriteStages stages(m_options, m_nLength, m_shape);
+    CStageChain chain;
+    if (kept.Kept()) {
+        stages.Link(chain.Start(), out);
+        return Replay(kept, chain, out);
+    }
+    std::string error;
+    if (!m_source.Reopen(error))
+        return Fail(EExportResult::ReadFailed, EFault::SoundChanged);
+    CResampleStage resample;
+    if (const CStep r = CreateResampler(resample); !r.Ok())
+        return r;
+    stages.Link(chain.Start().Then(resample), out);
+    std::uint64_t frames = 0;
+    if (const CStep r = FlowDecoded(chain, resample, &out, frames); !r.Ok())
+        return r;
+    if (frames != m_nFrames)
+        return Fail(EExportResult::ReadFailed, EFault::SoundChanged);
+    if (!chain.Drain())
+        return resample.Failed() ? ResampleFailed() : CStep{EExportResult::WriteFailed};
+    return {};
+}
+
+CStep CHqConversion::Replay(const CKeptSignal& kept, CStageChain& chain, const CByteBlocks& out)
+{
+    // The kept samples stand for the frames in proportion.
+    const std::uint64_t from = m_nDone, keptCount = std::max<std::uint64_t>(kept.Count(), 1);
+    std::uint64_t replayed = 0;
+    const bool flowed = kept.Replay([&](const float* samples, std::size_t count) {
+        replayed += count;
+        return chain.Put(samples, count) && Progress(from + m_nFrames * replayed / keptCount - m_nDone);
+    });
+    if (!flowed || !chain.Drain())
+        return CStep{out.Failed() ? EExportResult::WriteFailed : EExportResult::Cancelled};
+    return {};
+}
+
+CStep CHqConversion::Decode(const std::function<bool(const float* samples, std::size_t count)>& next,
+                            std::uint64_t& frames)
+{
+    const auto channels = static_cast<std::size_t>(m_source.Info().channels);
+    CChannelStage channel(m_source.Info().channels, m_options.eChannel, !m_source.IntegerSamples());
+    CDecodeAhead ahead(m_source, channel, std::max<std::size_t>(kBlockSamples / channels, 1));
+    const CDecodeAhead::EEnd end =
+        ahead.Run([&](const float* samples, std::size_t count) { return next(samples, count) && Progress(count); });
+    frames = ahead.Frames();
+    m_fSourcePeak = std::max(m_fSourcePeak, channel.Peak());
+    switch (end) {
+    case CDecodeAhead::EEnd::Done: return {};
+    case CDecodeAhead::EEnd::Stopped: return CStep{EExportResult::Cancelled};
+    case CDecodeAhead::EEnd::NoMemory: return Fail(EExportResult::NoMemory, EFault::OutOfMemory);
+    case CDecodeAhead::EEnd::ReadFailed: break;
+    }
+    return Fail(EExportResult::ReadFailed, EFault::SoundDecodeFailed, ahead.Error());
+}
+
+float CHqConversion::TrimLevel() const
+{
+    if (!m_options.bTrimSilence || !std::isfinite(m_options.dTrimDb))
+        return std::numeric_limits<float>::max();
+    return static_cast<float>(std::pow(10.0, std::min(m_options.dTrimDb, 0.0) / 20.0));
+}
+
+CStep CHqConversion::CreateResampler(CResampleStage& resample) const
+{
+    std::string error;
+    if (!resample.Create(m_source.Info().samplerate, m_options.nTargetRate, error))
+        return Fail(EExportResult::Refused, EFault::ResampleFailed, error);
+    return {};
+}
+
+CStep CHqConversion::FlowDecoded(CStageChain& chain, const CResampleStage& resample, const CByteBlocks* out,
+                                 std::uint64_t& frames)
+{
+    const CStep r = Decode([&](const float* samples, std::size_t count) { return chain.Put(samples, count); }, frames);
+    if (resample.Failed())
+        return ResampleFailed();
+    if (out && out->Failed())
+        return CStep{EExportResult::WriteFailed};
+    return r;
+}
+
+// The length, the kept range, the gain and the fades, from what the first pass learnt.
+void CHqConversion::Plan(const CSignalFacts& facts)
+{
+    m_nLength = ResampledCount(m_nFrames, m_source.Info().samplerate, m_options.nTargetRate);
+    m_shape.nBegin = 0;
+    m_shape.nEnd = m_nLength;
+    if (m_options.bTrimSilence) {
+        const bool loud = facts.nFirstLoud <= facts.nLastLoud && facts.nFirstLoud < m_nLength;
+        m_shape.nBegin = loud ? facts.nFirstLoud : 0;
+        m_shape.nEnd = loud ? std::min(facts.nLastLoud + 1, m_nLength) : 0;
+    }
+    // Normalising raises the signal no further than would put the source's own peak 40 dB
+    // over full scale: a source whose sound lies above the target's band (a 6 kHz tone at
+    // 8000 Hz) keeps its filtered remnant in the noise instead of raising it to full scale.
+    const double peak = std::max<double>(facts.fPeak, m_fSourcePeak * kMaxRise);
+    const double headroom = QuantiseHeadroom(m_options.eFormat, m_options.eDither);
+    double gain = FullScaleSteps(m_options.eFormat);
+    if (peak > 0 && (m_options.bNormalize || peak * gain > headroom))
+        gain = headroom / peak;
+    m_shape.fGain = static_cast<float>(gain);
+    const double fade = m_options.dFadeMs * m_options.nTargetRate / 1000.0;
+    const std::uint64_t kept = m_shape.nEnd - m_shape.nBegin;
+    m_shape.nFadeSamples =
+        std::isfinite(fade) && fade > 0 ? std::min<std::uint64_t>(static_cast<std::uint64_t>(
+                                                                       std::min(fade, 1e15) + 0.5),
+                                                                   kept / 2)
+                                        : 0;
+}
+
+// The loop in samples of the sound written: by hand, or the file's first loop carried to the
+// target rate and moved by what trimming cut (dropped where trimming cut all of it). With a
+// fade, the samples before the loop's end are crossfaded into those before its start, so
+// that LOOP_END - 1 leads into LOOP_START as LOOP_START - 1 does.
+CStep CHqConversion::PlanLoop()
+{
+    const std::uint64_t count = SampleCount();
+    const double rate = m_options.nTargetRate;
+    std::uint64_t start = 0, end = 0;
+    if (m_options.bLoop) {
+        const double a = m_options.dLoopStart * rate, b = m_options.dLoopEnd * rate;
+        if (!(a >= 0 && a < b && b <= static_cast<double>(count) + 0.5)) {
+            char shown[3][32];
+            std::snprintf(shown[0], sizeof shown[0], "%g", m_options.dLoopStart);
+            std::snprintf(shown[1], sizeof shown[1], "%g", m_options.dLoopEnd);
+            std::snprintf(shown[2], sizeof shown[2], "%.3f", static_cast<double>(count) / rate);
+            return Fail(EExportResult::Refused, EFault::LoopOutside, std::string(shown[0]) + " s to " + shown[1] + " s", shown[2]);
+        }
+        start = static_cast<std::uint64_t>(a + 0.5);
+        end = std::min(static_cast<std::uint64_t>(b + 0.5), count);
+    } else if (std::uint64_t first = 0, last = 0; m_source.FirstLoop(first, last)) {
+        const std::int32_t in = m_source.Info().samplerate;
+        start = std::max(ResampledCount(first, in, m_options.nTargetRate), m_shape.nBegin) - m_shape.nBegin;
+        end = std::min(ResampledCount(last, in, m_options.nTargetRate), m_shape.nEnd);
+        end = end > m_shape.nBegin ? end - m_shape.nBegin : 0;
+    }
+    m_bLoop = start < end;
+    if (!m_bLoop)
+        return {};
+    m_nLoopStart = start;
+    m_nLoopEnd = end;
+    m_shape.nSeamSamples = std::min({m_shape.nFadeSamples, start, end - start});
+    m_shape.nSeamEnd = m_shape.nBegin + end;
+    m_shape.nSeamShift = end - start;
+    return {};
+}
+
+// Both passes count as the work: twice the frames the file declares.
+bool CHqConversion::Progress(std::uint64_t frames)
+{
+    if (!m_progress)
+        return true;
+    const auto declared = static_cast<std::uint64_t>(std::max<sf_count_t>(m_source.Info().frames, 1));
+    m_nDone += frames;
+    return m_progress(std::min(m_nDone, 2 * declared), 2 * declared);
+}
+
+}  // namespace quavel

@@ -1,0 +1,298 @@
+#include "pipeline/Decode.h"
+
+#include "base/BlockRing.h"
+#include "pipeline/SoundLibs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace quavel {
+namespace {
+
+// A sample further than this past full scale (80 dB) is no sound a file means: bounded here, a
+// hostile float file's 1e38 can overflow neither the mix nor the filter.
+constexpr float kMaxLevel = 1e4f;
+
+sf_count_t MemLength(void* user)
+{
+    return static_cast<CSoundSource::CMemory*>(user)->nSize;
+}
+
+sf_count_t MemSeek(sf_count_t offset, int whence, void* user)
+{
+    auto* m = static_cast<CSoundSource::CMemory*>(user);
+    sf_count_t base = whence == SEEK_CUR ? m->nPos : whence == SEEK_END ? m->nSize : 0;
+    if (offset > 0 ? base > m->nSize - offset : base + offset < 0)
+        return -1;
+    m->nPos = base + offset;
+    return m->nPos;
+}
+
+sf_count_t MemRead(void* ptr, sf_count_t count, void* user)
+{
+    auto* m = static_cast<CSoundSource::CMemory*>(user);
+    const sf_count_t n = std::clamp<sf_count_t>(m->nSize - m->nPos, 0, std::max<sf_count_t>(count, 0));
+    if (n > 0)
+        std::memcpy(ptr, m->pData + m->nPos, static_cast<std::size_t>(n));
+    m->nPos += n;
+    return n;
+}
+
+sf_count_t MemWrite(const void*, sf_count_t, void*)
+{
+    return 0;
+}
+
+sf_count_t MemTell(void* user)
+{
+    return static_cast<CSoundSource::CMemory*>(user)->nPos;
+}
+
+std::string Reason(SNDFILE* file)
+{
+    const char* s = SoundLibs().sf_strerror(file);
+    return s && *s ? s : "unknown error";
+}
+
+std::string SubtypeName(int subtype, bool bitsOnly)
+{
+    switch (subtype) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: return bitsOnly ? "8-bit" : "8-bit PCM";
+    case SF_FORMAT_PCM_16: return bitsOnly ? "16-bit" : "16-bit PCM";
+    case SF_FORMAT_PCM_24: return bitsOnly ? "24-bit" : "24-bit PCM";
+    case SF_FORMAT_PCM_32: return bitsOnly ? "32-bit" : "32-bit PCM";
+    case SF_FORMAT_FLOAT: return "32-bit float";
+    case SF_FORMAT_DOUBLE: return "64-bit float";
+    case SF_FORMAT_ULAW: return "µ-law";
+    case SF_FORMAT_ALAW: return "A-law";
+    case SF_FORMAT_IMA_ADPCM: return "IMA ADPCM";
+    case SF_FORMAT_MS_ADPCM: return "MS ADPCM";
+    case SF_FORMAT_GSM610: return "GSM 6.10";
+    case SF_FORMAT_VORBIS: return "Vorbis";
+    case SF_FORMAT_OPUS: return "Opus";
+    default: break;
+    }
+    SF_FORMAT_INFO fi{};
+    fi.format = subtype;
+    return SoundLibs().sf_command(nullptr, SFC_GET_FORMAT_INFO, &fi, sizeof fi) == 0 && fi.name ? fi.name : "unknown encoding";
+}
+
+std::int32_t SubtypeBits(int subtype)
+{
+    switch (subtype) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW: return 8;
+    case SF_FORMAT_PCM_16: return 16;
+    case SF_FORMAT_PCM_24: return 24;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: return 32;
+    case SF_FORMAT_DOUBLE: return 64;
+    case SF_FORMAT_IMA_ADPCM:
+    case SF_FORMAT_MS_ADPCM: return 4;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+CSoundSource::~CSoundSource()
+{
+    Close();
+}
+
+void CSoundSource::Close()
+{
+    if (m_pFile)
+        SoundLibs().sf_close(m_pFile);
+    m_pFile = nullptr;
+}
+
+bool CSoundSource::OpenFile(const std::string& path, std::string& strError)
+{
+    Close();
+    m_strPath = path;
+    m_bMemory = false;
+    m_info = SF_INFO{};
+    if (!LoadSoundLibs(strError))
+        return false;
+    m_pFile = SoundLibs().sf_open(path.c_str(), SFM_READ, &m_info);
+    if (!m_pFile) {
+        strError = Reason(nullptr);
+        return false;
+    }
+    return true;
+}
+
+bool CSoundSource::OpenMemory(const std::uint8_t* data, std::size_t size, std::string& strError)
+{
+    Close();
+    m_bMemory = true;
+    m_memory = CMemory{data, static_cast<sf_count_t>(size), 0};
+    m_info = SF_INFO{};
+    static SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
+    if (!LoadSoundLibs(strError))
+        return false;
+    m_pFile = SoundLibs().sf_open_virtual(&io, SFM_READ, &m_info, &m_memory);
+    if (!m_pFile) {
+        strError = Reason(nullptr);
+        return false;
+    }
+    return true;
+}
+
+bool CSoundSource::Reopen(std::string& strError)
+{
+    return m_bMemory ? OpenMemory(m_memory.pData, static_cast<std::size_t>(m_memory.nSize), strError)
+                     : OpenFile(m_strPath, strError);
+}
+
+bool CSoundSource::FramesExact() const
+{
+    return (m_info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG;
+}
+
+bool CSoundSource::FirstLoop(std::uint64_t& start, std::uint64_t& end) const
+{
+    SF_INSTRUMENT instrument{};
+    if (!m_pFile || SoundLibs().sf_command(m_pFile, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE ||
+        instrument.loop_count < 1)
+        return false;
+    start = instrument.loops[0].start;
+    end = instrument.loops[0].end;
+    return start < end;
+}
+
+bool CSoundSource::IntegerSamples() const
+{
+    switch (m_info.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+    case SF_FORMAT_VORBIS:
+    case SF_FORMAT_OPUS:
+    case SF_FORMAT_MPEG_LAYER_I:
+    case SF_FORMAT_MPEG_LAYER_II:
+    case SF_FORMAT_MPEG_LAYER_III: return false;
+    default: return (m_info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG;
+    }
+}
+
+CSoundInfo CSoundSource::Describe() const
+{
+    CSoundInfo info;
+    const int major = m_info.format & SF_FORMAT_TYPEMASK;
+    const int subtype = m_info.format & SF_FORMAT_SUBMASK;
+    switch (major) {
+    case SF_FORMAT_WAV: info.strFormat = "WAV, " + SubtypeName(subtype, false); break;
+    case SF_FORMAT_WAVEX: info.strFormat = "WAV extensible, " + SubtypeName(subtype, false); break;
+    case SF_FORMAT_RF64: info.strFormat = "RF64, " + SubtypeName(subtype, false); break;
+    case SF_FORMAT_W64: info.strFormat = "W64, " + SubtypeName(subtype, false); break;
+    case SF_FORMAT_AIFF: info.strFormat = "AIFF, " + SubtypeName(subtype, false); break;
+    case SF_FORMAT_FLAC: info.strFormat = "FLAC, " + SubtypeName(subtype, true); break;
+    case SF_FORMAT_OGG: info.strFormat = "Ogg " + SubtypeName(subtype, false); break;
+    case SF_FORMAT_MPEG: info.strFormat = "MP3"; break;
+    default: {
+        SF_FORMAT_INFO fi{};
+        fi.format = major;
+        const std::string name =
+            SoundLibs().sf_command(nullptr, SFC_GET_FORMAT_INFO, &fi, sizeof fi) == 0 && fi.name ? fi.name : "unknown container";
+        info.strFormat = name + ", " + SubtypeName(subtype, false);
+    }
+    }
+    info.nSampleRate = m_info.samplerate;
+    info.nChannels = m_info.channels;
+    info.nBits = SubtypeBits(subtype);
+    info.nFrames = m_info.frames > 0 ? static_cast<std::uint64_t>(m_info.frames) : 0;
+    return info;
+}
+
+std::int64_t CSoundSource::Read(float* out, std::int64_t frames, std::string& strError)
+{
+    const sf_count_t n = SoundLibs().sf_readf_float(m_pFile, out, frames);
+    if (n < frames && SoundLibs().sf_error(m_pFile) != SF_ERR_NO_ERROR) {
+        strError = Reason(m_pFile);
+        return -1;
+    }
+    return n;
+}
+
+bool CChannelStage::Flow(const float* in, std::size_t count, IBlockSink<float>& next)
+{
+    const std::size_t frames = count / static_cast<std::size_t>(m_nChannels);
+    m_out.resize(std::max(m_out.size(), frames));
+    Mix(in, frames, m_out.data());
+    return next.Put(m_out.data(), frames);
+}
+
+void CChannelStage::Mix(const float* in, std::size_t frames, float* out)
+{
+    const auto channels = static_cast<std::size_t>(m_nChannels);
+    if (m_bSanitize) {
+        // Only a float file's samples come here: made finite and bounded in a copy of their own.
+        m_clean.assign(in, in + frames * channels);
+        for (float& v : m_clean)
+            v = std::isfinite(v) ? std::clamp(v, -kMaxLevel, kMaxLevel) : 0.0f;
+        in = m_clean.data();
+    }
+    if (m_eChoice == EChannelChoice::Mix && channels == 2) {
+        for (std::size_t f = 0; f < frames; ++f)
+            out[f] = (in[2 * f] + in[2 * f + 1]) * 0.5f;
+    } else if (m_eChoice == EChannelChoice::Mix && channels > 2) {
+        const float scale = 1.0f / static_cast<float>(channels);
+        for (std::size_t f = 0; f < frames; ++f) {
+            float sum = 0;
+            for (std::size_t c = 0; c < channels; ++c)
+                sum += in[f * channels + c];
+            out[f] = sum * scale;
+        }
+    } else {
+        const std::size_t pick = m_eChoice == EChannelChoice::Right && channels > 1 ? 1 : 0;
+        for (std::size_t f = 0; f < frames; ++f)
+            out[f] = in[f * channels + pick];
+    }
+    float peak = m_fPeak;
+    for (std::size_t f = 0; f < frames; ++f)
+        peak = std::max(peak, std::fabs(out[f]));
+    m_fPeak = peak;
+}
+
+CDecodeAhead::EEnd CDecodeAhead::Run(const std::function<bool(const float* samples, std::size_t count)>& take)
+{
+    constexpr std::size_t kSlots = 4;
+    const auto channels = static_cast<std::size_t>(m_source.Info().channels);
+    std::vector<float> interleaved, slots;
+    try {
+        interleaved.resize(m_nBlockFrames * channels);
+        slots.resize(kSlots * m_nBlockFrames);
+    } catch (const std::bad_alloc&) {
+        return EEnd::NoMemory;
+    }
+    CReadAhead ahead(kSlots);
+    const bool started = ahead.Start([&](std::size_t block) -> std::size_t {
+        const std::int64_t n = m_source.Read(interleaved.data(), static_cast<std::int64_t>(m_nBlockFrames), m_strError);
+        if (n <= 0) {
+            m_bFailed = n < 0;
+            return 0;
+        }
+        // Mixed straight into the ring's block: this is the busier of the two threads, and a copy
+        // more here slowed the whole conversion.
+        m_channel.Mix(interleaved.data(), static_cast<std::size_t>(n), slots.data() + block * m_nBlockFrames);
+        m_nFrames += static_cast<std::uint64_t>(n);
+        return static_cast<std::size_t>(n);
+    });
+    if (!started)
+        return EEnd::NoMemory;
+    bool bStopped = false;
+    for (std::size_t block = 0, count = 0; !bStopped && ahead.Next(block, count);)
+        bStopped = !take(slots.data() + block * m_nBlockFrames, count);
+    ahead.Stop();
+    if (bStopped)
+        return EEnd::Stopped;
+    return m_bFailed ? EEnd::ReadFailed : EEnd::Done;
+}
+
+}  // namespace quavel

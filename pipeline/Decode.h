@@ -1,0 +1,119 @@
+// The source of the filtered conversion: the file libsndfile reads, its frames brought to one
+// channel, decoded a few blocks ahead of their use.
+#pragma once
+
+#include "pipeline/Pipeline.h"
+#include "pipeline/Stage.h"
+
+#include <sndfile.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quavel {
+
+// A file, or bytes in memory, as libsndfile reads it: interleaved float frames, full scale 1.0.
+class CSoundSource {
+public:
+    CSoundSource() = default;
+    ~CSoundSource();
+    CSoundSource(const CSoundSource&) = delete;
+    CSoundSource& operator=(const CSoundSource&) = delete;
+
+    // false with strError holding libsndfile's reason.
+    bool OpenFile(const std::string& path, std::string& strError);
+    bool OpenMemory(const std::uint8_t* data, std::size_t size, std::string& strError);
+    // Opens the same source again at its start.
+    bool Reopen(std::string& strError);
+
+    const SF_INFO& Info() const { return m_info; }
+    CSoundInfo Describe() const;
+    // Whether the frame count libsndfile declares is exact (an MP3's is an estimate).
+    bool FramesExact() const;
+    // Whether the samples are integers at heart, whose decode is always finite and in range.
+    bool IntegerSamples() const;
+    // The first loop of the file's instrument (a WAV's smpl chunk), in frames of the source:
+    // [start, end), end one past the loop's last frame as libsndfile gives it. false: none.
+    bool FirstLoop(std::uint64_t& start, std::uint64_t& end) const;
+
+    // Up to frames interleaved frames into out; fewer only at the end. -1 on a decoding error,
+    // with strError set.
+    std::int64_t Read(float* out, std::int64_t frames, std::string& strError);
+
+    // The memory read position; public for libsndfile's virtual I/O callbacks.
+    struct CMemory {
+        const std::uint8_t* pData = nullptr;
+        sf_count_t nSize = 0;
+        sf_count_t nPos = 0;
+    };
+
+private:
+    void Close();
+
+    SNDFILE* m_pFile = nullptr;
+    SF_INFO m_info{};
+    std::string m_strPath;
+    CMemory m_memory;
+    bool m_bMemory = false;
+};
+
+// Interleaved frames to one channel: the average of all, channel 1, or channel 2 (channel 1 of a
+// mono file); the peak of what it gives on the way. With bSanitize (float samples from a file,
+// which may hold anything), a sample that is not a finite number becomes silence and a level
+// far past full scale is bounded, so no later arithmetic overflows; decoders of integer
+// samples cannot give such values and skip the check.
+class CChannelStage final : public IStage<float> {
+public:
+    CChannelStage(std::int32_t channels, EChannelChoice choice, bool bSanitize)
+        : m_nChannels(channels), m_eChoice(choice), m_bSanitize(bSanitize)
+    {
+    }
+    // count interleaved samples in (whole frames), a mono sample a frame out.
+    bool Flow(const float* in, std::size_t count, IBlockSink<float>& next) override;
+    // The same, frames frames straight into out (CDecodeAhead fills its ring's blocks so).
+    void Mix(const float* in, std::size_t frames, float* out);
+    float Peak() const { return m_fPeak; }
+
+private:
+    std::int32_t m_nChannels;
+    EChannelChoice m_eChoice;
+    bool m_bSanitize;
+    float m_fPeak = 0;
+    std::vector<float> m_clean;
+    std::vector<float> m_out;
+};
+
+// The source decoded and brought to one channel a few blocks ahead of their use, on a thread of
+// its own (base/BlockRing.h), so that decoding and resampling share the two cores. The blocks
+// come out in order, in the same sizes, whatever the timing, so the output never depends on it.
+// The thread shows no messages (they belong to the caller's thread): it leaves its error for Run
+// to report.
+class CDecodeAhead {
+public:
+    enum class EEnd { Done, Stopped, ReadFailed, NoMemory };
+
+    CDecodeAhead(CSoundSource& source, CChannelStage& channel, std::size_t blockFrames)
+        : m_source(source), m_channel(channel), m_nBlockFrames(blockFrames)
+    {
+    }
+
+    // Hands every block of mono samples to take, on this thread; take returns false to stop.
+    EEnd Run(const std::function<bool(const float* samples, std::size_t count)>& take);
+
+    std::uint64_t Frames() const { return m_nFrames; }
+    const std::string& Error() const { return m_strError; }
+
+private:
+    CSoundSource& m_source;
+    CChannelStage& m_channel;
+    std::size_t m_nBlockFrames;
+    // Written by the thread before it ends, read after.
+    bool m_bFailed = false;
+    std::uint64_t m_nFrames = 0;
+    std::string m_strError;
+};
+
+}  // namespace quavel

@@ -1,0 +1,91 @@
+#include "pipeline/Quantise.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quavel {
+
+double FullScaleSteps(ESampleFormat format)
+{
+    return CQuantiseStage::QuantisedAs(format) == ESampleFormat::S16 ? 32768.0 : 128.0;
+}
+
+ESampleFormat CQuantiseStage::QuantisedAs(ESampleFormat format)
+{
+    return format == ESampleFormat::Ulaw || format == ESampleFormat::Ima4 ? ESampleFormat::S16 : format;
+}
+
+double QuantiseHeadroom(ESampleFormat format, EDither dither)
+{
+    // The positive side is one step shorter (127, 32767); the dither reaches one step further.
+    return FullScaleSteps(format) - 1.0 - (dither == EDither::Tpdf ? 1.0 : 0.0);
+}
+
+std::uint32_t CQuantiseStage::NextRandom()
+{
+    const std::uint64_t old = m_nState;
+    m_nState = old * 6364136223846793005ull + 1442695040888963407ull;
+    const auto xorshifted = static_cast<std::uint32_t>(((old >> 18) ^ old) >> 27);
+    const auto rot = static_cast<std::uint32_t>(old >> 59);
+    return (xorshifted >> rot) | (xorshifted << ((32 - rot) & 31));
+}
+
+bool CQuantiseStage::Flow(const float* in, std::size_t count, IBlockSink<std::int16_t>& next)
+{
+    // A replayed chunk of the kept signal is large: handed on in blocks, so that what comes
+    // after keeps to a block's memory.
+    for (std::size_t done = 0; done < count; done += kBlockSamples) {
+        const std::size_t n = std::min(count - done, kBlockSamples);
+        Quantise(in + done, n);
+        if (!next.Put(m_out.data(), n))
+            return false;
+    }
+    return true;
+}
+
+void CQuantiseStage::Quantise(const float* in, std::size_t count)
+{
+    m_out.resize(std::max(m_out.size(), count));
+    std::int16_t* const out = m_out.data();
+    const bool wide = m_eFormat == ESampleFormat::S16;
+    const float top = wide ? 32767.0f : 127.0f;
+    const float bottom = wide ? -32768.0f : -128.0f;
+    constexpr float kUnit = 1.0f / 16777216.0f;  // 24 random bits to [0, 1)
+    for (std::size_t i = 0; i < count; ++i) {
+        const float d = static_cast<float>(NextRandom() >> 8) * kUnit - static_cast<float>(NextRandom() >> 8) * kUnit;
+        float v = in[i];
+        if (std::fabs(v) < 0.5f)
+            v = 0.0f;
+        else if (m_eDither == EDither::Tpdf)
+            v += d;
+        // The headroom keeps v inside the range; the clamp only guards the conversion to int.
+        // Adding and taking away 1.5 * 2^23 rounds to nearest (ties to even) in the default
+        // rounding mode, the same everywhere, without a call into libm.
+        constexpr float kRound = 12582912.0f;
+        const float rounded = (std::clamp(v, bottom, top) + kRound) - kRound;
+        const auto q = static_cast<std::int32_t>(rounded);
+        switch (m_eFormat) {
+        case ESampleFormat::U8:
+        case ESampleFormat::S8: out[i] = static_cast<std::int16_t>(q * 256); break;  // the high byte
+        case ESampleFormat::S16:
+        case ESampleFormat::Ulaw:  // quantised as S16
+        case ESampleFormat::Ima4: out[i] = static_cast<std::int16_t>(q); break;
+        }
+    }
+}
+
+bool CEncodeStage::Flow(const std::int16_t* in, std::size_t count, IBlockSink<std::uint8_t>& next)
+{
+    m_bytes.clear();
+    m_encoder.Encode(in, count, m_bytes);
+    return next.Put(m_bytes.data(), m_bytes.size());
+}
+
+bool CEncodeStage::Drain(IBlockSink<std::uint8_t>& next)
+{
+    m_bytes.clear();
+    m_encoder.Finish(m_bytes);
+    return m_bytes.empty() || next.Put(m_bytes.data(), m_bytes.size());
+}
+
+}  // namespace quavel

@@ -1,0 +1,63 @@
+// The channel stage alone on a few frames whose mono values are worked by hand, through its stage
+// shape (Flow, as a chain runs it) and straight into a block (Mix, as the read-ahead thread runs
+// it): both must give the same samples and the same peak.
+#include "pipeline/Decode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace quavel::test {
+namespace {
+
+class CCollect final : public IBlockSink<float> {
+public:
+    bool Put(const float* samples, std::size_t count) override
+    {
+        got.insert(got.end(), samples, samples + count);
+        return true;
+    }
+    std::vector<float> got;
+};
+
+TEST(ChannelStage, EachChoiceGivesItsChannelThroughEitherWay)
+{
+    const float inf = INFINITY;
+    struct {
+        const char* name;
+        std::int32_t channels;
+        EChannelChoice choice;
+        bool sanitize;
+        std::vector<float> in;
+        std::vector<float> out;
+        float peak;
+    } cases[] = {
+        {"stereo mix", 2, EChannelChoice::Mix, false, {0.5f, -0.25f, 1, 1, -1, 0}, {0.125f, 1, -0.5f}, 1},
+        {"stereo left", 2, EChannelChoice::Left, false, {0.5f, -0.25f, 1, 0.75f}, {0.5f, 1}, 1},
+        {"stereo right", 2, EChannelChoice::Right, false, {0.5f, -0.25f, 1, 0.75f}, {-0.25f, 0.75f}, 0.75f},
+        {"mono right", 1, EChannelChoice::Right, false, {0.5f, -0.75f}, {0.5f, -0.75f}, 0.75f},
+        {"three mixed", 3, EChannelChoice::Mix, false, {0.3f, 0.6f, 0.9f, -3, 0, 0}, {0.6f, -1}, 1},
+        // A float file's NaN and infinities are silence; a level past 80 dB over full scale is
+        // held there.
+        {"float file", 2, EChannelChoice::Mix, true, {NAN, 0.5f, inf, -inf, 3e38f, 0}, {0.25f, 0, 5000}, 5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CChannelStage flowed(c.channels, c.choice, c.sanitize);
+        CCollect to;
+        ASSERT_TRUE(flowed.Flow(c.in.data(), c.in.size(), to));
+        ASSERT_EQ(to.got.size(), c.out.size());
+        for (std::size_t i = 0; i < c.out.size(); ++i)
+            EXPECT_NEAR(to.got[i], c.out[i], 1e-6f) << i;
+        EXPECT_NEAR(flowed.Peak(), c.peak, 1e-6f);
+        CChannelStage mixed(c.channels, c.choice, c.sanitize);
+        std::vector<float> block(c.out.size());
+        mixed.Mix(c.in.data(), block.size(), block.data());
+        EXPECT_EQ(block, to.got);
+        EXPECT_EQ(mixed.Peak(), flowed.Peak());
+    }
+}
+
+}  // namespace
+}  // namespace quavel::test
