@@ -74,26 +74,7 @@ CMorePanel::CMorePanel(QWidget* parent) : QWidget(parent)
     m_editBudget->setPlaceholderText(Text(text::kBudgetHint));
     m_editBudget->setAccessibleName(Text(text::kBudgetChoice));
 
-    auto* choices = new QFormLayout;
-    choices->addRow(Text(text::kModeLabel), m_comboMode);
-    choices->addRow(Text(text::kChannelChoice), m_comboChannel);
-    choices->addRow(Text(text::kDitherChoice), m_comboDither);
-    choices->addRow(Text(text::kFormatChoice), m_comboFormat);
-    choices->addRow(Text(text::kFadeChoice), m_spinFade);
-    auto* checks = new QHBoxLayout;
-    checks->addWidget(m_checkTrim);
-    checks->addWidget(m_checkNormalize);
-    checks->addStretch();
-    choices->addRow(checks);
-    choices->addRow(Text(text::kBoardChoice), m_comboBoard);
-    choices->addRow(Text(text::kBudgetChoice), m_editBudget);
-    for (QWidget* field : std::initializer_list<QWidget*>{m_comboMode, m_comboChannel, m_comboDither, m_comboFormat,
-                                                          m_spinFade, m_comboBoard, m_editBudget}) {
-        if (auto* label = qobject_cast<QLabel*>(choices->labelForField(field)))
-            label->setBuddy(field);
-    }
-    m_comboBoard->setAccessibleName(Text(text::kBoardChoice));
-    m_spinFade->setAccessibleName(Text(text::kFadeChoice));
+    QFormLayout* choices = ChoicesLayout();
 
     m_viewWaveform = new CWaveformView(this);
     m_btnPlaySource = Button(text::kPlaySource, this);
@@ -117,6 +98,39 @@ CMorePanel::CMorePanel(QWidget* parent) : QWidget(parent)
     column->addWidget(m_labelSize);
     column->addWidget(m_labelStatus);
 
+    ConnectChoices();
+    ShowModeChoices();
+    ShowSize();
+}
+
+// The choices in a form, each field bound to its label.
+QFormLayout* CMorePanel::ChoicesLayout()
+{
+    auto* choices = new QFormLayout;
+    choices->addRow(Text(text::kModeLabel), m_comboMode);
+    choices->addRow(Text(text::kChannelChoice), m_comboChannel);
+    choices->addRow(Text(text::kDitherChoice), m_comboDither);
+    choices->addRow(Text(text::kFormatChoice), m_comboFormat);
+    choices->addRow(Text(text::kFadeChoice), m_spinFade);
+    auto* checks = new QHBoxLayout;
+    checks->addWidget(m_checkTrim);
+    checks->addWidget(m_checkNormalize);
+    checks->addStretch();
+    choices->addRow(checks);
+    choices->addRow(Text(text::kBoardChoice), m_comboBoard);
+    choices->addRow(Text(text::kBudgetChoice), m_editBudget);
+    for (QWidget* field : std::initializer_list<QWidget*>{m_comboMode, m_comboChannel, m_comboDither, m_comboFormat,
+                                                          m_spinFade, m_comboBoard, m_editBudget}) {
+        if (auto* label = qobject_cast<QLabel*>(choices->labelForField(field)))
+            label->setBuddy(field);
+    }
+    m_comboBoard->setAccessibleName(Text(text::kBoardChoice));
+    m_spinFade->setAccessibleName(Text(text::kFadeChoice));
+    return choices;
+}
+
+void CMorePanel::ConnectChoices()
+{
     connect(m_comboMode, &QComboBox::currentIndexChanged, this, [this] {
         ShowModeChoices();
         emit ModeChanged();
@@ -134,8 +148,6 @@ CMorePanel::CMorePanel(QWidget* parent) : QWidget(parent)
         ShowSize();
         emit BudgetChanged();
     });
-    ShowModeChoices();
-    ShowSize();
 }
 
 bool CMorePanel::IsHq() const

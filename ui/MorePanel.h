@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -58,6 +59,8 @@ signals:
     void BudgetChanged();
 
 private:
+    QFormLayout* ChoicesLayout();
+    void ConnectChoices();
     void ShowModeChoices();
     void ShowSize();
 

@@ -1,0 +1,211 @@
+// The dialog's More panel: its button, its choices kept, the waveform that follows every change,
+// playing, and files dropped on the window.
+#include "ui/QuavelDlg.h"
+
+#include "output/Budget.h"
+#include "res/Strings.h"
+#include "ui/DialogBuilder.h"
+#include "ui/MorePanel.h"
+#include "ui/Player.h"
+#include "ui/WaveformJobs.h"
+#include "ui/WaveformView.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+
+#include <filesystem>
+
+namespace quavel::ui {
+namespace {
+
+QString Text(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// Where the More button sits: in the free space right of OK, on its line (dialog units).
+constexpr int kMoreX = 200, kMoreY = 347, kMoreCx = 66, kMoreCy = 20;
+// The panel's width in dialog units.
+constexpr int kPanelCx = 300;
+
+}  // namespace
+
+void CQuavelDlg::BuildPanel()
+{
+    m_sizeTemplate = size();
+    const CDialogUnits du(font());
+    m_btnMore = new QPushButton(Text(text::kMoreButton), this);
+    m_btnMore->setObjectName(QStringLiteral("more"));
+    m_btnMore->setAccessibleName(Text(text::kMoreButton));
+    m_btnMore->setCheckable(true);
+    m_btnMore->setAutoDefault(false);
+    m_btnMore->setGeometry(du.Rect(kMoreX, kMoreY, kMoreCx, kMoreCy));
+
+    m_pPanel = new CMorePanel(this);
+    m_pPanel->setObjectName(QStringLiteral("morePanel"));
+    m_pPanel->setGeometry(m_sizeTemplate.width(), 0, du.X(kPanelCx), m_sizeTemplate.height());
+    m_pPanel->hide();
+    m_pJobs = new CWaveformJobs(this);
+    m_pPlayer = new CPlayer(this);
+
+    connect(m_btnMore, &QPushButton::toggled, this, &CQuavelDlg::SetMoreOpen);
+    connect(m_pPanel, &CMorePanel::ModeChanged, this, &CQuavelDlg::OnModeChanged);
+    connect(m_pPanel, &CMorePanel::ChoicesChanged, this, &CQuavelDlg::OnChoicesChanged);
+    connect(m_pPanel, &CMorePanel::BudgetChanged, this, &CQuavelDlg::StoreSettings);
+    connect(m_pJobs, &CWaveformJobs::Ready, this, &CQuavelDlg::OnWaveformReady);
+    connect(m_pPlayer, &CPlayer::StateChanged, this, &CQuavelDlg::ShowPlayable);
+    connect(m_pPanel->PlaySourceButton(), &QPushButton::clicked, this, [this] {
+        if (!m_pShown)
+            return;
+        // A long source is kept only as its shape: it is read again to be played.
+        if (m_pShown->source.Exact())
+            m_pPlayer->Play(m_pShown->source.Samples(), m_pShown->nSourceRate);
+        else
+            m_pJobs->ReadToPlay(m_pShown->request, m_pShown->nSourceRate);
+    });
+    connect(m_pJobs, &CWaveformJobs::ReadyToPlay, m_pPlayer, &CPlayer::PlayPcm);
+    connect(m_pPanel->PlayResultButton(), &QPushButton::clicked, this, [this] {
+        if (m_pShown)
+            m_pPlayer->Play(m_pShown->output.Samples(), m_pShown->nOutputRate);
+    });
+    connect(m_pPanel->StopButton(), &QPushButton::clicked, this, [this] {
+        m_pJobs->CancelRead();
+        m_pPlayer->Stop();
+    });
+    ShowPlayable();
+    setAcceptDrops(true);
+}
+
+void CQuavelDlg::SetSettings(QSettings* settings)
+{
+    m_pSettings = settings;
+    if (!m_pSettings)
+        return;
+    m_pPanel->Restore(*m_pSettings);
+    m_btnMore->setChecked(m_pSettings->value(QStringLiteral("more/open"), false).toBool());
+    OnModeChanged();
+}
+
+void CQuavelDlg::StoreSettings()
+{
+    if (!m_pSettings)
+        return;
+    m_pSettings->setValue(QStringLiteral("more/open"), m_btnMore->isChecked());
+    m_pPanel->Store(*m_pSettings);
+    m_pSettings->sync();
+}
+
+// The panel widens the window to the right; the template's part stays where it is.
+void CQuavelDlg::SetMoreOpen(bool bOpen)
+{
+    if (m_btnMore->isChecked() != bOpen) {
+        m_btnMore->setChecked(bOpen);  // comes back here through toggled
+        return;
+    }
+    m_pPanel->setVisible(bOpen);
+    setFixedSize(m_sizeTemplate.width() + (bOpen ? m_pPanel->width() : 0), m_sizeTemplate.height());
+    StoreSettings();
+    RequestWaveform();
+}
+
+// Another mode reads the file anew, as LOAD in that mode would.
+void CQuavelDlg::OnModeChanged()
+{
+    StoreSettings();
+    if (!m_strSourcePath.empty())
+        LoadFile(m_strSourcePath);
+    else
+        RequestWaveform();
+}
+
+void CQuavelDlg::OnChoicesChanged()
+{
+    StoreSettings();
+    if (IsHq())
+        RequestWaveform();
+}
+
+// The waveform and, in High quality, the output size follow every change. With the panel
+// closed in Exact nothing is computed: the dialog is the template's alone.
+void CQuavelDlg::RequestWaveform()
+{
+    if (m_strSourcePath.empty() || !Loaded() || (!m_btnMore->isChecked() && !IsHq())) {
+        m_pJobs->Cancel();
+        m_pShown.reset();
+        m_pPanel->View()->Clear();
+        m_pPanel->SetOutput(std::nullopt);
+        ShowPlayable();
+        return;
+    }
+    CWaveformRequest request;
+    request.strPath = m_strSourcePath;
+    request.eMode = Mode();
+    request.options = Options();
+    m_pJobs->Request(std::move(request));
+    m_pPanel->View()->SetBusy(true);
+}
+
+void CQuavelDlg::OnWaveformReady(const std::shared_ptr<const CWaveformResult>& result)
+{
+    m_pShown = result;
+    m_pPanel->View()->SetResult(result);
+    const std::size_t samples = result->output.Size();
+    if (samples == 0 || result->nOutputRate <= 0) {
+        m_pPanel->SetOutput(std::nullopt);
+    } else {
+        CBudgetCheck output;
+        output.strFile = std::filesystem::path(m_strSourcePath).filename().string();
+        output.dSeconds = static_cast<double>(samples) / result->nOutputRate;
+        output.nRate = result->nOutputRate;
+        output.eFormat = result->eOutputFormat;
+        output.nSamples = samples;
+        m_pPanel->SetOutput(output);
+    }
+    if (samples > 0 && m_pConversion && m_pConversion->Readout().strOutputSize.empty())
+    {
+        m_editOutputSize->setText(QString::number(result->nOutputBytes));
+        m_editOutputSize->setCursorPosition(0);
+    }
+    ShowPlayable();
+}
+
+void CQuavelDlg::ShowPlayable()
+{
+    if (!m_pPlayer->Available()) {
+        m_pPanel->SetPlayable(false, m_pPlayer->UnavailableReason());
+        return;
+    }
+    m_pPanel->SetPlayable(true, QString());
+    m_pPanel->PlaySourceButton()->setEnabled(m_pShown && m_pShown->source.Size() > 0);
+    m_pPanel->PlayResultButton()->setEnabled(m_pShown && m_pShown->output.Size() > 0);
+    m_pPanel->StopButton()->setEnabled(m_pPlayer->Playing());
+}
+
+void CQuavelDlg::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QMimeData* mime = event->mimeData();
+    if (mime->hasUrls() && !mime->urls().isEmpty() && mime->urls().constFirst().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void CQuavelDlg::dropEvent(QDropEvent* event)
+{
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    }
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    LoadFile(ToPath(files.constFirst()));
+    if (files.size() > 1)
+        m_pPanel->SetStatus(Text(text::kDroppedSeveral).arg(files.size()).arg(QFileInfo(files.constFirst()).fileName()));
+}
+
+}  // namespace quavel::ui
