@@ -47,31 +47,32 @@ bool OpenBoth(const std::string& path, CInfo& info, CExplainContext& context, co
     return false;
 }
 
-// The counts, in the chosen mode and in the filtered one. false when the chosen one cannot read
-// the file to its end (the reason is said).
-bool Count(const CChoices& c, CInfo& info, const std::string& input, std::ostream& err)
+// The counts: the records the chosen conversion writes, and the samples of the filtered one where
+// it reads the file. false when the chosen one cannot read the file to its end (the reason is said).
+bool Count(const CChoices& c, IConversion& chosen, CInfo& info, const std::string& input, std::ostream& err)
 {
     CConvertOptions options = c.options;
     options.nRate = info.nRate;
     info.exact->SetOptions(options);
     info.filtered->SetOptions(options);
-    if (c.eMode == EMode::Filtered) {
-        std::vector<CMessage> said;
-        {
-            CMessageScope scope([&said](const CMessage& m) { said.push_back(m); });
-            info.samples = info.filtered->Count();
-        }
-        if (!info.samples) {
-            err << "quavel-cli: " << Shown(input) << ": cannot be read: " << (said.empty() ? "" : said[0].fault.strDetail) << "\n";
-            return false;
-        }
-        info.records = BytesForSamples(c.options.hq.eFormat, *info.samples);
-        return true;
+    std::vector<CMessage> said;
+    std::optional<std::uint64_t> count;
+    {
+        CMessageScope scope([&said](const CMessage& m) { said.push_back(m); });
+        count = chosen.Count();
     }
-    info.records = info.exact->Opened() ? info.exact->Count() : std::nullopt;
-    const CMessageScope quiet([](const CMessage&) {});
-    if (info.filtered->Opened())
+    if (!count && !said.empty()) {
+        err << "quavel-cli: " << Shown(input) << ": cannot be read: " << said[0].fault.strDetail << "\n";
+        return false;
+    }
+    if (count)
+        info.records = BytesForSamples(chosen.Format(), *count);
+    if (&chosen == info.filtered.get()) {
+        info.samples = count;
+    } else if (info.filtered->Opened()) {
+        const CMessageScope quiet([](const CMessage&) {});
         info.samples = info.filtered->Count();
+    }
     return true;
 }
 
@@ -161,12 +162,12 @@ int Info(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out,
     if (!OpenBoth(context.strInputPath, info, context, input, err))
         return kExitFailed;
 
-    const IConversion& chosen = c.eMode == EMode::Exact ? *info.exact : *info.filtered;
+    IConversion& chosen = c.eMode == EMode::Exact ? *info.exact : *info.filtered;
     info.nRate = static_cast<std::int32_t>(c.nRate.value_or(kDefaultTargetRate));
     if (chosen.Opened())
         if (std::string range = TargetRate(chosen, c, info.nRate); !range.empty())
             return Usage(err, range);
-    if (!Count(c, info, input, err))
+    if (!Count(c, chosen, info, input, err))
         return kExitFailed;
     info.strExactReason = info.exact->Opened() ? info.exact->Problem()
                                                : WaveFileProblem(info.exactFaults.empty() ? CFault{} : info.exactFaults[0].fault,

@@ -45,8 +45,10 @@ public:
     bool RefusesSource() const override { return !m_bOpened; }
     std::optional<std::uint64_t> Count() override
     {
-        if (!m_bOpened)
+        if (!m_bOpened) {
+            ReportFault({EFault::SoundOpenFailed, m_strPath, m_strProblem});
             return std::nullopt;
+        }
         std::uint64_t count = 0;
         std::string error;
         if (!HqSampleCount(m_strPath, m_options.hq, count, error)) {
