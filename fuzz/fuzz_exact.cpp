@@ -9,6 +9,7 @@
 #include "export/Export.h"
 #include "output/CArray.h"
 #include "output/HexText.h"
+#include "base/KeptSamples.h"
 #include "base/Message.h"
 #include "wave/WaveFile.h"
 

@@ -10,6 +10,7 @@
 #include "pipeline/Pipeline.h"
 #include "convert/Readout.h"
 #include "pipeline/Decode.h"
+#include "base/KeptSamples.h"
 #include "base/Message.h"
 
 #include <algorithm>
