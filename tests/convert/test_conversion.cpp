@@ -1,0 +1,130 @@
+// The conversion layer both front ends use: what it counts is what it writes, and what it refuses
+// leaves no output behind, whichever conversion runs.
+#include "support/WavBuilder.h"
+
+#include "convert/Conversion.h"
+#include "convert/SinkChain.h"
+#include "output/MemorySink.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace quavel::test {
+namespace {
+
+// Half a second of a stereo 16-bit triangle at 44100 Hz, quiet at both ends.
+Bytes ShortStereo()
+{
+    std::vector<std::int16_t> s(22050 * 2, 0);
+    for (std::size_t f = 4000; f < 18000; ++f) {
+        const int phase = static_cast<int>(f % 90);
+        s[2 * f] = s[2 * f + 1] = static_cast<std::int16_t>((phase < 45 ? phase : 90 - phase) * 600 - 13500);
+    }
+    return StereoWav(44100, s);
+}
+
+struct CCountCase {
+    const char* name;
+    EMode eMode;
+    std::int32_t nRate;
+    ESampleFormat eFormat;
+    bool bTrim;
+};
+
+class CountIsWhatRunWrites : public ::testing::TestWithParam<CCountCase> {};
+
+TEST_P(CountIsWhatRunWrites, InBothModes)
+{
+    const CCountCase& c = GetParam();
+    CScratchDir dir;
+    CConvertOptions options;
+    options.nRate = c.nRate;
+    options.hq.eFormat = c.eFormat;
+    options.hq.bTrimSilence = c.bTrim;
+    auto conversion = OpenConversion(c.eMode, dir.Write("in.wav", ShortStereo()), options);
+    ASSERT_TRUE(conversion->Opened());
+    const auto count = conversion->Count();
+    ASSERT_TRUE(count.has_value());
+    CMemorySink bytes;
+    CCountingSink counted(bytes);
+    ASSERT_EQ(conversion->Run(counted), EExportResult::Written);
+    EXPECT_EQ(counted.Samples(), *count);
+    EXPECT_EQ(bytes.Bytes().size(), BytesForSamples(conversion->Format(), *count));
+}
+
+INSTANTIATE_TEST_SUITE_P(Conversions, CountIsWhatRunWrites,
+                         ::testing::Values(CCountCase{"exact_8000", EMode::Exact, 8000, ESampleFormat::U8, false},
+                                           CCountCase{"exact_11025", EMode::Exact, 11025, ESampleFormat::U8, false},
+                                           CCountCase{"filtered_u8", EMode::Filtered, 8000, ESampleFormat::U8, false},
+                                           CCountCase{"filtered_trimmed_ima4", EMode::Filtered, 11025, ESampleFormat::Ima4, true},
+                                           CCountCase{"filtered_s16", EMode::Filtered, 16000, ESampleFormat::S16, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A refusal, whatever its cause, reports its fault and leaves the old output as it was, with no
+// preview and no temporary file beside it.
+struct CRefusalCase {
+    const char* name;
+    EMode eMode;
+    bool bMono16;                // a source the exact conversion does not take
+    std::uint64_t nBudget;       // 0: none
+    EFault eFault;
+};
+
+class RefusalLeavesNothing : public ::testing::TestWithParam<CRefusalCase> {};
+
+TEST_P(RefusalLeavesNothing, AndSaysWhy)
+{
+    const CRefusalCase& c = GetParam();
+    CScratchDir dir;
+    const Bytes mono16 = CWavBuilder().Fmt(1, 8000, 16).Data(Samples16(std::vector<std::int16_t>(8000, 1000))).Build();
+    const std::string input = dir.Write("in.wav", c.bMono16 ? mono16 : ShortStereo());
+    const std::string output = dir.Write("out.h", Bytes{'o', 'l', 'd'});
+    auto conversion = OpenConversion(c.eMode, input);
+
+    COutputSpec spec;
+    spec.strPath = output;
+    spec.bCArray = true;
+    spec.strArrayName = "snd";
+    spec.strPreview = dir.Path("preview.wav");
+    if (c.nBudget)
+        spec.nBudget = c.nBudget;
+    CMessageRecorder messages;
+    const CRunOutcome outcome = RunConversion(*conversion, spec);
+
+    EXPECT_EQ(outcome.eResult, EExportResult::Refused);
+    ASSERT_EQ(messages.Messages().size(), 1u) << messages.Texts();
+    EXPECT_EQ(messages.Messages()[0].fault.eFault, c.eFault);
+    EXPECT_EQ(ReadFile(output), "old");
+    std::vector<std::string> entries = dir.Entries();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"in.wav", "out.h"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conversions, RefusalLeavesNothing,
+    ::testing::Values(CRefusalCase{"exact_format", EMode::Exact, true, 0, EFault::ErrorNumChannel},
+                      CRefusalCase{"exact_budget", EMode::Exact, false, 3999, EFault::OverBudget},
+                      CRefusalCase{"filtered_budget", EMode::Filtered, false, 3999, EFault::OverBudget}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The budget's words name the sizes the conversion announced, and what would fit.
+TEST(SinkChain, TheBudgetMessageCountsTheAnnouncedSamples)
+{
+    CScratchDir dir;
+    CConvertOptions options;
+    options.hq.eFormat = ESampleFormat::S16;
+    auto conversion = OpenConversion(EMode::Filtered, dir.Write("in.wav", ShortStereo()), options);
+    COutputSpec spec;
+    spec.strPath = dir.Path("out.txt");
+    spec.nBudget = 4000;
+    spec.strBoard = "Uno";
+    CMessageRecorder messages;
+    EXPECT_EQ(RunConversion(*conversion, spec).eResult, EExportResult::Refused);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].fault.strDetail,
+              "0.5 s at 8000 Hz, s16: 8,000 bytes; the Uno's budget is 4,000 bytes: ulaw fits (4,000), or s16 at 4000 Hz");
+}
+
+}  // namespace
+}  // namespace quavel::test
