@@ -6,10 +6,10 @@
 #include "base/Message.h"
 #include "export/ExportSteps.h"
 #include "export/PositionWalk.h"
+#include "wave/PcmSample.h"
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -50,17 +50,6 @@ struct CBuffers {
     }
 };
 
-// Samples as read from the file are little-endian.
-void SamplesFromLittleEndian([[maybe_unused]] std::int16_t* samples, [[maybe_unused]] std::size_t count)
-{
-    if constexpr (std::endian::native == std::endian::big) {
-        for (std::size_t i = 0; i < count; ++i) {
-            auto u = static_cast<std::uint16_t>(samples[i]);
-            samples[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(u << 8 | u >> 8));
-        }
-    }
-}
-
 bool ConversionAllowed(const CWaveFile& wf, std::int32_t targetRate)
 {
     // A rate of 0 would step through the data by 0 and never end.
@@ -96,7 +85,7 @@ EScan ScanPart(CWaveFile& wf, CPart& part, CKeptSamples<std::int16_t>& kept, std
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kScanBlock, part.end - done));
         if (wf.ReadRange(done, block, want) != want)
             return EScan::ReadFailed;
-        SamplesFromLittleEndian(block, want / 2);
+        Pcm16FromLittleEndian(block, want / 2);
         part.peak = std::max(part.peak, PeakOf(block, want / 2));
         // The left samples at the positions in this block (offset + 2 <= its end), a run of the
         // kept store at a time.
@@ -252,7 +241,7 @@ EExportResult WriteBytes(CWaveFile& wf, ISampleSink& sink, CBuffers& buf, CPart 
                 std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(refill, d - offset) & ~std::uint64_t{3});
                 if (wf.ReadRange(offset, samples, want) != want)
                     return ReadFailed(wf, sink);
-                SamplesFromLittleEndian(samples, want / 2);
+                Pcm16FromLittleEndian(samples, want / 2);
                 winStart = offset;
                 winEnd = offset + want;
             }
