@@ -4,15 +4,15 @@
 #include <cmath>
 
 namespace quavel {
+namespace {
+
+constexpr std::int32_t kSixteenBitSteps = 32768;
+
+}  // namespace
 
 double FullScaleSteps(ESampleFormat format)
 {
-    return CQuantiseStage::QuantisedAs(format) == ESampleFormat::S16 ? 32768.0 : 128.0;
-}
-
-ESampleFormat CQuantiseStage::QuantisedAs(ESampleFormat format)
-{
-    return format == ESampleFormat::Ulaw || format == ESampleFormat::Ima4 ? ESampleFormat::S16 : format;
+    return FormatInfo(format).nFullScaleSteps;
 }
 
 double QuantiseHeadroom(ESampleFormat format, EDither dither)
@@ -47,9 +47,12 @@ void CQuantiseStage::Quantise(const float* in, std::size_t count)
 {
     m_out.resize(std::max(m_out.size(), count));
     std::int16_t* const out = m_out.data();
-    const bool wide = m_eFormat == ESampleFormat::S16;
-    const float top = wide ? 32767.0f : 127.0f;
-    const float bottom = wide ? -32768.0f : -128.0f;
+    // The range of the quantised format: its positive side one step shorter. The encoder takes
+    // 16-bit samples, so an 8-bit step is 256 of them: q goes to the high byte.
+    const std::int32_t steps = FormatInfo(m_eFormat).nFullScaleSteps;
+    const float top = static_cast<float>(steps - 1);
+    const float bottom = static_cast<float>(-steps);
+    const std::int32_t toSixteenBits = kSixteenBitSteps / steps;
     constexpr float kUnit = 1.0f / 16777216.0f;  // 24 random bits to [0, 1)
     for (std::size_t i = 0; i < count; ++i) {
         const float d = static_cast<float>(NextRandom() >> 8) * kUnit - static_cast<float>(NextRandom() >> 8) * kUnit;
@@ -63,14 +66,7 @@ void CQuantiseStage::Quantise(const float* in, std::size_t count)
         // rounding mode, the same everywhere, without a call into libm.
         constexpr float kRound = 12582912.0f;
         const float rounded = (std::clamp(v, bottom, top) + kRound) - kRound;
-        const auto q = static_cast<std::int32_t>(rounded);
-        switch (m_eFormat) {
-        case ESampleFormat::U8:
-        case ESampleFormat::S8: out[i] = static_cast<std::int16_t>(q * 256); break;  // the high byte
-        case ESampleFormat::S16:
-        case ESampleFormat::Ulaw:  // quantised as S16
-        case ESampleFormat::Ima4: out[i] = static_cast<std::int16_t>(q); break;
-        }
+        out[i] = static_cast<std::int16_t>(static_cast<std::int32_t>(rounded) * toSixteenBits);
     }
 }
 

@@ -27,9 +27,11 @@ double FullScaleSteps(ESampleFormat format);
 // takes them: an 8-bit step is 256 of them.
 class CQuantiseStage final : public IStage<float, std::int16_t> {
 public:
-    // ulaw and ima4 are quantised as s16 (their coder takes 16-bit samples).
-    CQuantiseStage(ESampleFormat format, EDither dither) : m_eFormat(QuantisedAs(format)), m_eDither(dither) {}
-    static ESampleFormat QuantisedAs(ESampleFormat format);
+    // Quantised as the format's row says: ulaw and ima4 as s16 (their coder takes 16-bit samples).
+    CQuantiseStage(ESampleFormat format, EDither dither)
+        : m_eFormat(FormatInfo(format).eQuantisedAs), m_eDither(dither)
+    {
+    }
     bool Flow(const float* in, std::size_t count, IBlockSink<std::int16_t>& next) override;
 
 private:

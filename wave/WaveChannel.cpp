@@ -1,5 +1,6 @@
 #include "wave/WaveChannel.h"
 
+#include "wave/PcmSample.h"
 #include "wave/WaveFile.h"
 
 #include <algorithm>
@@ -28,20 +29,10 @@ bool ReadWaveChannel(CWaveFile& wf, int channel,
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kFrames, frames - done));
         if (wf.ReadRange(done * frameBytes, raw.data(), n * frameBytes) != n * frameBytes)
             return false;
+        // The sample times 2^-(bits-1): exact in the double, and in the float up to 24 bits.
         for (std::size_t f = 0; f < n; ++f) {
             const std::uint8_t* p = raw.data() + f * frameBytes + static_cast<std::size_t>(channel) * width;
-            if (bits == 8) {
-                samples[f] = static_cast<float>(static_cast<int>(p[0]) - 128) / 128.0f;
-                continue;
-            }
-            // Little-endian, sign taken from the top byte.
-            std::uint32_t u = 0;
-            for (std::size_t b = 0; b < width; ++b)
-                u |= static_cast<std::uint32_t>(p[b]) << (8 * b);
-            std::int64_t v = u;
-            if (p[width - 1] & 0x80)
-                v -= std::int64_t{1} << (8 * width);
-            samples[f] = static_cast<float>(static_cast<double>(v) * scale);
+            samples[f] = static_cast<float>(static_cast<double>(DecodePcm(p, bits)) * scale);
         }
         if (!block(samples.data(), n))
             return false;
