@@ -25,8 +25,10 @@ void SetKeptSampleLimit(std::size_t samples)
 }
 }  // namespace testing
 
-void* NewKeptChunk(bool bHuge)
+void* NewKeptChunk(std::size_t bytes, bool bHuge)
 {
+    if (bytes < kKeptChunkBytes)
+        return std::malloc(bytes);
     void* chunk = std::aligned_alloc(kKeptChunkBytes, kKeptChunkBytes);
     if (chunk && bHuge)
         ::madvise(chunk, kKeptChunkBytes, MADV_HUGEPAGE);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -24,18 +25,19 @@ namespace testing {
 void SetKeptSampleLimit(std::size_t samples);
 }  // namespace testing
 
-// The chunks are the size of a huge page. Asked for (bHuge), they are backed by one where the
+// Whole chunks are the size of a huge page. Asked for (bHuge), they are backed by one where the
 // system has them: to the filtered conversion a page fault costs about as much as resampling the
 // samples that fill a small page, while the exact conversion, which makes its samples for
-// almost nothing, keeps to small pages and so to the memory it touches. nullptr when memory
-// refuses one.
+// almost nothing, keeps to small pages and so to the memory it touches. A short sound's first
+// chunk is smaller (kKeptFirstBytes up), on small pages. nullptr when memory refuses one.
 inline constexpr std::size_t kKeptChunkBytes = 2u << 20;
-void* NewKeptChunk(bool bHuge);
+inline constexpr std::size_t kKeptFirstBytes = 16u << 10;
+void* NewKeptChunk(std::size_t bytes, bool bHuge);
 void FreeKeptChunk(void* chunk);
 
 enum class EKeptPages { Small, Huge };
 
-// Up to a limit of samples, in chunks, so that a short sound takes little and nothing is ever
+// Up to a limit of samples, in chunks, so that a short sound takes little and a long one is never
 // copied to grow.
 template <typename T>
 class CKeptSamples {
@@ -44,12 +46,12 @@ public:
 
     std::size_t Limit() const { return m_nLimit; }
 
-    // Room for the first count samples had now, to be written by index (count <= the limit).
-    // false when memory refused it: then nothing is kept.
+    // Room for the first count samples had now, to be written by index (count <= the limit), in
+    // a store that holds nothing yet. false when memory refused it: then nothing is kept.
     bool Reserve(std::size_t count)
     {
-        while (m_chunks.size() * kChunk < count)
-            if (!Grow())
+        while (Capacity() < count)
+            if (!Grow(count))
                 return false;
         return true;
     }
@@ -65,11 +67,11 @@ public:
             return false;
         }
         while (count > 0) {
-            const std::size_t at = m_nCount % kChunk;
-            if (m_nCount / kChunk == m_chunks.size() && !Grow())
+            if (m_nCount == Capacity() && !Grow(m_nCount + count))
                 return false;
-            const std::size_t n = std::min(count, kChunk - at);
-            std::copy(in, in + n, m_chunks[m_nCount / kChunk].get() + at);
+            std::size_t n = count;
+            T* to = At(m_nCount, n);
+            std::copy(in, in + n, to);
             in += n;
             count -= n;
             m_nCount += n;
@@ -85,12 +87,12 @@ public:
     // the same chunk (it among them): a run to fill or read with a plain pointer.
     T* At(std::size_t i, std::size_t& count)
     {
-        count = std::min(count, kChunk - i % kChunk);
+        count = std::min(count, ChunkSize(i / kChunk) - i % kChunk);
         return m_chunks[i / kChunk].get() + i % kChunk;
     }
     const T* At(std::size_t i, std::size_t& count) const
     {
-        count = std::min(count, kChunk - i % kChunk);
+        count = std::min(count, ChunkSize(i / kChunk) - i % kChunk);
         return m_chunks[i / kChunk].get() + i % kChunk;
     }
 
@@ -107,15 +109,34 @@ public:
 
 private:
     static constexpr std::size_t kChunk = kKeptChunkBytes / sizeof(T);
+    static constexpr std::size_t kFirst = kKeptFirstBytes / sizeof(T);
 
-    bool Grow()
+    // Only the first chunk, while it is the only one, may be smaller than a whole one.
+    std::size_t ChunkSize(std::size_t c) const { return c == 0 ? m_nFirst : kChunk; }
+    std::size_t Capacity() const { return m_chunks.empty() ? 0 : m_nFirst + (m_chunks.size() - 1) * kChunk; }
+
+    // Room for at least need samples, or a chunk more. The first chunk starts small and doubles,
+    // its samples copied, until it is whole: a short sound's conversion then allocates and
+    // touches kilobytes, not the megabytes of a whole chunk (under AddressSanitizer, those cost
+    // more than the rest of the conversion), and a long one copies less than a chunk's worth
+    // once. Whole chunks after it are added and never copied.
+    bool Grow(std::size_t need)
     {
-        T* chunk = static_cast<T*>(NewKeptChunk(m_ePages == EKeptPages::Huge));
+        const bool first = m_nFirst < kChunk;
+        const std::size_t size = first ? std::max(kFirst, std::bit_ceil(std::min(need, kChunk))) : kChunk;
+        T* chunk = static_cast<T*>(NewKeptChunk(size * sizeof(T), m_ePages == EKeptPages::Huge));
         if (!chunk) {
             Drop();
             return false;
         }
-        m_chunks.emplace_back(chunk);
+        if (first && !m_chunks.empty()) {
+            std::copy(m_chunks[0].get(), m_chunks[0].get() + m_nCount, chunk);
+            m_chunks[0].reset(chunk);
+        } else {
+            m_chunks.emplace_back(chunk);
+        }
+        if (first)
+            m_nFirst = size;
         return true;
     }
 
@@ -123,6 +144,7 @@ private:
     {
         m_chunks.clear();
         m_chunks.shrink_to_fit();
+        m_nFirst = 0;
         m_bKeeping = false;
     }
 
@@ -132,6 +154,7 @@ private:
     std::size_t m_nLimit;
     EKeptPages m_ePages;
     std::size_t m_nCount = 0;
+    std::size_t m_nFirst = 0;  // the first chunk's samples
     bool m_bKeeping = true;
     std::vector<std::unique_ptr<T[], CFree>> m_chunks;
 };

@@ -5,6 +5,7 @@
 // announced, and its hex text, C header and preview WAV hold the very bytes it decided.
 #include "FuzzCheck.h"
 
+#include "base/KeptSamples.h"
 #include "export/Arithmetic.h"
 #include "export/Export.h"
 #include "output/CArray.h"

@@ -4,6 +4,7 @@
 // preview WAV, or it stops with a result that says why; u8 and s8 hold the same samples.
 #include "FuzzCheck.h"
 
+#include "base/KeptSamples.h"
 #include "export/Arithmetic.h"
 #include "output/CArray.h"
 #include "output/SampleFormat.h"

@@ -171,9 +171,8 @@ CStep CHqConversion::Replay(const CKeptSignal& kept, CStageChain& chain, const C
 CStep CHqConversion::Decode(const std::function<bool(const float* samples, std::size_t count)>& next,
                             std::uint64_t& frames)
 {
-    const auto channels = static_cast<std::size_t>(m_source.Info().channels);
     CChannelStage channel(m_source.Info().channels, m_options.eChannel, !m_source.IntegerSamples());
-    CDecodeAhead ahead(m_source, channel, std::max<std::size_t>(kBlockSamples / channels, 1));
+    CDecodeAhead ahead(m_source, channel, m_source.BlockFrames());
     const CDecodeAhead::EEnd end =
         ahead.Run([&](const float* samples, std::size_t count) { return next(samples, count) && Progress(count); });
     frames = ahead.Frames();

@@ -4,6 +4,7 @@
 #include "pipeline/SoundLibs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -14,6 +15,9 @@ namespace {
 // A sample further than this past full scale (80 dB) is no sound a file means: bounded here, a
 // hostile float file's 1e38 can overflow neither the mix nor the filter.
 constexpr float kMaxLevel = 1e4f;
+
+// The smallest block a short sound is decoded in.
+constexpr std::size_t kMinBlockSamples = 1024;
 
 sf_count_t MemLength(void* user)
 {
@@ -98,6 +102,34 @@ std::int32_t SubtypeBits(int subtype)
     }
 }
 
+// Whether the file stores its samples as they are (PCM, float, µ-law or A-law, in a container
+// that does not compress them as FLAC, Ogg and MP3 do). Reading such a file past its declared
+// frames reads bytes and decodes nothing, so a read that asks for more than is left gives the
+// frames left and never an error. A decoder of coded samples goes on decoding past the declared
+// frames to fill what a read asked for, and may fail on what it meets there: for such a file the
+// size of the blocks asked for decides whether the conversion fails, so they stay whole.
+bool StoredAsIs(const SF_INFO& info)
+{
+    switch (info.format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_FLAC:
+    case SF_FORMAT_OGG:
+    case SF_FORMAT_MPEG: return false;
+    default: break;
+    }
+    switch (info.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW: return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 CSoundSource::~CSoundSource()
@@ -154,6 +186,21 @@ bool CSoundSource::Reopen(std::string& strError)
 bool CSoundSource::FramesExact() const
 {
     return (m_info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG;
+}
+
+std::size_t CSoundSource::BlockFrames() const
+{
+    const auto channels = static_cast<std::size_t>(std::max(m_info.channels, 1));
+    const std::size_t whole = std::max<std::size_t>(kBlockSamples / channels, 1);
+    if (!StoredAsIs(m_info) || m_info.frames < 0 || static_cast<std::uint64_t>(m_info.frames) >= whole)
+        return whole;
+    // A short sound's block is just large enough for all its frames (to a power of two of
+    // samples), so that they still come in one block: the blocks are allocated and cleared on
+    // every conversion, and a whole block's 1.25 MB cost a short sound more than the rest of its
+    // conversion under AddressSanitizer. Banks of short sounds and the window's waveform take
+    // less memory too.
+    const std::size_t samples = static_cast<std::size_t>(m_info.frames) * channels;
+    return std::min(whole, std::bit_ceil(std::max(samples, kMinBlockSamples)) / channels);
 }
 
 bool CSoundSource::FirstLoop(std::uint64_t& start, std::uint64_t& end) const

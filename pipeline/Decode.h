@@ -33,6 +33,9 @@ public:
     CSoundInfo Describe() const;
     // Whether the frame count libsndfile declares is exact (an MP3's is an estimate).
     bool FramesExact() const;
+    // The frames one block of decoding asks for: about kBlockSamples samples, or, where the file
+    // stores its samples as they are, a short sound's all.
+    std::size_t BlockFrames() const;
     // Whether the samples are integers at heart, whose decode is always finite and in range.
     bool IntegerSamples() const;
     // The first loop of the file's instrument (a WAV's smpl chunk), in frames of the source:

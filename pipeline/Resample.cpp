@@ -5,10 +5,18 @@
 #include <soxr.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <limits>
 
 namespace quavel {
+namespace {
+
+// Output room past what a block's samples make at the ratio: libsoxr's rounding, and the samples
+// a flush gives a few calls at a time.
+constexpr std::size_t kRoomSlack = 1024;
+
+}  // namespace
 
 CResampleStage::~CResampleStage()
 {
@@ -31,14 +39,29 @@ bool CResampleStage::Create(double inRate, double outRate, std::string& strError
         strError = error ? error : "libsoxr could not be set up";
         return false;
     }
-    m_out.resize(kBlockSamples);
+    m_dRatio = outRate / inRate;
     return true;
+}
+
+// The output room grows with the blocks given, to what they make and a little more, up to a
+// whole block's: a short sound needs a few KiB of the 256 KiB, and under AddressSanitizer
+// allocating and clearing those cost more than converting it. A block whose samples make less
+// than a whole block is still taken in one call. libsoxr's output does not depend on how its
+// input or output is split (the tests hold it to that), so the samples are the same whatever
+// the room.
+void CResampleStage::MakeRoom(std::size_t count)
+{
+    const double made = std::ceil(static_cast<double>(count) * m_dRatio) + kRoomSlack;
+    const auto room = static_cast<std::size_t>(std::min(made, static_cast<double>(kBlockSamples)));
+    if (room > m_out.size())
+        m_out.resize(room);
 }
 
 bool CResampleStage::Flow(const float* in, std::size_t count, IBlockSink<float>& next)
 {
     if (!m_pSoxr)
         return count == 0 || next.Put(in, count);
+    MakeRoom(count);
     // libsoxr takes what its output room allows; the rest is offered again.
     while (count > 0) {
         std::size_t used = 0, made = 0;
@@ -58,6 +81,7 @@ bool CResampleStage::Drain(IBlockSink<float>& next)
 {
     if (!m_pSoxr)
         return true;
+    MakeRoom(0);
     for (;;) {
         std::size_t made = 0;
         if (SoundLibs().soxr_process(m_pSoxr, nullptr, 0, nullptr, m_out.data(), m_out.size(), &made) != nullptr) {

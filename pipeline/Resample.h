@@ -28,7 +28,10 @@ public:
     bool Failed() const { return m_bFailed; }
 
 private:
+    void MakeRoom(std::size_t count);
+
     soxr* m_pSoxr = nullptr;
+    double m_dRatio = 1;  // output samples an input sample
     std::vector<float> m_out;
     bool m_bFailed = false;
 };

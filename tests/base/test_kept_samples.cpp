@@ -1,5 +1,6 @@
-// The store of kept samples across its chunk boundaries: appended in odd blocks, written by index
-// after a reservation, and dropped whole once the limit is passed.
+// The store of kept samples across its chunk boundaries: appended in odd blocks, a short store's
+// first chunk grown, written by index after a reservation, and dropped whole once the limit is
+// passed.
 #include "base/KeptSamples.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,25 @@ TEST(KeptSamples, AppendedAcrossChunksComeBackInOrder)
         std::size_t run = 10;
         EXPECT_EQ(*kept.At(kChunk16, run), all[kChunk16]);
         EXPECT_EQ(run, 10u);
+    }
+}
+
+// A short sound's first chunk starts small and doubles, its samples copied, until it is whole:
+// stores that end inside it, on a doubling and one past, come back whole in one piece.
+TEST(KeptSamples, AShortStoreGrowsWithoutLosingASample)
+{
+    constexpr std::size_t kFirst16 = kKeptFirstBytes / 2;
+    for (std::size_t total : {std::size_t{1}, kFirst16, kFirst16 + 1, 4 * kFirst16 + 3, kChunk16}) {
+        const std::vector<std::int16_t> all = Ramp(total);
+        for (std::size_t block : {std::size_t{7}, kFirst16 - 1, total}) {
+            SCOPED_TRACE(::testing::Message() << total << " samples in blocks of " << block);
+            CKeptSamples<std::int16_t> kept(total, EKeptPages::Huge);
+            for (std::size_t at = 0; at < all.size(); at += block)
+                ASSERT_TRUE(kept.Add(all.data() + at, std::min(block, all.size() - at)));
+            std::vector<std::size_t> sizes;
+            EXPECT_EQ(Replayed(kept, &sizes), all);
+            EXPECT_EQ(sizes, std::vector<std::size_t>{total});
+        }
     }
 }
 

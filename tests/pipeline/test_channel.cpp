@@ -2,6 +2,7 @@
 // shape (Flow, as a chain runs it) and straight into a block (Mix, as the read-ahead thread runs
 // it): both must give the same samples and the same peak.
 #include "pipeline/Decode.h"
+#include "support/BlockCollect.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,6 @@
 
 namespace quavel::test {
 namespace {
-
-class CCollect final : public IBlockSink<float> {
-public:
-    bool Put(const float* samples, std::size_t count) override
-    {
-        got.insert(got.end(), samples, samples + count);
-        return true;
-    }
-    std::vector<float> got;
-};
 
 TEST(ChannelStage, EachChoiceGivesItsChannelThroughEitherWay)
 {
@@ -45,7 +36,7 @@ TEST(ChannelStage, EachChoiceGivesItsChannelThroughEitherWay)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CChannelStage flowed(c.channels, c.choice, c.sanitize);
-        CCollect to;
+        CCollect<float> to;
         ASSERT_TRUE(flowed.Flow(c.in.data(), c.in.size(), to));
         ASSERT_EQ(to.got.size(), c.out.size());
         for (std::size_t i = 0; i < c.out.size(); ++i)

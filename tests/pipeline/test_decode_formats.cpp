@@ -156,5 +156,44 @@ TEST(HqFormats, ACutFlacIsRefusedWithItsReason)
     EXPECT_EQ(dir.Entries().size(), 3u);  // the source, the two FLACs, no temporary file
 }
 
+// Half a second of FLAC whose header declares a fraction of the frames its stream holds, the
+// stream's last quarter broken: the decoder, asked for a block, decodes past the declared frames
+// into the broken part, and the conversion fails, as it does for a long sound. A block sized to
+// the declared frames would stop before the break and convert.
+TEST(HqFormats, AFlacFailsOnBrokenFramesPastTheFramesItDeclares)
+{
+    const std::string sox = QUAVEL_SOX;
+    if (sox.empty())
+        GTEST_SKIP() << "sox makes the FLAC; install it (make deps)";
+    CScratchDir dir;
+    const std::string whole = dir.Path("whole.flac");
+    ASSERT_EQ(Quiet(sox + " " + dir.Write("source.wav", TwoToneWav()) + " " + whole + " trim 0 0.5"), 0);
+    std::string flac = ReadFile(whole);
+    // STREAMINFO's last 36 bits of the 8 bytes from offset 18: the total frames.
+    std::uint64_t info = 0;
+    for (std::size_t i = 18; i < 26; ++i)
+        info = info << 8 | static_cast<std::uint8_t>(flac[i]);
+    const std::uint64_t frames = info & ((std::uint64_t{1} << 36) - 1);
+    ASSERT_EQ(frames, static_cast<std::uint64_t>(kSourceRate / 2));
+    constexpr std::uint64_t kDeclared = 5000;
+    info = info - frames + kDeclared;
+    for (std::size_t i = 25; i >= 18; --i, info >>= 8)
+        flac[i] = static_cast<char>(info & 0xff);
+    std::uint32_t noise = 1;
+    for (std::size_t i = flac.size() * 3 / 4; i < flac.size(); ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        flac[i] = static_cast<char>(noise >> 24);
+    }
+    const std::string broken = dir.Write("broken.flac", Bytes(flac.begin(), flac.end()));
+    CSoundInfo sound;
+    std::string error;
+    ASSERT_TRUE(ProbeSound(broken, sound, error)) << error;
+    ASSERT_EQ(sound.nFrames, kDeclared);
+    CMessageRecorder messages;
+    CMemorySink sink;
+    EXPECT_EQ(ConvertHq(broken, CHqOptions{}, sink), EExportResult::ReadFailed);
+    EXPECT_NE(messages.Texts().find("decoded"), std::string::npos) << messages.Texts();
+}
+
 }  // namespace
 }  // namespace quavel::test

@@ -2,6 +2,7 @@
 // back until its drain (as the resampler and the ima4 encoder do), a stage changes the sample
 // type (as the quantiser does), a sink refuses (as a full disk does).
 #include "pipeline/Stage.h"
+#include "support/BlockCollect.h"
 
 #include <gtest/gtest.h>
 
@@ -48,24 +49,6 @@ public:
             out.push_back(static_cast<std::int32_t>(in[i] * 10));
         return next.Put(out.data(), out.size());
     }
-};
-
-// Keeps what comes, and refuses once it holds nRoom samples.
-template <typename T>
-class CCollect final : public IBlockSink<T> {
-public:
-    explicit CCollect(std::size_t room = SIZE_MAX) : m_nRoom(room) {}
-    bool Put(const T* samples, std::size_t count) override
-    {
-        if (got.size() + count > m_nRoom)
-            return false;
-        got.insert(got.end(), samples, samples + count);
-        return true;
-    }
-    std::vector<T> got;
-
-private:
-    std::size_t m_nRoom;
 };
 
 // Blocks of 1..n, the last one short.

@@ -1,0 +1,91 @@
+// The blocks of the filtered conversion's first stages, which are sized to the sound: the decoder
+// hands a short sound on in one block and a long one in whole blocks, and libsoxr gives the same
+// samples however its input and its output room are split, so the output never depends on those
+// sizes.
+#include "pipeline/Conversion.h"
+#include "pipeline/Decode.h"
+#include "pipeline/Resample.h"
+#include "support/BlockCollect.h"
+#include "support/WavBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace quavel::test {
+namespace {
+
+// A tone under noise from a fixed seed: a signal every filter tap sees something of.
+std::vector<float> Signal(std::size_t count)
+{
+    std::vector<float> s(count);
+    std::uint32_t seed = 12345;
+    for (std::size_t i = 0; i < count; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const float noise = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+        s[i] = 0.5f * std::sin(0.05f * static_cast<float>(i)) + 0.3f * noise;
+    }
+    return s;
+}
+
+std::vector<float> Resampled(double inRate, double outRate, const std::vector<float>& in, std::size_t block)
+{
+    CResampleStage resample;
+    std::string error;
+    EXPECT_TRUE(resample.Create(inRate, outRate, error)) << error;
+    CCollect<float> out;
+    for (std::size_t at = 0; at < in.size(); at += block)
+        EXPECT_TRUE(resample.Flow(in.data() + at, std::min(block, in.size() - at), out));
+    EXPECT_TRUE(resample.Drain(out));
+    return out.got;
+}
+
+TEST(ResampleStage, TheSamplesDoNotDependOnTheBlocksGiven)
+{
+    const double rates[][2] = {{44100, 8000}, {8000, 44100}, {1000, 384000}, {384000, 1000}, {22050, 22051}};
+    const std::vector<float> in = Signal(5000);
+    for (const auto& rate : rates) {
+        SCOPED_TRACE(::testing::Message() << rate[0] << " to " << rate[1]);
+        const std::vector<float> whole = Resampled(rate[0], rate[1], in, in.size());
+        ASSERT_NEAR(static_cast<double>(whole.size()), static_cast<double>(in.size()) * rate[1] / rate[0], 2.0);
+        for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{1000}, kBlockSamples}) {
+            const std::vector<float> split = Resampled(rate[0], rate[1], in, block);
+            ASSERT_EQ(split.size(), whole.size()) << block;
+            EXPECT_EQ(std::memcmp(split.data(), whole.data(), whole.size() * sizeof(float)), 0) << block;
+        }
+    }
+}
+
+// The blocks the decoder hands on: a short sound whole in one, however many channels it has;
+// from a block's worth of frames on, blocks of about kBlockSamples samples.
+TEST(DecodeBlocks, AShortSoundInOneBlockALongOneInWholeBlocks)
+{
+    for (const std::uint16_t channels : {std::uint16_t{1}, std::uint16_t{2}, std::uint16_t{3}, std::uint16_t{6}}) {
+        const std::size_t whole = kBlockSamples / channels;
+        for (std::size_t frames : {std::size_t{0}, std::size_t{1}, std::size_t{1000}, whole - 1, whole,
+                                   2 * whole + 5}) {
+            SCOPED_TRACE(::testing::Message() << channels << " channels, " << frames << " frames");
+            const Bytes wav = CWavBuilder().Fmt(channels, 8000, 16).Data(Bytes(frames * channels * 2, 0)).Build();
+            CSoundSource source;
+            std::string error;
+            ASSERT_TRUE(source.OpenMemory(wav.data(), wav.size(), error)) << error;
+            CHqConversion conversion(source, CHqOptions{}, {});
+            std::vector<std::size_t> blocks;
+            std::uint64_t decoded = 0;
+            ASSERT_TRUE(conversion.Decode([&](const float*, std::size_t count) { blocks.push_back(count);
+                return true;
+            },
+                                          decoded).Ok());
+            EXPECT_EQ(decoded, frames);
+            std::vector<std::size_t> expected(frames / whole, whole);
+            if (frames % whole != 0)
+                expected.push_back(frames % whole);
+            EXPECT_EQ(blocks, expected);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quavel::test
