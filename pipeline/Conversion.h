@@ -72,7 +72,7 @@ private:
     bool Progress(std::uint64_t frames);
 
     CSoundSource& m_source;
-    const CHqOptions& m_options;
+    const CHqOptions m_options;  // a copy: callers may hand a temporary
     ExportProgress m_progress;  // a copy: callers may hand a temporary
     std::uint64_t m_nFrames = 0;
     std::uint64_t m_nLength = 0;
