@@ -46,6 +46,10 @@ public:
 
     std::size_t Limit() const { return m_nLimit; }
 
+    // The count the samples are expected to come to, where it is known beforehand: the first
+    // chunk is made that large (up to a whole chunk), so that they are not copied to grow.
+    void Expect(std::size_t count) { m_nExpected = std::min(count, m_nLimit); }
+
     // Room for the first count samples had now, to be written by index (count <= the limit), in
     // a store that holds nothing yet. false when memory refused it: then nothing is kept.
     bool Reserve(std::size_t count)
@@ -115,15 +119,17 @@ private:
     std::size_t ChunkSize(std::size_t c) const { return c == 0 ? m_nFirst : kChunk; }
     std::size_t Capacity() const { return m_chunks.empty() ? 0 : m_nFirst + (m_chunks.size() - 1) * kChunk; }
 
-    // Room for at least need samples, or a chunk more. The first chunk starts small and doubles,
-    // its samples copied, until it is whole: a short sound's conversion then allocates and
-    // touches kilobytes, not the megabytes of a whole chunk (under AddressSanitizer, those cost
-    // more than the rest of the conversion), and a long one copies less than a chunk's worth
-    // once. Whole chunks after it are added and never copied.
+    // Room for at least need samples, or a chunk more. The first chunk is as large as the count
+    // expected, or starts small, and doubles, its samples copied, until it is whole: a short
+    // sound's conversion then allocates and touches kilobytes, not the megabytes of a whole chunk
+    // (under AddressSanitizer, those cost more than the rest of the conversion), and one whose
+    // count was not known copies less than a chunk's worth once. Whole chunks after it are added
+    // and never copied.
     bool Grow(std::size_t need)
     {
         const bool first = m_nFirst < kChunk;
-        const std::size_t size = first ? std::max(kFirst, std::bit_ceil(std::min(need, kChunk))) : kChunk;
+        const std::size_t wanted = std::min(std::max(need, m_nExpected), kChunk);
+        const std::size_t size = first ? std::max(kFirst, std::bit_ceil(wanted)) : kChunk;
         T* chunk = static_cast<T*>(NewKeptChunk(size * sizeof(T), m_ePages == EKeptPages::Huge));
         if (!chunk) {
             Drop();
@@ -154,6 +160,7 @@ private:
     std::size_t m_nLimit;
     EKeptPages m_ePages;
     std::size_t m_nCount = 0;
+    std::size_t m_nExpected = 0;
     std::size_t m_nFirst = 0;  // the first chunk's samples
     bool m_bKeeping = true;
     std::vector<std::unique_ptr<T[], CFree>> m_chunks;

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace quavel {
@@ -310,33 +311,45 @@ void CChannelStage::Mix(const float* in, std::size_t frames, float* out)
 CDecodeAhead::EEnd CDecodeAhead::Run(const std::function<bool(const float* samples, std::size_t count)>& take)
 {
     constexpr std::size_t kSlots = 4;
-    const auto channels = static_cast<std::size_t>(m_source.Info().channels);
-    std::vector<float> interleaved, slots;
-    try {
-        interleaved.resize(m_nBlockFrames * channels);
-        slots.resize(kSlots * m_nBlockFrames);
-    } catch (const std::bad_alloc&) {
+    // A sound that fits in one block gains nothing from being decoded ahead: it is decoded here,
+    // in the same reads, into one block. Starting and ending a thread cost more than decoding
+    // such a sound under AddressSanitizer, and a coded file's whole block is allocated once, not
+    // four times.
+    const SF_INFO& info = m_source.Info();
+    const bool oneBlock = m_source.FramesExact() && info.frames >= 0 &&
+                          static_cast<std::uint64_t>(info.frames) <= m_nBlockFrames;
+    const std::size_t slotCount = oneBlock ? 1 : kSlots;
+    // Left uninitialised: every sample is written before it is read, and a block larger than
+    // the sound (a coded file's, whose blocks stay whole) then touches only the pages it uses.
+    const std::unique_ptr<float[]> interleaved(
+        new (std::nothrow) float[m_nBlockFrames * static_cast<std::size_t>(info.channels)]);
+    const std::unique_ptr<float[]> slots(new (std::nothrow) float[slotCount * m_nBlockFrames]);
+    if (!interleaved || !slots)
         return EEnd::NoMemory;
-    }
-    CReadAhead ahead(kSlots);
-    const bool started = ahead.Start([&](std::size_t block) -> std::size_t {
-        const std::int64_t n = m_source.Read(interleaved.data(), static_cast<std::int64_t>(m_nBlockFrames), m_strError);
+    const auto fill = [&](std::size_t block) -> std::size_t {
+        const std::int64_t n = m_source.Read(interleaved.get(), static_cast<std::int64_t>(m_nBlockFrames), m_strError);
         if (n <= 0) {
             m_bFailed = n < 0;
             return 0;
         }
         // Mixed straight into the ring's block: this is the busier of the two threads, and a copy
         // more here slowed the whole conversion.
-        m_channel.Mix(interleaved.data(), static_cast<std::size_t>(n), slots.data() + block * m_nBlockFrames);
+        m_channel.Mix(interleaved.get(), static_cast<std::size_t>(n), slots.get() + block * m_nBlockFrames);
         m_nFrames += static_cast<std::uint64_t>(n);
         return static_cast<std::size_t>(n);
-    });
-    if (!started)
-        return EEnd::NoMemory;
+    };
     bool bStopped = false;
-    for (std::size_t block = 0, count = 0; !bStopped && ahead.Next(block, count);)
-        bStopped = !take(slots.data() + block * m_nBlockFrames, count);
-    ahead.Stop();
+    if (oneBlock) {
+        for (std::size_t count = 0; !bStopped && (count = fill(0)) > 0;)
+            bStopped = !take(slots.get(), count);
+    } else {
+        CReadAhead ahead(kSlots);
+        if (!ahead.Start(fill))
+            return EEnd::NoMemory;
+        for (std::size_t block = 0, count = 0; !bStopped && ahead.Next(block, count);)
+            bStopped = !take(slots.get() + block * m_nBlockFrames, count);
+        ahead.Stop();
+    }
     if (bStopped)
         return EEnd::Stopped;
     return m_bFailed ? EEnd::ReadFailed : EEnd::Done;

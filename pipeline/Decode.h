@@ -90,10 +90,10 @@ private:
 };
 
 // The source decoded and brought to one channel a few blocks ahead of their use, on a thread of
-// its own (base/BlockRing.h), so that decoding and resampling share the two cores. The blocks
-// come out in order, in the same sizes, whatever the timing, so the output never depends on it.
-// The thread shows no messages (they belong to the caller's thread): it leaves its error for Run
-// to report.
+// its own (base/BlockRing.h), so that decoding and resampling share the two cores; a sound that
+// fits in one block is decoded on the caller's thread. The blocks come out in order, in the same
+// sizes, whatever the timing, so the output never depends on it. The thread shows no messages
+// (they belong to the caller's thread): it leaves its error for Run to report.
 class CDecodeAhead {
 public:
     enum class EEnd { Done, Stopped, ReadFailed, NoMemory };

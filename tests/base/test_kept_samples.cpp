@@ -55,22 +55,26 @@ TEST(KeptSamples, AppendedAcrossChunksComeBackInOrder)
     }
 }
 
-// A short sound's first chunk starts small and doubles, its samples copied, until it is whole:
-// stores that end inside it, on a doubling and one past, come back whole in one piece.
+// A short sound's first chunk is as large as the count expected, or starts small, and doubles, its
+// samples copied, until it is whole: stores that end inside it, on a doubling and one past, with
+// no count expected, the right one and too few, come back whole in one piece.
 TEST(KeptSamples, AShortStoreGrowsWithoutLosingASample)
 {
     constexpr std::size_t kFirst16 = kKeptFirstBytes / 2;
     for (std::size_t total : {std::size_t{1}, kFirst16, kFirst16 + 1, 4 * kFirst16 + 3, kChunk16}) {
         const std::vector<std::int16_t> all = Ramp(total);
-        for (std::size_t block : {std::size_t{7}, kFirst16 - 1, total}) {
-            SCOPED_TRACE(::testing::Message() << total << " samples in blocks of " << block);
-            CKeptSamples<std::int16_t> kept(total, EKeptPages::Huge);
-            for (std::size_t at = 0; at < all.size(); at += block)
-                ASSERT_TRUE(kept.Add(all.data() + at, std::min(block, all.size() - at)));
-            std::vector<std::size_t> sizes;
-            EXPECT_EQ(Replayed(kept, &sizes), all);
-            EXPECT_EQ(sizes, std::vector<std::size_t>{total});
-        }
+        for (std::size_t expected : {std::size_t{0}, total, total / 3})
+            for (std::size_t block : {std::size_t{7}, kFirst16 - 1, total}) {
+                SCOPED_TRACE(::testing::Message() << total << " samples (" << expected << " expected) in blocks of "
+                                                  << block);
+                CKeptSamples<std::int16_t> kept(total, EKeptPages::Huge);
+                kept.Expect(expected);
+                for (std::size_t at = 0; at < all.size(); at += block)
+                    ASSERT_TRUE(kept.Add(all.data() + at, std::min(block, all.size() - at)));
+                std::vector<std::size_t> sizes;
+                EXPECT_EQ(Replayed(kept, &sizes), all);
+                EXPECT_EQ(sizes, std::vector<std::size_t>{total});
+            }
     }
 }
 

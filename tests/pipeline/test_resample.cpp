@@ -59,7 +59,8 @@ TEST(ResampleStage, TheSamplesDoNotDependOnTheBlocksGiven)
 }
 
 // The blocks the decoder hands on: a short sound whole in one, however many channels it has;
-// from a block's worth of frames on, blocks of about kBlockSamples samples.
+// from a block's worth of frames on, blocks of about kBlockSamples samples. Told to stop at the
+// first block, it hands on no other and says it was stopped.
 TEST(DecodeBlocks, AShortSoundInOneBlockALongOneInWholeBlocks)
 {
     for (const std::uint16_t channels : {std::uint16_t{1}, std::uint16_t{2}, std::uint16_t{3}, std::uint16_t{6}}) {
@@ -71,18 +72,28 @@ TEST(DecodeBlocks, AShortSoundInOneBlockALongOneInWholeBlocks)
             CSoundSource source;
             std::string error;
             ASSERT_TRUE(source.OpenMemory(wav.data(), wav.size(), error)) << error;
-            CHqConversion conversion(source, CHqOptions{}, {});
-            std::vector<std::size_t> blocks;
-            std::uint64_t decoded = 0;
-            ASSERT_TRUE(conversion.Decode([&](const float*, std::size_t count) { blocks.push_back(count);
-                return true;
-            },
-                                          decoded).Ok());
-            EXPECT_EQ(decoded, frames);
             std::vector<std::size_t> expected(frames / whole, whole);
             if (frames % whole != 0)
                 expected.push_back(frames % whole);
-            EXPECT_EQ(blocks, expected);
+            for (bool stop : {false, true}) {
+                ASSERT_TRUE(source.Reopen(error)) << error;
+                CHqConversion conversion(source, CHqOptions{}, {});
+                std::vector<std::size_t> blocks;
+                const auto take = [&](const float*, std::size_t count) {
+                    blocks.push_back(count);
+                    return !stop;
+                };
+                std::uint64_t decoded = 0;
+                const CStep r = conversion.Decode(take, decoded);
+                if (stop && frames > 0) {
+                    EXPECT_EQ(r.eResult, EExportResult::Cancelled);
+                    EXPECT_EQ(blocks, std::vector<std::size_t>{expected[0]});
+                } else {
+                    EXPECT_TRUE(r.Ok());
+                    EXPECT_EQ(decoded, frames);
+                    EXPECT_EQ(blocks, expected);
+                }
+            }
         }
     }
 }
