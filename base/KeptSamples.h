@@ -37,8 +37,8 @@ void FreeKeptChunk(void* chunk);
 
 enum class EKeptPages { Small, Huge };
 
-// Up to a limit of samples, in chunks, so that a short sound takes little and a long one is never
-// copied to grow.
+// Up to a limit of samples, in chunks, so that a short sound takes little and a long one whose
+// length is known beforehand is never copied to grow.
 template <typename T>
 class CKeptSamples {
 public:

@@ -108,7 +108,8 @@ CStep CHqConversion::Learn(CKeptSignal* kept)
         // The count the frames the file declares make (an MP3's estimate is as good a guess).
         const auto declared = static_cast<std::uint64_t>(std::max<sf_count_t>(m_source.Info().frames, 0));
         const std::uint64_t expected = ResampledCount(declared, m_source.Info().samplerate, m_options.nTargetRate);
-        kept->Expect(static_cast<std::size_t>(std::min<std::uint64_t>(expected, std::numeric_limits<std::size_t>::max())));
+        kept->Expect(static_cast<std::size_t>(
+            std::min<std::uint64_t>(expected, std::numeric_limits<std::size_t>::max())));
     }
     CKeep keep(kept);
     CStageChain chain;

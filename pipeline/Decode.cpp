@@ -196,10 +196,9 @@ std::size_t CSoundSource::BlockFrames() const
     if (!StoredAsIs(m_info) || m_info.frames < 0 || static_cast<std::uint64_t>(m_info.frames) >= whole)
         return whole;
     // A short sound's block is just large enough for all its frames (to a power of two of
-    // samples), so that they still come in one block: the blocks are allocated and cleared on
-    // every conversion, and a whole block's 1.25 MB cost a short sound more than the rest of its
-    // conversion under AddressSanitizer. Banks of short sounds and the window's waveform take
-    // less memory too.
+    // samples), so that they still come in one block: the blocks are allocated on every pass, and
+    // a whole block's 1.25 MB cost a short sound more than the rest of its conversion under
+    // AddressSanitizer. Banks of short sounds and the window's waveform take less memory too.
     const std::size_t samples = static_cast<std::size_t>(m_info.frames) * channels;
     return std::min(whole, std::bit_ceil(std::max(samples, kMinBlockSamples)) / channels);
 }
