@@ -4,13 +4,27 @@
 #include "convert/Conversion.h"
 #include "output/CArray.h"
 #include "output/CName.h"
+#include "output/HeaderNames.h"
 #include "output/Player.h"
 #include "output/TextOutput.h"
+#include "pipeline/Decode.h"
 
 #include <set>
 #include <sstream>
 
 namespace quavel {
+namespace {
+
+// Whether the file has a loop of its own (a WAV's smpl chunk), which its header then carries.
+bool HasOwnLoop(const std::string& path)
+{
+    CSoundSource source;
+    std::string error;
+    std::uint64_t start = 0, end = 0;
+    return source.OpenFile(path, error) && source.FirstLoop(start, end);
+}
+
+}  // namespace
 
 std::string BankNameProblem(const CBankOptions& options, const std::vector<CBankSound>& sounds)
 {
@@ -26,7 +40,10 @@ std::string BankNameProblem(const CBankOptions& options, const std::vector<CBank
             return "the sound '" + s.strName + "' would meet the bank's own names (" + options.strBank +
                    "_...); give the bank another name with --name";
     }
-    return {};
+    std::vector<CHeaderSound> named;
+    for (const CBankSound& s : sounds)
+        named.push_back({s.strPath, s.strName, options.hq.bLoop || HasOwnLoop(s.strPath)});
+    return BankNameClash(options.strBank, named, options.hq.eFormat);
 }
 
 CBankResult MakeBank(const std::vector<CBankSound>& sounds, const CBankOptions& options)

@@ -1,6 +1,8 @@
 #include "output/CName.h"
 
 #include "output/BaseName.h"
+#include "output/HeaderNames.h"
+#include "output/PredefinedNames.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -78,6 +80,20 @@ std::pair<std::uint32_t, std::size_t> DecodeUtf8(const std::string& s, std::size
     return {cp, n};
 }
 
+// Why a name the header makes from name (name_LENGTH, QUAVEL_name_H, ...) would not build, or empty.
+std::string MadeNameProblem(const std::string& name)
+{
+    const std::vector<std::string>& shared = SharedHeaderNames();
+    for (const std::string& made : AnySoundHeaderNames(name)) {
+        if (made == name)
+            continue;
+        if (std::regex_match(made, IncludedNames()) || IsCompilerMacro(made) || IsIncludedHeaderName(made) ||
+            std::find(shared.begin(), shared.end(), made) != shared.end())
+            return "'" + name + "' would make the header's name '" + made + "', which is already defined";
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string CNameProblem(const std::string& text)
@@ -93,7 +109,18 @@ std::string CNameProblem(const std::string& text)
         return "'" + text + "' is already defined by the header's includes or the program (main, NULL, uint8_t, ...)";
     if ((text[0] == '_' && text.size() > 1 && text[1] >= 'A' && text[1] <= 'Z') || text.find("__") != std::string::npos)
         return "'" + text + "' is reserved to the compiler (a leading '_' and a capital, or '__')";
-    return {};
+    static const std::regex cppNamespaces("std[0-9]*|posix");
+    if (std::regex_match(text, cppNamespaces))
+        return "'" + text + "' is a namespace of the C++ standard library";
+    if (IsCompilerMacro(text))
+        return "'" + text + "' is a macro that gcc, g++ or avr-gcc predefine";
+    if (IsIncludedHeaderName(text))
+        return "'" + text + "' is already defined by <stdint.h> or, on AVR, by <avr/pgmspace.h> and the <avr/io.h> it brings in";
+    if (text.rfind("QUAVEL_", 0) == 0 || text.rfind("quavel_", 0) == 0)
+        return "'" + text + "' is kept for the header's own names (QUAVEL_..., quavel_...)";
+    if (IsPlayerLocalName(text))
+        return "'" + text + "' is the name of a variable in the header's player, which would hide the array";
+    return MadeNameProblem(text);
 }
 
 std::string CNameFromFileName(const std::string& path)
