@@ -45,6 +45,17 @@ TEST(CName, RefusesWhatWouldBreakABuild)
         {"_Snd", "is reserved"},
         {"snd__x", "is reserved"},
         {"__snd", "is reserved"},
+        {"linux", "a macro that gcc, g++ or avr-gcc predefine"},
+        {"AVR", "a macro that gcc, g++ or avr-gcc predefine"},
+        {"std", "a namespace of the C++ standard library"},
+        {"posix", "a namespace of the C++ standard library"},
+        {"PORTB", "<avr/io.h>"},
+        {"SREG", "<avr/io.h>"},
+        {"strlen_P", "already defined"},
+        {"QUAVEL_FLASH", "the header's own names"},
+        {"quavel_u8_from_s16", "the header's own names"},
+        {"st", "a variable in the header's player"},
+        {"b", "a variable in the header's player"},
     };
     for (const auto& [name, why] : refused)
         EXPECT_NE(CNameProblem(name).find(why), std::string::npos) << name << ": " << CNameProblem(name);
@@ -70,6 +81,11 @@ TEST(CName, MadeFromFileNamesAlwaysBuild)
         {"main.wav", "wav_main"},
         {"NULL.wav", "wav_NULL"},
         {".wav", "wav"},
+        {"linux.wav", "wav_linux"},
+        {"PORTB.wav", "wav_PORTB"},
+        {"std.wav", "wav_std"},
+        {"QUAVEL_UNUSED.wav", "wav_QUAVEL_UNUSED"},
+        {"b.wav", "wav_b"},
     };
     for (const auto& [path, name] : cases) {
         EXPECT_EQ(CNameFromFileName(path), name) << path;

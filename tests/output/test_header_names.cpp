@@ -1,0 +1,238 @@
+// Names meet the compilers: every name a header may be given is refused or builds with gcc, g++ and
+// avr-gcc, every name made from a file name builds, a bank refuses sounds whose names would meet,
+// and the table of predefined names holds what the installed compilers define.
+#include "support/CliRun.h"
+#include "support/Tools.h"
+#include "support/WavBuilder.h"
+
+#include "output/CName.h"
+#include "output/HeaderNames.h"
+#include "output/Player.h"
+#include "output/PredefinedNames.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+
+namespace quavel::test {
+namespace {
+
+// 800 samples of a ramp, mono 8-bit at 8000 Hz, with a smpl chunk's loop over frames [100, 500]
+// where looped.
+Bytes Sound(bool looped = false)
+{
+    Bytes data(800);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i * 7);
+    CWavBuilder wav;
+    wav.Fmt(1, 8000, 8);
+    if (looped) {
+        Bytes smpl(60, 0);
+        const auto put = [&](std::size_t at, std::uint8_t lo, std::uint8_t hi) {
+            smpl[at] = lo;
+            smpl[at + 1] = hi;
+        };
+        put(8, 0x24, 0xF4);  // 125,000 ns a sample
+        put(12, 60, 0);      // middle C
+        put(28, 1, 0);       // one loop
+        put(44, 100, 0);
+        put(48, 0xF4, 1);    // 500
+        wav.Chunk("smpl", smpl);
+    }
+    return wav.Data(data).Build();
+}
+
+// Every compiler the headers must build with; the ones not installed are left out with a note.
+std::vector<std::string> Compilers()
+{
+    const std::string warnings = " -Wall -Wextra -Werror -pedantic -fsyntax-only";
+    std::vector<std::string> compilers = {QUAVEL_C_COMPILER + warnings, QUAVEL_CXX_COMPILER " -x c++" + warnings};
+    if (HaveTool("avr-gcc")) {
+        for (const char* mcu : {"atmega328p", "atmega2560"}) {
+            compilers.push_back(std::string("avr-gcc -mmcu=") + mcu + " -Os" + warnings);
+            compilers.push_back(std::string("avr-gcc -mmcu=") + mcu + " -Os -x c++" + warnings);
+        }
+    } else {
+        std::cout << "[  SKIPPED ] avr-gcc is not installed: the headers are built for the desktop only\n";
+    }
+    return compilers;
+}
+
+// A program that includes each header and plays its sound, built by every compiler.
+void ExpectBuilds(const CScratchDir& dir, const std::vector<std::pair<std::string, std::string>>& headers, bool loop)
+{
+    std::string text;
+    for (const auto& [header, name] : headers)
+        text += "#include \"" + header + "\"\n";
+    text += "int main(void)\n{\n    int total = 0;\n";
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        const std::string& n = headers[i].second;
+        const std::string q = "q" + std::to_string(i);
+        text += "    {\n        " + n + "_state " + q + ";\n        " + n + "_begin(&" + q + ");\n";
+        if (loop)
+            text += "        " + n + "_loop(&" + q + ");\n";
+        text += "        total += " + n + "_next_u8(&" + q + ") + " + n + "_RATE + (int)" + n + "_LENGTH;\n    }\n";
+    }
+    std::ofstream(dir.Path("main.c")) << text << "    return total == 0;\n}\n";
+    for (const std::string& compiler : Compilers())
+        EXPECT_TRUE(Shell(compiler + " -I" + dir.Root().string() + " " + dir.Path("main.c"), dir.Path("log")));
+}
+
+// The words of the player's text: each is refused as a name or builds.
+std::vector<std::string> PlayerWords()
+{
+    std::string text = PlayerText("snd", ESampleFormat::Ima4, true) + PlayerText("snd", ESampleFormat::Ulaw, true) +
+                       PlayerText("snd", ESampleFormat::U8, false) + LoopText("snd", ESampleFormat::Ima4);
+    std::set<std::string> words;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t j = i;
+        while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_'))
+            ++j;
+        if (j > i && !std::isdigit(static_cast<unsigned char>(text[i])) && text.compare(i, 3, "snd") != 0)
+            words.insert(text.substr(i, j - i));
+        i = std::max(j, i + 1);
+    }
+    return {words.begin(), words.end()};
+}
+
+TEST(HeaderNames, EveryNameIsRefusedOrBuildsAndEveryMadeNameBuilds)
+{
+    CScratchDir dir;
+    const std::string in = dir.Write("in.wav", Sound());
+    std::vector<std::string> names = {"linux", "unix", "i386", "std", "posix", "std1", "AVR", "SREG", "PORTB", "SP",
+                                      "OCR2A", "RAMEND", "TIMER1_COMPA_vect", "memcpy_P", "QUAVEL_UNUSED",
+                                      "QUAVEL_FLASH", "QUAVEL_FLASH_BYTE", "QUAVEL_PLAYER_COMMON", "quavel_u8_from_s16",
+                                      "quavel_ima_step", "QUAVEL_beep_H", "st", "b", "beep", "sound", "index"};
+    for (const std::string& word : PlayerWords())
+        if (std::find(names.begin(), names.end(), word) == names.end())
+            names.push_back(word);
+    for (const char* format : {"u8", "s16", "ima4"}) {
+        SCOPED_TRACE(format);
+        CScratchDir headers;
+        std::vector<std::pair<std::string, std::string>> built;
+        for (const std::string& name : names) {
+            const std::string h = "h" + std::to_string(built.size()) + ".h";
+            const std::vector<std::string> common = {"--hq", "--progmem", "--sample-format", format, "--loop", "0.01:0.05"};
+            std::vector<std::string> args = {"convert", in, headers.Path(h), "--c-array", name};
+            args.insert(args.end(), common.begin(), common.end());
+            const CRun given = RunCli(args);
+            if (!CNameProblem(name).empty()) {
+                EXPECT_EQ(given.code, 2) << name;
+                EXPECT_NE(given.err.find(CNameProblem(name)), std::string::npos) << given.err;
+                // Made from a file name, the name goes its own way.
+                const std::string file = dir.Write(name + ".wav", Sound());
+                args = {"convert", file, headers.Path(h), "--c-array"};
+                args.insert(args.end(), common.begin(), common.end());
+                ASSERT_EQ(RunCli(args).code, 0) << name;
+                built.emplace_back(h, CNameFromFileName(file));
+            } else {
+                ASSERT_EQ(given.code, 0) << name << ": " << given.err;
+                built.emplace_back(h, name);
+            }
+        }
+        ExpectBuilds(headers, built, true);
+    }
+}
+
+TEST(HeaderNames, NoNameIsMadeThatACompilerOrIncludeDefines)
+{
+    std::vector<std::string_view> all(CompilerMacroNames().begin(), CompilerMacroNames().end());
+    all.insert(all.end(), IncludedHeaderNames().begin(), IncludedHeaderNames().end());
+    all.insert(all.end(), SharedHeaderNames().begin(), SharedHeaderNames().end());
+    for (std::string_view name : all) {
+        EXPECT_NE(CNameProblem(std::string(name)), "") << name;
+        const std::string made = CNameFromFileName(std::string(name) + ".wav");
+        EXPECT_EQ(CNameProblem(made), "") << name << " -> " << made;
+    }
+    EXPECT_TRUE(std::is_sorted(CompilerMacroNames().begin(), CompilerMacroNames().end()));
+    EXPECT_TRUE(std::is_sorted(IncludedHeaderNames().begin(), IncludedHeaderNames().end()));
+}
+
+// scripts/c-names run again here finds no name the table lacks (a table made by older compilers
+// may hold more).
+TEST(HeaderNames, TableHoldsWhatTheInstalledCompilersDefine)
+{
+    REQUIRE_TOOL("avr-gcc");
+    CScratchDir dir;
+    ASSERT_TRUE(Shell("sh " QUAVEL_C_NAMES_SCRIPT " > " + dir.Path("names.cpp"), dir.Path("log")));
+    std::istringstream text(ReadFile(dir.Path("names.cpp")));
+    std::size_t found = 0;
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind("    \"", 0) != 0)
+            continue;
+        std::istringstream items(line);
+        for (std::string item; items >> item; ++found) {
+            const std::string name = item.substr(1, item.find('"', 1) - 1);
+            EXPECT_TRUE(IsCompilerMacro(name) || IsIncludedHeaderName(name)) << name << ": run scripts/c-names";
+        }
+    }
+    EXPECT_GT(found, 1000u);
+}
+
+struct CBankCase {
+    std::vector<std::string> files;  // a '+' in front: the file has a loop of its own
+    std::vector<std::string> options;
+    std::string strRefusal;          // DIR stands for the files' folder; empty: the bank is written, and builds
+};
+
+TEST(HeaderNames, BankRefusesSoundsWhoseNamesWouldMeet)
+{
+    const CBankCase cases[] = {
+        {{"kick.wav", "kick_loop.wav"}, {"--loop", "0.01:0.05"},
+         "DIR/kick.wav and DIR/kick_loop.wav would both declare 'kick_loop' in the header; rename one of the files"},
+        {{"+kick.wav", "kick_loop.wav"}, {}, "would both declare 'kick_loop'"},
+        {{"kick.wav", "kick_loop.wav"}, {}, ""},
+        {{"a.wav", "a_state.wav"}, {}, "DIR/a.wav and DIR/a_state.wav would both declare 'a_state'"},
+        {{"a.wav", "a_begin.wav"}, {}, "would both declare 'a_begin'"},
+        {{"a.wav", "a_LENGTH.wav"}, {}, "would both declare 'a_LENGTH'"},
+        {{"a.wav", "a_next_u8.wav"}, {"--sample-format", "s16"}, "would both declare 'a_next_u8'"},
+        {{"a.wav", "a_LOOP_PRED.wav"}, {"--sample-format", "ima4", "--loop", "0.01:0.05"}, "would both declare 'a_LOOP_PRED'"},
+        {{"a.wav", "a_LOOP_PRED.wav"}, {"--sample-format", "u8", "--loop", "0.01:0.05"}, ""},
+        {{"beep.wav", "state.wav"}, {}, "DIR/state.wav and the bank 'sfx' would both declare 'sfx_state' in the header; rename "
+                                        "the file or give the bank another name with --name"},
+        {{"sounds.wav", "beep.wav"}, {}, "would both declare 'sfx_sounds'"},
+        {{"beep.wav", "BANK_sfx.wav"}, {}, "would both declare 'QUAVEL_BANK_sfx_H'"},
+        {{"sfx.wav", "beep.wav"}, {}, "would meet the bank's own names"},
+        {{"linux.wav", "b.wav", "st.wav", "PORTB.wav"}, {"--sample-format", "ima4", "--loop", "0.01:0.05"}, ""},
+    };
+    for (const CBankCase& c : cases) {
+        CScratchDir dir;
+        std::vector<std::string> args = {"bank", dir.Path("sfx.h")};
+        std::vector<std::pair<std::string, std::string>> sounds;
+        for (const std::string& f : c.files) {
+            const bool looped = f[0] == '+';
+            args.push_back(dir.Write(f.substr(looped ? 1 : 0), Sound(looped)));
+            sounds.emplace_back("sfx.h", CNameFromFileName(args.back()));
+        }
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CRun r = RunCli(args);
+        SCOPED_TRACE(args[2] + " " + args[3]);
+        if (!c.strRefusal.empty()) {
+            EXPECT_EQ(r.code, 2) << r.err;
+            std::string refusal = c.strRefusal;
+            for (std::size_t at; (at = refusal.find("DIR")) != std::string::npos;)
+                refusal.replace(at, 3, dir.Root().string());
+            EXPECT_NE(r.err.find(refusal), std::string::npos) << r.err;
+            EXPECT_FALSE(std::filesystem::exists(dir.Path("sfx.h")));
+            continue;
+        }
+        ASSERT_EQ(r.code, 0) << r.err;
+        // The bank's own names and the first sound's, played through the table and alone.
+        std::ofstream(dir.Path("main.c")) << "#include \"sfx.h\"\nint main(void)\n{\n    sfx_state st;\n"
+                                          << "    " << sounds[0].second << "_state one;\n    sfx_begin(&st, sfx_"
+                                          << sounds.back().second << ");\n    " << sounds[0].second
+                                          << "_begin(&one);\n    return sfx_next_u8(&st) + " << sounds[0].second
+                                          << "_next_u8(&one) + sfx_COUNT;\n}\n";
+        for (const std::string& compiler : Compilers())
+            EXPECT_TRUE(Shell(compiler + " " + dir.Path("main.c"), dir.Path("log")));
+    }
+}
+
+}  // namespace
+}  // namespace quavel::test
