@@ -24,8 +24,9 @@ struct CBankOptions {
 };
 
 // Why these names cannot make one header, or empty: the bank's name and the sounds' must be
-// usable C names, all different, and no sound's name may start with the bank's and '_' (the
-// bank's index constants BANK_<NAME> would meet a sound's own names).
+// usable C names, all different, no sound's name may start with the bank's and '_' (the bank's
+// index constants BANK_<NAME> would meet a sound's own names), and no two sounds, or a sound and
+// the bank, may declare one name (a.wav's a_state and a_state.wav's array).
 std::string BankNameProblem(const CBankOptions& options, const std::vector<CBankSound>& sounds);
 
 struct CBankResult {
