@@ -5,8 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <cstring>
+#include <limits>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
 namespace quavel::cli {
@@ -24,7 +28,75 @@ struct CInfo {
     std::string strExactReason;             // empty: the exact conversion writes it
     std::optional<std::uint64_t> records;   // what convert writes in the chosen mode
     std::optional<std::uint64_t> samples;   // what the filtered conversion writes, where it reads the file
+    bool bRateKnown = true;                 // the source's rate and length can be stated
+    bool bFramesKnown = true;               // the source's frame count can be stated
+    bool bRecordsKnown = true;              // records, where there are any, can be stated
+    bool bHqConverts = false;               // the filtered conversion takes the file
 };
+
+// Both readers keep the rate in 32 signed bits: a WAV's field of 2^31 or more reads negative, and
+// a rate of 0 is none.
+bool RateKnown(std::int32_t rate)
+{
+    return rate >= 1;
+}
+
+// libsndfile says SF_COUNT_MAX where it does not know the length (an Ogg cut short); a count that
+// was negative arrives at 2^63 or more. The filtered conversion refuses such a file once it has
+// decoded what there is, so no count worked out from it is one it writes.
+bool FramesKnown(std::uint64_t frames)
+{
+    return frames < static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+}
+
+const CSourceFacts& ShownFacts(const CInfo& info)
+{
+    return info.exact->Opened() ? info.exact->Facts() : info.filtered->Facts();
+}
+
+std::uint64_t ShownFrames(const CInfo& info)
+{
+    return info.filtered->Opened() ? info.filtered->Facts().nFrames : info.exact->Facts().nFrames;
+}
+
+// What can be stated of the source, and whether the filtered conversion takes it: libsndfile
+// opens it, the conversion's own check passes (it gave a count) and the length is known.
+void Judge(IConversion& chosen, CInfo& info)
+{
+    info.bRateKnown = RateKnown(ShownFacts(info).nRate);
+    info.bFramesKnown = FramesKnown(ShownFrames(info));
+    const bool filteredKnown = !info.filtered->Opened() || FramesKnown(info.filtered->Facts().nFrames);
+    if (!filteredKnown) {
+        info.samples.reset();
+        if (&chosen == info.filtered.get()) {
+            info.records.reset();
+            info.bRecordsKnown = false;
+        }
+    }
+    info.bHqConverts = info.filtered->Opened() && !info.filtered->RefusesSource() && info.samples.has_value();
+    // The exact conversion's own reason would state the wrapped rate (and a --rate to match it).
+    if (const std::int32_t rate = info.exact->Facts().nRate; info.exact->Opened() && !RateKnown(rate))
+        info.strExactReason = rate == 0 ? "its sample rate is 0"
+                                        : "its sample rate (" + std::to_string(static_cast<std::uint32_t>(rate)) +
+                                              " Hz) is beyond the largest rate (2147483647 Hz)";
+}
+
+template <typename T>
+nlohmann::json KnownOrNull(bool known, const T& value)
+{
+    return known ? nlohmann::json(value) : nlohmann::json(nullptr);
+}
+
+template <typename T>
+std::string KnownOrUnknown(bool known, const T& value, const char* unit = "")
+{
+    std::ostringstream s;
+    if (known)
+        s << value << unit;
+    else
+        s << "unknown";
+    return s.str();
+}
 
 // Opens the source with both readers. false when neither reads it (the reasons are said).
 bool OpenBoth(const std::string& path, CInfo& info, CExplainContext& context, const std::string& input,
@@ -80,25 +152,26 @@ void PrintJson(const std::string& input, const CInfo& info, std::ostream& out)
 {
     nlohmann::ordered_json j;
     j["path"] = input;
-    const CSourceFacts& facts = info.exact->Opened() ? info.exact->Facts() : info.filtered->Facts();
-    j["sample_rate"] = facts.nRate;
+    const CSourceFacts& facts = ShownFacts(info);
+    j["sample_rate"] = KnownOrNull(info.bRateKnown, facts.nRate);
     j["channels"] = facts.nChannels;
     if (info.exact->Opened()) {
         const CReadout r = info.exact->Readout();
         j["bits_per_sample"] = facts.nBits;
         j["data_size"] = facts.nBytes;
-        j["length_sec"] = r.dLength;
+        j["length_sec"] = KnownOrNull(info.bRateKnown, r.dLength);
         j["target_rate"] = info.nRate;
         j["output_size"] = r.nOutputSize;
         j["sample_period_us"] = SamplePeriod(info.nRate);
     } else {
         // In hundredths of a second, as the text and the window show a length.
-        j["length_sec"] = InHundredths(facts.nRate > 0 ? static_cast<double>(facts.nFrames) / facts.nRate : 0.0);
+        j["length_sec"] = KnownOrNull(info.bRateKnown && info.bFramesKnown,
+                                      InHundredths(info.bRateKnown ? static_cast<double>(facts.nFrames) / facts.nRate : 0.0));
         j["target_rate"] = info.nRate;
     }
     const bool probed = info.filtered->Opened();
     j["format"] = probed ? info.filtered->Facts().strFormat : "WAV (libsndfile: " + info.strSoundError + ")";
-    j["frames"] = probed ? info.filtered->Facts().nFrames : info.exact->Facts().nFrames;
+    j["frames"] = KnownOrNull(info.bFramesKnown, ShownFrames(info));
     j["exact_conversion"] = info.strExactReason.empty();
     j["exact_reason"] = info.strExactReason.empty() ? nlohmann::json(nullptr) : nlohmann::json(info.strExactReason);
     j["records"] = info.records ? nlohmann::json(*info.records) : nlohmann::json(nullptr);
@@ -116,29 +189,46 @@ void PrintText(const CChoices& c, const CInfo& info, std::ostream& out)
     const bool probed = info.filtered->Opened();
     if (info.exact->Opened()) {
         const CReadout r = info.exact->Readout();
-        out << "Sample per sec: " << r.strSampleRate << " Hz\n"
+        out << "Sample per sec: " << KnownOrUnknown(info.bRateKnown, r.strSampleRate, " Hz") << "\n"
             << "Channel: " << r.strChannels << "\n"
             << "Bit per sample: " << r.strBits << "\n"
             << "Size: " << r.strDataSize << " Bytes\n"
-            << "Length: " << r.strLength << " Sec\n"
+            << "Length: " << KnownOrUnknown(info.bRateKnown, r.strLength, " Sec") << "\n"
             << "Output size: " << r.strOutputSize << " Bytes\n"
             << "Sample duration: " << r.strPeriod << " MicroSec\n";
     } else {
         const CSourceFacts& facts = info.filtered->Facts();
-        out << "Sample per sec: " << facts.nRate << " Hz\n"
+        out << "Sample per sec: " << KnownOrUnknown(info.bRateKnown, facts.nRate, " Hz") << "\n"
             << "Channel: " << facts.nChannels << "\n"
-            << "Length: " << SecondsText(facts.nFrames, facts.nRate) << " Sec\n";
+            << "Length: "
+            << KnownOrUnknown(info.bRateKnown && info.bFramesKnown, SecondsText(facts.nFrames, facts.nRate), " Sec") << "\n";
     }
-    const std::string exactLine = info.strExactReason.empty() ? "yes" : "no: " + info.strExactReason + "; --hq converts it";
+    const std::string exactLine = info.strExactReason.empty()
+                                      ? "yes"
+                                      : "no: " + info.strExactReason + (info.bHqConverts ? "; --hq converts it" : "");
     out << "Format: " << (probed ? info.filtered->Facts().strFormat : "WAV (libsndfile: " + info.strSoundError + ")") << "\n"
-        << "Frames: " << (probed ? info.filtered->Facts().nFrames : info.exact->Facts().nFrames) << "\n"
+        << "Frames: " << KnownOrUnknown(info.bFramesKnown, ShownFrames(info)) << "\n"
         << "Exact conversion: " << exactLine << "\n"
-        << "Records: " << (info.records ? std::to_string(*info.records) : std::string("none")) << " ("
+        << "Records: "
+        << (info.records ? std::to_string(*info.records) : std::string(info.bRecordsKnown ? "none" : "unknown")) << " ("
         << (c.eMode == EMode::Filtered ? "--hq" : "exact") << ", " << info.nRate << " Hz)\n";
     if (info.samples)
         out << "Bytes u8/ulaw/ima4: " << BytesForSamples(kSizeFormats[0], *info.samples) << " / "
             << BytesForSamples(kSizeFormats[1], *info.samples) << " / " << BytesForSamples(kSizeFormats[2], *info.samples)
             << " (--hq, " << info.nRate << " Hz)\n";
+}
+
+// Flushes what was written: a full disk or a closed standard output shows only here, and the
+// command has then not done its work.
+bool Delivered(const std::string& input, std::ostream& out, std::ostream& err)
+{
+    out.flush();
+    if (out)
+        return true;
+    const int code = errno;
+    err << "quavel-cli: " << Shown(input) << ": writing the information to standard output failed"
+        << (code != 0 ? std::string(" (") + std::strerror(code) + ")" : std::string()) << "\n";
+    return false;
 }
 
 }  // namespace
@@ -172,11 +262,13 @@ int Info(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out,
     info.strExactReason = info.exact->Opened() ? info.exact->Problem()
                                                : WaveFileProblem(info.exactFaults.empty() ? CFault{} : info.exactFaults[0].fault,
                                                                  context.strInputPath);
+    Judge(chosen, info);
+    errno = 0;
     if (a.bJson)
         PrintJson(input, info, out);
     else
         PrintText(c, info, out);
-    return kExitOk;
+    return Delivered(input, out, err) ? kExitOk : kExitFailed;
 }
 
 }  // namespace quavel::cli

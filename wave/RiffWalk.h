@@ -5,7 +5,9 @@
 
 #include "wave/WaveFile.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace quavel {
 
@@ -34,9 +36,16 @@ public:
 
 private:
     bool ReadHeader(std::uint64_t at, std::uint32_t& id, std::uint32_t& size);
+    // Up to count bytes at offset, from the block read ahead where it holds them.
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count);
 
     IByteSource& m_source;
     std::uint64_t m_pos = 0;
+    // The bytes last read ahead, from m_nBlockAt. A file of empty chunks (all zeros, say) is
+    // walked 8 bytes at a time: read one by one, a gigabyte of them took minutes.
+    std::vector<std::uint8_t> m_block;
+    std::uint64_t m_nBlockAt = 0;
+    std::size_t m_nBlockLen = 0;
 };
 
 }  // namespace quavel

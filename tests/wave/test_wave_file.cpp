@@ -65,7 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
                         Bytes w = CWavBuilder().Fmt(1, 8000, 8).Data({4}).Build();
                         b.insert(b.end(), w.begin(), w.end());
                         return b;
-                    }(), 1, 8000, 8, 1, 12 + 44}),
+                    }(), 1, 8000, 8, 1, 12 + 44},
+        // The next header straddles the end of the first block the walk reads ahead.
+        CReaderCase{"header_across_read_block", CWavBuilder().Fmt(1, 8000, 8).Chunk("junk", Bytes(4048, 'j')).Data({6}).Build(),
+                    1, 8000, 8, 1, 4100}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ReaderAccepts, FmtOf16LeavesCbSizeZeroAnd18ReadsIt)
@@ -188,6 +191,89 @@ TEST(ReaderData, EveryReadDeliversThePayloadFromItsFirstByteAndRangesStayInside)
     EXPECT_EQ(wf.Close(), 0);
     EXPECT_EQ(wf.ReadRange(0, range.data(), 1), 0u);
 }
+
+// Passes every read to memory and counts them.
+class CCountingSource final : public IByteSource {
+public:
+    CCountingSource(Bytes bytes, std::size_t& reads) : m_inner(MakeMemorySource(std::move(bytes))), m_nReads(reads) {}
+    std::uint64_t Size() const override { return m_inner->Size(); }
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override
+    {
+        ++m_nReads;
+        return m_inner->ReadAt(offset, buffer, count);
+    }
+
+private:
+    std::unique_ptr<IByteSource> m_inner;
+    std::size_t& m_nReads;
+};
+
+struct CZerosCase {
+    const char* name;
+    Bytes before, after;  // around 16 MiB of zeros: chunk headers of id 0 and size 0
+    int result;
+    std::uint64_t dataOffset;
+};
+
+void PrintTo(const CZerosCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReaderWalksZeros : public ::testing::TestWithParam<CZerosCase> {};
+
+// A run of empty chunks is walked 8 bytes at a time: each one read on its own made 16 MiB of
+// zeros two million system calls.
+TEST_P(ReaderWalksZeros, InBlocksAndWithTheSameVerdict)
+{
+    const CZerosCase& c = GetParam();
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    Bytes bytes = c.before;
+    bytes.resize(bytes.size() + 16 * kMiB, 0);
+    bytes.insert(bytes.end(), c.after.begin(), c.after.end());
+    std::size_t reads = 0;
+    CMessageRecorder messages;
+    CWaveFile wf;
+    EXPECT_EQ(wf.Open(std::make_unique<CCountingSource>(std::move(bytes), reads), "zeros.wav"), c.result);
+    EXPECT_LE(reads, 4 * 16u);
+    EXPECT_EQ(messages.Messages().size(), c.result == 0 ? 0u : 1u) << messages.Texts();
+    if (c.result == 0) {
+        EXPECT_EQ(wf.m_ck.dwDataOffset, c.dataOffset);
+    }
+}
+
+Bytes RiffOpen(std::uint32_t size)
+{
+    Bytes b;
+    PutId(b, "RIFF");
+    PutU32(b, size);
+    PutId(b, "WAVE");
+    return b;
+}
+
+// A built WAV's chunks without the RIFF header before them.
+Bytes Chunks(Bytes wav)
+{
+    wav.erase(wav.begin(), wav.begin() + 12);
+    return wav;
+}
+
+Bytes FmtThenZeros()
+{
+    Bytes b = RiffOpen(0xFFFFFFF0u);
+    Bytes fmt = Chunks(CWavBuilder().Fmt(1, 8000, 8).Build());
+    b.insert(b.end(), fmt.begin(), fmt.end());
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SixteenMiB, ReaderWalksZeros,
+    ::testing::Values(CZerosCase{"nothing_else", {}, {}, kWaveErrChunkNotFound, 0},
+                      CZerosCase{"then_a_wav", {}, CWavBuilder().Fmt(1, 8000, 8).Data({1}).Build(), 0, (16u << 20) + 44},
+                      CZerosCase{"inside_riff", RiffOpen(0xFFFFFFF0u), {}, kWaveErrChunkNotFound, 0},
+                      CZerosCase{"between_fmt_and_data", FmtThenZeros(), Chunks(CWavBuilder().Data({1}).Build()), 0,
+                                 (16u << 20) + 44}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ReaderData, RateOf2To31OrMoreReadsNegative)
 {
