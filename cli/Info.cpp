@@ -74,11 +74,6 @@ void Judge(IConversion& chosen, CInfo& info)
         }
     }
     info.bHqConverts = info.filtered->Opened() && !info.filtered->RefusesSource() && info.samples.has_value();
-    // The exact conversion's own reason would state the wrapped rate (and a --rate to match it).
-    if (const std::int32_t rate = info.exact->Facts().nRate; info.exact->Opened() && !RateKnown(rate))
-        info.strExactReason = rate == 0 ? "its sample rate is 0"
-                                        : "its sample rate (" + std::to_string(static_cast<std::uint32_t>(rate)) +
-                                              " Hz) is beyond the largest rate (2147483647 Hz)";
 }
 
 template <typename T>

@@ -23,7 +23,8 @@ double SourceLength(const CWaveFile& wf)
     if (wf.m_nChannels == 0 || wf.m_nSamplesPerSec == 0 || wf.m_nBitsPerSample == 0)
         return 0.0;
     double d = static_cast<double>(wf.m_dwSize);
-    return d / static_cast<double>(wf.m_nChannels) / static_cast<double>(wf.m_nSamplesPerSec) /
+    // The header's rate is 32 bits unsigned, whatever the member's type makes of it.
+    return d / static_cast<double>(wf.m_nChannels) / static_cast<double>(static_cast<std::uint32_t>(wf.m_nSamplesPerSec)) /
            (wf.m_nBitsPerSample * 0.125);
 }
 
@@ -73,7 +74,7 @@ CReadout MakeReadout(const CWaveFile& wf, const TargetFormat& target)
 {
     char buf[64];
     CReadout r;
-    r.strSampleRate = std::to_string(wf.m_nSamplesPerSec);
+    r.strSampleRate = std::to_string(static_cast<std::uint32_t>(wf.m_nSamplesPerSec));
     r.strChannels = std::to_string(wf.m_nChannels);
     r.strBits = std::to_string(wf.m_nBitsPerSample);
     r.strDataSize = std::to_string(wf.m_dwSize);

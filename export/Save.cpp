@@ -31,6 +31,19 @@ ESaveKind ChooseSaveKind(const CWaveFile& wf, const TargetFormat& target)
     return ESaveKind::Unsupported;
 }
 
+namespace {
+
+// The header's rate is 32 bits unsigned: one past the largest int32 is read as negative.
+std::string RateProblem(const CWaveFile& wf)
+{
+    if (wf.m_nSamplesPerSec == 0)
+        return "its sample rate is 0";
+    return "its sample rate (" + std::to_string(static_cast<std::uint32_t>(wf.m_nSamplesPerSec)) +
+           " Hz) is beyond the largest rate (2147483647 Hz)";
+}
+
+}  // namespace
+
 std::string ExactConversionProblem(const CWaveFile& wf, const TargetFormat& target)
 {
     if (!HoldsPcm(wf)) {
@@ -54,7 +67,7 @@ std::string ExactConversionProblem(const CWaveFile& wf, const TargetFormat& targ
     case ESaveKind::Raw:
     case ESaveKind::Converted:
         if (wf.m_nSamplesPerSec < 1)
-            return "its sample rate is 0";
+            return RateProblem(wf);
         return {};
     case ESaveKind::Unsupported:
         break;
@@ -62,6 +75,8 @@ std::string ExactConversionProblem(const CWaveFile& wf, const TargetFormat& targ
     const std::string shape = (wf.m_nChannels == 1 ? std::string("mono") : wf.m_nChannels == 2 ? std::string("stereo")
                                                                         : std::to_string(wf.m_nChannels) + "-channel") +
                               " " + std::to_string(wf.m_nBitsPerSample) + "-bit";
+    if (wf.m_nChannels == 1 && wf.m_nBitsPerSample == 8 && wf.m_nSamplesPerSec < 1)
+        return RateProblem(wf);
     if (wf.m_nChannels == 1 && wf.m_nBitsPerSample == 8)
         return shape + " at " + std::to_string(wf.m_nSamplesPerSec) + " Hz is copied only at its own rate (--rate " +
                std::to_string(wf.m_nSamplesPerSec) + ")";

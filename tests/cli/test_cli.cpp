@@ -70,6 +70,9 @@ TEST_F(Cli, FailuresNameTheFileSayWhatToDoAndWriteNothing)
     } cases[] = {
         {mono, {"--rate", "4000"},
          "Error num channel: mono 8-bit at 8000 Hz is copied only at its own rate (--rate 8000); --hq converts any format"},
+        // A rate past the largest int32: no --rate can match it.
+        {dir.Write("m4e9.wav", CWavBuilder().Fmt(1, 4000000000u, 8).Data({0x80}).Build()), {},
+         "Error num channel: its sample rate (4000000000 Hz) is beyond the largest rate (2147483647 Hz); --hq converts any format"},
         {dir.Write("m16.wav", CWavBuilder().Fmt(1, 22050, 16).Data({0, 0}).Build()), {},
          "Error num channel: mono 16-bit is not taken by the exact conversion (stereo 16-bit, or mono 8-bit at the "
          "target rate); --hq converts any format"},

@@ -78,6 +78,12 @@ TEST(Arithmetic, SizesAboveTwoToThe31AreShownWithoutWrapping)
     // 4 GiB of mono 8-bit at 1 Hz stepped to 8000: far beyond 32 bits, still its true value.
     Format(wf, 0xFFFFFFFFu, 1, 1, 8);
     EXPECT_EQ(OutputSize(wf, t), 0xFFFFFFFFLL * 8000);
+    // A rate past the largest int32 is the header's number, not a negative one.
+    Format(wf, 4000000000u, 1, 0, 8);
+    wf.m_nSamplesPerSec = static_cast<std::int32_t>(4000000000u);
+    r = MakeReadout(wf, t);
+    EXPECT_EQ(r.strSampleRate, "4000000000");
+    EXPECT_EQ(r.strLength, "1.00");
 }
 
 TEST(Arithmetic, ZeroFormatNeverStopsTheProgram)
