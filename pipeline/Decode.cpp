@@ -136,6 +136,12 @@ bool StoredAsIs(const SF_INFO& info)
     }
 }
 
+CSoundStamp StampOf(const struct stat& st)
+{
+    return CSoundStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                       static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
 // Whether the first MPEG audio frame in head is a Xing, Info or VBRI header that counts the
 // stream's frames, as encoders write in front of the audio to state its length.
 bool StatesFrameCount(const std::uint8_t* head, std::size_t size)
@@ -195,9 +201,7 @@ bool CSoundSource::OpenFile(const std::string& path, std::string& strError)
             SoundLibs().sf_close(file);
         return false;
     }
-    m_nOpenedSize = static_cast<std::uint64_t>(st.st_size);
-    m_nOpenedMtimeSec = st.st_mtim.tv_sec;
-    m_nOpenedMtimeNsec = st.st_mtim.tv_nsec;
+    m_stamp = StampOf(st);
     return OpenDescriptor(strError);
 }
 
@@ -251,13 +255,13 @@ bool CSoundSource::Changed() const
     struct stat st {};
     if (m_bMemory || m_nFd < 0)
         return false;
-    return ::fstat(m_nFd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != m_nOpenedSize ||
-           st.st_mtim.tv_sec != m_nOpenedMtimeSec || st.st_mtim.tv_nsec != m_nOpenedMtimeNsec;
+    return ::fstat(m_nFd, &st) != 0 || StampOf(st) != m_stamp;
 }
 
 bool CSoundSource::OpenMemory(const std::uint8_t* data, std::size_t size, std::string& strError)
 {
     Close();
+    m_stamp = {};
     m_bMemory = true;
     m_memory = CMemory{data, static_cast<sf_count_t>(size), 0};
     m_info = SF_INFO{};

@@ -32,6 +32,8 @@ public:
     // Whether the file may no longer hold the bytes it held when it was opened: written to or
     // cut since (its size or modification time differ). Bytes in memory never change.
     bool Changed() const;
+    // The file as it was when opened (all 0 for bytes in memory).
+    const CSoundStamp& Stamp() const { return m_stamp; }
 
     const SF_INFO& Info() const { return m_info; }
     CSoundInfo Describe() const;
@@ -73,9 +75,7 @@ private:
     std::string m_strPath;
     // The file, held open from OpenFile to the end, and what it was when opened.
     int m_nFd = -1;
-    std::uint64_t m_nOpenedSize = 0;
-    std::int64_t m_nOpenedMtimeSec = 0;
-    std::int64_t m_nOpenedMtimeNsec = 0;
+    CSoundStamp m_stamp;
     CMemory m_memory;
     bool m_bMemory = false;
 };
