@@ -286,7 +286,7 @@ double CHqConversion::Gain(float resampledPeak) const
     const double headroom = QuantiseHeadroom(m_options.eFormat, m_options.eDither);
     const double gain = FullScaleSteps(m_options.eFormat);
     if (m_options.bNormalize || peak * gain > headroom)
-        return headroom / peak;  // at most 32765 / (1.2e-38 * kMaxRise): finite
+        return headroom / peak;  // at most 32767 / (FLT_MIN * kMaxRise), some 3e44: finite
     return gain;
 }
 

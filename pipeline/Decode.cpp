@@ -147,13 +147,15 @@ CSoundStamp StampOf(const struct stat& st)
 bool StatesFrameCount(const std::uint8_t* head, std::size_t size)
 {
     const auto word = [&](std::size_t at) {
-        return std::uint32_t{head[at]} << 24 | std::uint32_t{head[at + 1]} << 16 | std::uint32_t{head[at + 2]} << 8 | head[at + 3];
+        return std::uint32_t{head[at]} << 24 | std::uint32_t{head[at + 1]} << 16 | std::uint32_t{head[at + 2]} << 8 |
+               head[at + 3];
     };
     for (std::size_t i = 0; i + 4 <= size; ++i) {
         // A frame's sync, a known version and layer III (Xing headers are layer III's).
-        if (head[i] != 0xFF || (head[i + 1] & 0xE0) != 0xE0 || (head[i + 1] & 0x18) == 0x08 || (head[i + 1] & 0x06) != 0x02)
+        const std::uint8_t b = head[i + 1];
+        if (head[i] != 0xFF || (b & 0xE0) != 0xE0 || (b & 0x18) == 0x08 || (b & 0x06) != 0x02)
             continue;
-        const bool mpeg1 = (head[i + 1] & 0x18) == 0x18, mono = (head[i + 3] & 0xC0) == 0xC0;
+        const bool mpeg1 = (b & 0x18) == 0x18, mono = (head[i + 3] & 0xC0) == 0xC0;
         // The tag follows the header and the side information, whose size these two decide.
         const std::size_t xing = i + 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17)), vbri = i + 4 + 32;
         if (xing + 8 <= size && (word(xing) == 0x58696E67 || word(xing) == 0x496E666F))  // "Xing", "Info"
@@ -184,6 +186,7 @@ bool CSoundSource::OpenFile(const std::string& path, std::string& strError)
     Close();
     if (m_nFd >= 0)
         ::close(m_nFd);
+    m_nFd = -1;
     m_strPath = path;
     m_bMemory = false;
     m_info = SF_INFO{};
@@ -224,7 +227,8 @@ std::size_t CSoundSource::Peek(std::uint64_t offset, std::uint8_t* out, std::siz
 {
     if (m_bMemory) {
         const auto total = static_cast<std::uint64_t>(m_memory.nSize);
-        const std::size_t n = offset < total ? static_cast<std::size_t>(std::min<std::uint64_t>(size, total - offset)) : 0;
+        const std::size_t n =
+            offset < total ? static_cast<std::size_t>(std::min<std::uint64_t>(size, total - offset)) : 0;
         if (n > 0)
             std::memcpy(out, m_memory.pData + offset, n);
         return n;

@@ -61,8 +61,8 @@ bool CShapeStage::Flow(const float* in, std::size_t count, IBlockSink<float>& ne
 }
 
 // In float where the gain fits one, as it does for every sound but the faintest; in double past
-// the largest float. Either way a sample is at most the peak the gain was made from, so the product
-// is within the quantiser's headroom.
+// the largest float. Either way a sample is at most the peak the gain was made from, so the
+// product is within the quantiser's headroom.
 template <typename T>
 void CShapeStage::Scale(const float* src, T gain, bool fading, std::uint64_t first, std::size_t count)
 {
