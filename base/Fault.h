@@ -38,6 +38,7 @@ enum class EFault {
     SoundChanged,
     ResampleFailed,   // strDetail: libsoxr's reason
     LoopOutside,      // strDetail: the loop asked for, strDetail2: the sound's length in seconds
+    SoundNotFinite,   // a NaN or infinite sample; strDetail: its frame, strDetail2: its time in seconds
 };
 
 // Why the WAV reader refuses a file it could open.

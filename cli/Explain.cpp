@@ -12,6 +12,8 @@
 namespace quavel::cli {
 namespace {
 
+constexpr const char* kInputChanged = "the input changed or was cut short while it was read; nothing was written";
+
 // The first bytes of a file as they may stand in a message: printable ASCII, others as \xNN.
 std::string Shown(const std::string& bytes)
 {
@@ -105,6 +107,9 @@ std::string Explain(const CMessage& message, const CExplainContext& c)
         return "cannot be read: " + message.fault.strDetail;
     if (message.fault.eFault == EFault::OverBudget)
         return message.fault.strDetail;
+    // An input that changed while the filtered conversion read it: the exact conversion's words.
+    if (message.fault.eFault == EFault::SoundChanged)
+        return kInputChanged;
 
     std::string why;
     switch (message.fault.eFault) {
@@ -117,7 +122,7 @@ std::string Explain(const CMessage& message, const CExplainContext& c)
     case EFault::OutputOpenFailed: why = CannotCreateReason(c.strOutput); break;
     case EFault::DiskFull: why = "the disk is full; free some space and run again (nothing was written)"; break;
     case EFault::WriteFailed: why = "writing the output failed; nothing was written"; break;
-    case EFault::WaveReadFailed: why = "the input changed or was cut short while it was read; nothing was written"; break;
+    case EFault::WaveReadFailed: why = kInputChanged; break;
     case EFault::OutOfMemory: why = "there is not enough memory for the conversion"; break;
     case EFault::ZeroSampleRate: why = "the file says its sample rate is 0" + HqHint(c); break;
     case EFault::TooLargeForWave: why = "the preview would pass the 4 GiB a WAV file can hold; choose a lower --rate"; break;

@@ -15,7 +15,7 @@ public:
     explicit CFilteredConversion(const std::string& path) : m_strPath(path)
     {
         std::string error;
-        m_bOpened = ProbeSound(path, m_info, error);
+        m_bOpened = ProbeSound(path, m_info, error, &m_stamp);
         if (!m_bOpened) {
             m_strProblem = error;
             ReportFault({EFault::SoundOpenFailed, path, error});
@@ -63,7 +63,9 @@ public:
     }
     EExportResult Run(ISampleSink& sink, const ExportProgress& progress) override
     {
-        return ConvertHq(m_strPath, m_options.hq, sink, progress);
+        // The file probed, or none: a file rewritten or replaced since would be converted
+        // under the facts of the one probed.
+        return ConvertHq(m_strPath, m_options.hq, sink, progress, m_bOpened ? &m_stamp : nullptr);
     }
     bool ReadSource(const SourceBlockFn& block, std::string& error) override
     {
@@ -74,6 +76,7 @@ public:
 private:
     std::string m_strPath;
     CSoundInfo m_info;
+    CSoundStamp m_stamp;
     bool m_bOpened = false;
     std::string m_strProblem;
     CSourceFacts m_facts;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <numbers>
 #include <utility>
@@ -88,6 +89,18 @@ bool WriteSound(const std::string& path, const CSoundSeed& seed)
     return sf_close(file) == 0 && ok;
 }
 
+// Float samples as a float WAV's data: a faint tone of the given peak, with value written over
+// every seventh sample where it is not 0 (NaN, an infinity, a huge or a denormal value).
+Bytes FloatData(int channels, float peak, float value)
+{
+    std::vector<float> v(static_cast<std::size_t>(600 * channels));
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = i % 7 == 3 && value != 0 ? value : peak * static_cast<float>(std::sin(0.2 * static_cast<double>(i)));
+    Bytes b(v.size() * sizeof(float));
+    std::memcpy(b.data(), v.data(), b.size());
+    return b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -146,6 +159,20 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(sound, ec);
     for (const auto& [name, bytes] : seeds)
         if (!WriteBytes(wav + "/" + name + ".wav", bytes))
+            return 1;
+    // Float WAVs of values no sound holds, and of sounds too faint for a float's gain: the
+    // filtered conversion refuses the first, and writes the second as silence or normalised.
+    const std::vector<std::pair<const char*, Bytes>> floats = {
+        {"float_nan", CWavBuilder().Fmt(1, 8000, 32, 16, 3).Data(FloatData(1, 0.5f, std::nanf(""))).Build()},
+        {"float_inf_stereo", CWavBuilder().Fmt(2, 44100, 32, 16, 3).Data(FloatData(2, 0.5f, INFINITY)).Build()},
+        {"float_minus_inf", CWavBuilder().Fmt(1, 22050, 32, 16, 3).Data(FloatData(1, 0.5f, -INFINITY)).Build()},
+        {"float_huge", CWavBuilder().Fmt(1, 8000, 32, 16, 3).Data(FloatData(1, 0.5f, 3e38f)).Build()},
+        {"float_denormal", CWavBuilder().Fmt(1, 8000, 32, 16, 3).Data(FloatData(1, 1e-40f, 0)).Build()},
+        {"float_faint_normal", CWavBuilder().Fmt(1, 16000, 32, 16, 3).Data(FloatData(1, 1e-37f, 0)).Build()},
+        {"float_faint_mixed", CWavBuilder().Fmt(2, 8000, 32, 16, 3).Data(FloatData(2, 1e-38f, 2e-45f)).Build()},
+    };
+    for (const auto& [name, bytes] : floats)
+        if (!WriteBytes(sound + "/" + name + ".wav", bytes))
             return 1;
 
     const CSoundSeed sounds[] = {

@@ -42,6 +42,13 @@ namespace {
 // (a tone above the new band) would otherwise have its faint remnant blown up to full scale.
 constexpr double kMaxRise = 0.01;
 
+// How many frames an MP3 that states its length may decode fewer than it states. Every intact
+// file tried decoded to exactly its stated length through libsndfile 1.2 and mpg123 (ffmpeg
+// 5.1 CBR and VBR, and libsndfile's own LAME, at 8000 to 48000 Hz, mono and stereo); two
+// frames of MPEG-1 layer III leave room for an encoder that counts its header frame among
+// the frames, or trims its delay otherwise. A file cut by less is taken as whole.
+constexpr std::uint64_t kStatedLengthSlack = 2 * 1152;
+
 // The end of the first pass: the signal kept where it fits.
 class CKeep final : public IBlockSink<float> {
 public:
@@ -118,7 +125,7 @@ CStep CHqConversion::Learn(CKeptSignal* kept)
         return r;
     if (!chain.Drain())
         return resample.Failed() ? ResampleFailed() : CStep{EExportResult::Cancelled};
-    if (m_source.FramesExact() && m_nFrames < static_cast<std::uint64_t>(std::max<sf_count_t>(m_source.Info().frames, 0)))
+    if (EndsEarly())
         return Fail(EExportResult::ReadFailed, EFault::SoundEndsEarly, std::to_string(m_nFrames),
                     std::to_string(m_source.Info().frames));
     Plan(analyser.Facts());
@@ -184,13 +191,38 @@ CStep CHqConversion::Decode(const std::function<bool(const float* samples, std::
         ahead.Run([&](const float* samples, std::size_t count) { return next(samples, count) && Progress(count); });
     frames = ahead.Frames();
     m_fSourcePeak = std::max(m_fSourcePeak, channel.Peak());
+    // Checked once the file is read, not only where the read went wrong: bytes rewritten under
+    // the decoder still decode, into a sound that is neither the old one nor the new.
+    if (end != CDecodeAhead::EEnd::Stopped && m_source.Changed())
+        return Fail(EExportResult::ReadFailed, EFault::SoundChanged);
     switch (end) {
     case CDecodeAhead::EEnd::Done: return {};
     case CDecodeAhead::EEnd::Stopped: return CStep{EExportResult::Cancelled};
     case CDecodeAhead::EEnd::NoMemory: return Fail(EExportResult::NoMemory, EFault::OutOfMemory);
+    case CDecodeAhead::EEnd::NotFinite: return NotFinite(channel.NonFiniteFrame());
     case CDecodeAhead::EEnd::ReadFailed: break;
     }
     return Fail(EExportResult::ReadFailed, EFault::SoundDecodeFailed, ahead.Error());
+}
+
+// Whether the decode stopped short of the frames the file declares. An MP3 that states its
+// length (LengthStated) is held to it within kStatedLengthSlack; one that does not declares a
+// guess from its size, often too many (a cover picture in its tag counted as sound), and cannot
+// be held to it: cut, it guesses from its cut size.
+bool CHqConversion::EndsEarly() const
+{
+    const auto declared = static_cast<std::uint64_t>(std::max<sf_count_t>(m_source.Info().frames, 0));
+    if (m_source.FramesExact())
+        return m_nFrames < declared;
+    return m_source.LengthStated() && m_nFrames + kStatedLengthSlack < declared;
+}
+
+// The frame, and where it lies in seconds, so that it can be found in an editor.
+CStep CHqConversion::NotFinite(std::uint64_t frame) const
+{
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(frame) / m_source.Info().samplerate);
+    return Fail(EExportResult::Refused, EFault::SoundNotFinite, std::to_string(frame), seconds);
 }
 
 float CHqConversion::TrimLevel() const
@@ -230,15 +262,7 @@ void CHqConversion::Plan(const CSignalFacts& facts)
         m_shape.nBegin = loud ? facts.nFirstLoud : 0;
         m_shape.nEnd = loud ? std::min(facts.nLastLoud + 1, m_nLength) : 0;
     }
-    // Normalising raises the signal no further than would put the source's own peak 40 dB
-    // over full scale: a source whose sound lies above the target's band (a 6 kHz tone at
-    // 8000 Hz) keeps its filtered remnant in the noise instead of raising it to full scale.
-    const double peak = std::max<double>(facts.fPeak, m_fSourcePeak * kMaxRise);
-    const double headroom = QuantiseHeadroom(m_options.eFormat, m_options.eDither);
-    double gain = FullScaleSteps(m_options.eFormat);
-    if (peak > 0 && (m_options.bNormalize || peak * gain > headroom))
-        gain = headroom / peak;
-    m_shape.fGain = static_cast<float>(gain);
+    m_shape.dGain = Gain(facts.fPeak);
     const double fade = m_options.dFadeMs * m_options.nTargetRate / 1000.0;
     const std::uint64_t kept = m_shape.nEnd - m_shape.nBegin;
     m_shape.nFadeSamples =
@@ -246,6 +270,24 @@ void CHqConversion::Plan(const CSignalFacts& facts)
                                                                        std::min(fade, 1e15) + 0.5),
                                                                    kept / 2)
                                         : 0;
+}
+
+// In double: a faint sound's gain is past the largest float.
+double CHqConversion::Gain(float resampledPeak) const
+{
+    // A sound whose peak is under the smallest normal float is silence: its gain would be
+    // unbounded, and what it raised to full scale would be the arithmetic's rounding.
+    if (std::max(resampledPeak, m_fSourcePeak) < std::numeric_limits<float>::min())
+        return 0;
+    // Normalising raises the signal no further than would put the source's own peak 40 dB
+    // over full scale: a source whose sound lies above the target's band (a 6 kHz tone at
+    // 8000 Hz) keeps its filtered remnant in the noise instead of raising it to full scale.
+    const double peak = std::max<double>(resampledPeak, static_cast<double>(m_fSourcePeak) * kMaxRise);
+    const double headroom = QuantiseHeadroom(m_options.eFormat, m_options.eDither);
+    const double gain = FullScaleSteps(m_options.eFormat);
+    if (m_options.bNormalize || peak * gain > headroom)
+        return headroom / peak;  // at most 32767 / (FLT_MIN * kMaxRise), some 3e44: finite
+    return gain;
 }
 
 // The loop in samples of the sound written: by hand, or the file's first loop carried to the

@@ -61,6 +61,8 @@ public:
 
 private:
     float TrimLevel() const;
+    CStep NotFinite(std::uint64_t frame) const;
+    bool EndsEarly() const;
     CStep CreateResampler(CResampleStage& resample) const;
     // Every block decoded through chain (its first stage the resampler); out, where the chain
     // ends in the output, tells a failed write from a cancel. The chain is not drained.
@@ -68,6 +70,7 @@ private:
                       std::uint64_t& frames);
     CStep Replay(const CKeptSignal& kept, CStageChain& chain, const CByteBlocks& out);
     void Plan(const CSignalFacts& facts);
+    double Gain(float resampledPeak) const;
     CStep PlanLoop();
     bool Progress(std::uint64_t frames);
 

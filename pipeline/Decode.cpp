@@ -5,10 +5,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quavel {
 namespace {
@@ -131,11 +136,42 @@ bool StoredAsIs(const SF_INFO& info)
     }
 }
 
+CSoundStamp StampOf(const struct stat& st)
+{
+    return CSoundStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                       static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+// Whether the first MPEG audio frame in head is a Xing, Info or VBRI header that counts the
+// stream's frames, as encoders write in front of the audio to state its length.
+bool StatesFrameCount(const std::uint8_t* head, std::size_t size)
+{
+    const auto word = [&](std::size_t at) {
+        return std::uint32_t{head[at]} << 24 | std::uint32_t{head[at + 1]} << 16 | std::uint32_t{head[at + 2]} << 8 |
+               head[at + 3];
+    };
+    for (std::size_t i = 0; i + 4 <= size; ++i) {
+        // A frame's sync, a known version and layer III (Xing headers are layer III's).
+        const std::uint8_t b = head[i + 1];
+        if (head[i] != 0xFF || (b & 0xE0) != 0xE0 || (b & 0x18) == 0x08 || (b & 0x06) != 0x02)
+            continue;
+        const bool mpeg1 = (b & 0x18) == 0x18, mono = (head[i + 3] & 0xC0) == 0xC0;
+        // The tag follows the header and the side information, whose size these two decide.
+        const std::size_t xing = i + 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17)), vbri = i + 4 + 32;
+        if (xing + 8 <= size && (word(xing) == 0x58696E67 || word(xing) == 0x496E666F))  // "Xing", "Info"
+            return (word(xing + 4) & 1) != 0;  // the frames field is there
+        return vbri + 4 <= size && word(vbri) == 0x56425249;  // "VBRI"
+    }
+    return false;
+}
+
 }  // namespace
 
 CSoundSource::~CSoundSource()
 {
     Close();
+    if (m_nFd >= 0)
+        ::close(m_nFd);
 }
 
 void CSoundSource::Close()
@@ -148,12 +184,38 @@ void CSoundSource::Close()
 bool CSoundSource::OpenFile(const std::string& path, std::string& strError)
 {
     Close();
+    if (m_nFd >= 0)
+        ::close(m_nFd);
+    m_nFd = -1;
     m_strPath = path;
     m_bMemory = false;
     m_info = SF_INFO{};
     if (!LoadSoundLibs(strError))
         return false;
-    m_pFile = SoundLibs().sf_open(path.c_str(), SFM_READ, &m_info);
+    // Opened here and held, so that every pass reads the same file and its size and time can be
+    // compared after each.
+    m_nFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (m_nFd < 0 || ::fstat(m_nFd, &st) != 0) {
+        // libsndfile's own words for a file it cannot open.
+        SNDFILE* file = SoundLibs().sf_open(path.c_str(), SFM_READ, &m_info);
+        strError = file ? "it cannot be opened" : Reason(nullptr);
+        if (file)
+            SoundLibs().sf_close(file);
+        return false;
+    }
+    m_stamp = StampOf(st);
+    return OpenDescriptor(strError);
+}
+
+bool CSoundSource::OpenDescriptor(std::string& strError)
+{
+    // libsndfile takes the descriptor's position as the start of the sound.
+    if (::lseek(m_nFd, 0, SEEK_SET) != 0) {
+        strError = std::strerror(errno);
+        return false;
+    }
+    m_pFile = SoundLibs().sf_open_fd(m_nFd, SFM_READ, &m_info, SF_FALSE);
     if (!m_pFile) {
         strError = Reason(nullptr);
         return false;
@@ -161,9 +223,49 @@ bool CSoundSource::OpenFile(const std::string& path, std::string& strError)
     return true;
 }
 
+std::size_t CSoundSource::Peek(std::uint64_t offset, std::uint8_t* out, std::size_t size) const
+{
+    if (m_bMemory) {
+        const auto total = static_cast<std::uint64_t>(m_memory.nSize);
+        const std::size_t n =
+            offset < total ? static_cast<std::size_t>(std::min<std::uint64_t>(size, total - offset)) : 0;
+        if (n > 0)
+            std::memcpy(out, m_memory.pData + offset, n);
+        return n;
+    }
+    const ssize_t n = m_nFd >= 0 ? ::pread(m_nFd, out, size, static_cast<off_t>(offset)) : -1;
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+bool CSoundSource::LengthStated() const
+{
+    if ((m_info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG)
+        return false;
+    // The audio starts after an ID3v2 tag, which may be large (a cover picture): its size is
+    // in its header, seven bits a byte, a footer of 10 more where its flags say so.
+    std::uint8_t id3[10] = {};
+    std::uint64_t start = 0;
+    if (Peek(0, id3, sizeof id3) == sizeof id3 && id3[0] == 'I' && id3[1] == 'D' && id3[2] == '3')
+        start = 10 + (std::uint64_t{id3[6] & 0x7Fu} << 21 | std::uint64_t{id3[7] & 0x7Fu} << 14 |
+                      std::uint64_t{id3[8] & 0x7Fu} << 7 | std::uint64_t{id3[9] & 0x7Fu}) +
+                (id3[5] & 0x10 ? 10 : 0);
+    // The first frame lies within a few bytes of the tag's end (padding, a stray byte).
+    std::uint8_t head[2048];
+    return StatesFrameCount(head, Peek(start, head, sizeof head));
+}
+
+bool CSoundSource::Changed() const
+{
+    struct stat st {};
+    if (m_bMemory || m_nFd < 0)
+        return false;
+    return ::fstat(m_nFd, &st) != 0 || StampOf(st) != m_stamp;
+}
+
 bool CSoundSource::OpenMemory(const std::uint8_t* data, std::size_t size, std::string& strError)
 {
     Close();
+    m_stamp = {};
     m_bMemory = true;
     m_memory = CMemory{data, static_cast<sf_count_t>(size), 0};
     m_info = SF_INFO{};
@@ -180,8 +282,11 @@ bool CSoundSource::OpenMemory(const std::uint8_t* data, std::size_t size, std::s
 
 bool CSoundSource::Reopen(std::string& strError)
 {
-    return m_bMemory ? OpenMemory(m_memory.pData, static_cast<std::size_t>(m_memory.nSize), strError)
-                     : OpenFile(m_strPath, strError);
+    if (m_bMemory)
+        return OpenMemory(m_memory.pData, static_cast<std::size_t>(m_memory.nSize), strError);
+    Close();
+    m_info = SF_INFO{};
+    return m_nFd >= 0 && OpenDescriptor(strError);
 }
 
 bool CSoundSource::FramesExact() const
@@ -271,20 +376,25 @@ bool CChannelStage::Flow(const float* in, std::size_t count, IBlockSink<float>& 
 {
     const std::size_t frames = count / static_cast<std::size_t>(m_nChannels);
     m_out.resize(std::max(m_out.size(), frames));
-    Mix(in, frames, m_out.data());
-    return next.Put(m_out.data(), frames);
+    return Mix(in, frames, m_out.data()) && next.Put(m_out.data(), frames);
 }
 
-void CChannelStage::Mix(const float* in, std::size_t frames, float* out)
+bool CChannelStage::Mix(const float* in, std::size_t frames, float* out)
 {
     const auto channels = static_cast<std::size_t>(m_nChannels);
     if (m_bSanitize) {
-        // Only a float file's samples come here: made finite and bounded in a copy of their own.
+        // Only a float file's samples come here: checked, and bounded in a copy of their own.
         m_clean.assign(in, in + frames * channels);
-        for (float& v : m_clean)
-            v = std::isfinite(v) ? std::clamp(v, -kMaxLevel, kMaxLevel) : 0.0f;
+        for (std::size_t i = 0; i < m_clean.size(); ++i) {
+            if (!std::isfinite(m_clean[i])) {
+                m_nNonFiniteFrame = m_nFramesMixed + i / channels;
+                return false;
+            }
+            m_clean[i] = std::clamp(m_clean[i], -kMaxLevel, kMaxLevel);
+        }
         in = m_clean.data();
     }
+    m_nFramesMixed += frames;
     if (m_eChoice == EChannelChoice::Mix && channels == 2) {
         for (std::size_t f = 0; f < frames; ++f)
             out[f] = (in[2 * f] + in[2 * f + 1]) * 0.5f;
@@ -305,6 +415,7 @@ void CChannelStage::Mix(const float* in, std::size_t frames, float* out)
     for (std::size_t f = 0; f < frames; ++f)
         peak = std::max(peak, std::fabs(out[f]));
     m_fPeak = peak;
+    return true;
 }
 
 CDecodeAhead::EEnd CDecodeAhead::Run(const std::function<bool(const float* samples, std::size_t count)>& take)
@@ -333,7 +444,10 @@ CDecodeAhead::EEnd CDecodeAhead::Run(const std::function<bool(const float* sampl
         }
         // Mixed straight into the ring's block: this is the busier of the two threads, and a copy
         // more here slowed the whole conversion.
-        m_channel.Mix(interleaved.get(), static_cast<std::size_t>(n), slots.get() + block * m_nBlockFrames);
+        if (!m_channel.Mix(interleaved.get(), static_cast<std::size_t>(n), slots.get() + block * m_nBlockFrames)) {
+            m_bNotFinite = true;
+            return 0;
+        }
         m_nFrames += static_cast<std::uint64_t>(n);
         return static_cast<std::size_t>(n);
     };
@@ -351,6 +465,8 @@ CDecodeAhead::EEnd CDecodeAhead::Run(const std::function<bool(const float* sampl
     }
     if (bStopped)
         return EEnd::Stopped;
+    if (m_bNotFinite)
+        return EEnd::NotFinite;
     return m_bFailed ? EEnd::ReadFailed : EEnd::Done;
 }
 

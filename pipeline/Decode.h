@@ -26,13 +26,23 @@ public:
     // false with strError holding libsndfile's reason.
     bool OpenFile(const std::string& path, std::string& strError);
     bool OpenMemory(const std::uint8_t* data, std::size_t size, std::string& strError);
-    // Opens the same source again at its start.
+    // Opens the same source again at its start: the same file, even where another has been
+    // moved to its name since.
     bool Reopen(std::string& strError);
+    // Whether the file may no longer hold the bytes it held when it was opened: written to or
+    // cut since (its size or modification time differ). Bytes in memory never change.
+    bool Changed() const;
+    // The file as it was when opened (all 0 for bytes in memory).
+    const CSoundStamp& Stamp() const { return m_stamp; }
 
     const SF_INFO& Info() const { return m_info; }
     CSoundInfo Describe() const;
     // Whether the frame count libsndfile declares is exact (an MP3's is an estimate).
     bool FramesExact() const;
+    // Whether an MP3 states its length in a header of its own (Xing, Info or VBRI), which the
+    // declared frames then follow: an intact file decodes to them. Without one they are reckoned
+    // from the file's size and first bitrate, and may be several times too many.
+    bool LengthStated() const;
     // The frames one block of decoding asks for: about kBlockSamples samples, or, where the file
     // stores its samples as they are, a short sound's all.
     std::size_t BlockFrames() const;
@@ -56,18 +66,26 @@ public:
 private:
     void Close();
 
+    bool OpenDescriptor(std::string& strError);
+    // Up to size bytes of the source from offset into out; how many came.
+    std::size_t Peek(std::uint64_t offset, std::uint8_t* out, std::size_t size) const;
+
     SNDFILE* m_pFile = nullptr;
     SF_INFO m_info{};
     std::string m_strPath;
+    // The file, held open from OpenFile to the end, and what it was when opened.
+    int m_nFd = -1;
+    CSoundStamp m_stamp;
     CMemory m_memory;
     bool m_bMemory = false;
 };
 
 // Interleaved frames to one channel: the average of all, channel 1, or channel 2 (channel 1 of a
 // mono file); the peak of what it gives on the way. With bSanitize (float samples from a file,
-// which may hold anything), a sample that is not a finite number becomes silence and a level
-// far past full scale is bounded, so no later arithmetic overflows; decoders of integer
-// samples cannot give such values and skip the check.
+// which may hold anything), a sample that is not a finite number stops the stage (no sound
+// stands for it, and silence in its place would be a guess), and a level far past full scale
+// is bounded, so no later arithmetic overflows; decoders of integer samples cannot give such
+// values and skip the check.
 class CChannelStage final : public IStage<float> {
 public:
     CChannelStage(std::int32_t channels, EChannelChoice choice, bool bSanitize)
@@ -76,15 +94,21 @@ public:
     }
     // count interleaved samples in (whole frames), a mono sample a frame out.
     bool Flow(const float* in, std::size_t count, IBlockSink<float>& next) override;
-    // The same, frames frames straight into out (CDecodeAhead fills its ring's blocks so).
-    void Mix(const float* in, std::size_t frames, float* out);
+    // The same, frames frames straight into out (CDecodeAhead fills its ring's blocks so). false,
+    // with nothing mixed, where a frame holds a sample that is not a finite number.
+    bool Mix(const float* in, std::size_t frames, float* out);
     float Peak() const { return m_fPeak; }
+    // The first frame, counted from the first mixed, that holds a sample that is not a finite
+    // number; meaningful once Mix has failed.
+    std::uint64_t NonFiniteFrame() const { return m_nNonFiniteFrame; }
 
 private:
     std::int32_t m_nChannels;
     EChannelChoice m_eChoice;
     bool m_bSanitize;
     float m_fPeak = 0;
+    std::uint64_t m_nFramesMixed = 0;
+    std::uint64_t m_nNonFiniteFrame = 0;
     std::vector<float> m_clean;
     std::vector<float> m_out;
 };
@@ -96,7 +120,7 @@ private:
 // (they belong to the caller's thread): it leaves its error for Run to report.
 class CDecodeAhead {
 public:
-    enum class EEnd { Done, Stopped, ReadFailed, NoMemory };
+    enum class EEnd { Done, Stopped, ReadFailed, NoMemory, NotFinite };
 
     CDecodeAhead(CSoundSource& source, CChannelStage& channel, std::size_t blockFrames)
         : m_source(source), m_channel(channel), m_nBlockFrames(blockFrames)
@@ -115,6 +139,7 @@ private:
     std::size_t m_nBlockFrames;
     // Written by the thread before it ends, read after.
     bool m_bFailed = false;
+    bool m_bNotFinite = false;
     std::uint64_t m_nFrames = 0;
     std::string m_strError;
 };

@@ -80,22 +80,29 @@ CCArrayFormat HqArrayFormat(const CSoundInfo& info, const std::string& path, con
     return f;
 }
 
-bool ProbeSound(const std::string& path, CSoundInfo& info, std::string& strError)
+bool ProbeSound(const std::string& path, CSoundInfo& info, std::string& strError, CSoundStamp* stamp)
 {
     CSoundSource source;
     if (!source.OpenFile(path, strError))
         return false;
     info = source.Describe();
+    if (stamp)
+        *stamp = source.Stamp();
     return true;
 }
 
 EExportResult ConvertHq(const std::string& path, const CHqOptions& options, ISampleSink& sink,
-                        const ExportProgress& progress)
+                        const ExportProgress& progress, const CSoundStamp* probed)
 {
     CSoundSource source;
     std::string error;
     if (!source.OpenFile(path, error))
         return CannotRead(sink, error);
+    if (probed && source.Stamp() != *probed) {
+        sink.Abort();
+        ReportFault({EFault::SoundChanged, {}, {}, {}, EMessageIcon::Stop});
+        return EExportResult::ReadFailed;
+    }
     return Convert(source, options, sink, progress);
 }
 

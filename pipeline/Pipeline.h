@@ -38,6 +38,16 @@ struct CHqOptions {
     double dLoopEnd = 0.0;
 };
 
+// Which file, and as it was when opened: a conversion refuses a file no longer so.
+struct CSoundStamp {
+    std::uint64_t nDevice = 0;
+    std::uint64_t nInode = 0;
+    std::uint64_t nSize = 0;
+    std::int64_t nModifiedSec = 0;
+    std::int64_t nModifiedNsec = 0;
+    bool operator==(const CSoundStamp&) const = default;
+};
+
 // What libsndfile reports of a file.
 struct CSoundInfo {
     std::string strFormat;  // container and encoding: "WAV, 16-bit PCM", "FLAC, 24-bit", "MP3"
@@ -47,13 +57,15 @@ struct CSoundInfo {
     std::uint64_t nFrames = 0;  // per channel; an MP3's is libsndfile's estimate
 };
 
-// Reads a file's format. false with strError holding libsndfile's reason; nothing is shown.
-bool ProbeSound(const std::string& path, CSoundInfo& info, std::string& strError);
+// Reads a file's format, and where asked which file it was, as it was. false with strError
+// holding libsndfile's reason; nothing is shown.
+bool ProbeSound(const std::string& path, CSoundInfo& info, std::string& strError, CSoundStamp* stamp = nullptr);
 
 // The conversion of path into sink. Failures are shown through QuavelMessageBox in English,
-// without the file's name (the caller names the file), and nothing is written.
+// without the file's name (the caller names the file), and nothing is written. With probed (the
+// stamp ProbeSound gave), a file that is no longer the one probed is refused as changed.
 EExportResult ConvertHq(const std::string& path, const CHqOptions& options, ISampleSink& sink,
-                        const ExportProgress& progress = {});
+                        const ExportProgress& progress = {}, const CSoundStamp* probed = nullptr);
 
 // The same over a file's bytes in memory (the fuzz target, tests).
 EExportResult ConvertHq(const std::uint8_t* data, std::size_t size, const CHqOptions& options, ISampleSink& sink,

@@ -57,11 +57,14 @@ void CQuantiseStage::Quantise(const float* in, std::size_t count)
     for (std::size_t i = 0; i < count; ++i) {
         const float d = static_cast<float>(NextRandom() >> 8) * kUnit - static_cast<float>(NextRandom() >> 8) * kUnit;
         float v = in[i];
-        if (std::fabs(v) < 0.5f)
+        // Written so that a NaN, which no comparison holds for, is silence too: the clamp below
+        // would hand it on, and its conversion to int is undefined.
+        if (!(std::fabs(v) >= 0.5f))
             v = 0.0f;
         else if (m_eDither == EDither::Tpdf)
             v += d;
-        // The headroom keeps v inside the range; the clamp only guards the conversion to int.
+        // The headroom keeps v inside the range; the clamp only guards the conversion to int
+        // (an infinity ends at the range's edge).
         // Adding and taking away 1.5 * 2^23 rounds to nearest (ties to even) in the default
         // rounding mode, the same everywhere, without a call into libm.
         constexpr float kRound = 12582912.0f;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace quavel {
@@ -48,18 +49,29 @@ bool CShapeStage::Flow(const float* in, std::size_t count, IBlockSink<float>& ne
     const auto n = static_cast<std::size_t>(last - first);
     m_out.resize(std::max(m_out.size(), n));
     const float* src = in + (first - start);
-    const float gain = m_params.fGain;
     const bool fading = m_params.nFadeSamples > 0 && (first < m_params.nBegin + m_params.nFadeSamples ||
                                                       last + m_params.nFadeSamples > m_params.nEnd);
-    if (fading)
-        for (std::size_t i = 0; i < n; ++i)
-            m_out[i] = src[i] * gain * FadeGain(first + i);
+    if (m_params.dGain <= std::numeric_limits<float>::max())
+        Scale(src, static_cast<float>(m_params.dGain), fading, first, n);
     else
-        for (std::size_t i = 0; i < n; ++i)
-            m_out[i] = src[i] * gain;
+        Scale(src, m_params.dGain, fading, first, n);
     if (m_params.nSeamSamples > 0)
         Seam(first, m_out.data(), n);
     return next.Put(m_out.data(), n);
+}
+
+// In float where the gain fits one, as it does for every sound but the faintest; in double past
+// the largest float. Either way a sample is at most the peak the gain was made from, so the
+// product is within the quantiser's headroom.
+template <typename T>
+void CShapeStage::Scale(const float* src, T gain, bool fading, std::uint64_t first, std::size_t count)
+{
+    if (fading)
+        for (std::size_t i = 0; i < count; ++i)
+            m_out[i] = static_cast<float>(static_cast<T>(src[i]) * gain * static_cast<T>(FadeGain(first + i)));
+    else
+        for (std::size_t i = 0; i < count; ++i)
+            m_out[i] = static_cast<float>(static_cast<T>(src[i]) * gain);
 }
 
 void CShapeStage::Seam(std::uint64_t first, float* out, std::size_t count)

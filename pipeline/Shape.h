@@ -31,7 +31,7 @@ private:
     bool m_bLoudSeen = false;
 };
 
-// Keeps samples [nBegin, nEnd) of the stream, scaled by fGain and faded in and out over
+// Keeps samples [nBegin, nEnd) of the stream, scaled by dGain and faded in and out over
 // nFadeSamples at each end of what is kept.
 // With a loop, the nSeamSamples before nSeamEnd (the loop's end) are crossfaded into the same
 // number before nSeamEnd - nSeamShift (the loop's start), in stream samples; the loop's own
@@ -39,7 +39,9 @@ private:
 struct CShapeParams {
     std::uint64_t nBegin = 0;
     std::uint64_t nEnd = 0;
-    float fGain = 1;
+    // A double: normalising a faint sound (a peak of 1e-37) takes a gain past the largest float.
+    // Finite and at least 0 (0: the sound is silence).
+    double dGain = 1;
     std::uint64_t nFadeSamples = 0;
     std::uint64_t nSeamSamples = 0;
     std::uint64_t nSeamEnd = 0;
@@ -53,6 +55,8 @@ public:
 
 private:
     float FadeGain(std::uint64_t index) const;
+    template <typename T>
+    void Scale(const float* src, T gain, bool fading, std::uint64_t first, std::size_t count);
 
     void Seam(std::uint64_t first, float* out, std::size_t count);
 

@@ -18,6 +18,9 @@ std::string SoundFaultText(const CFault& f)
     case EFault::ResampleFailed: return FormatText("cannot be resampled: %1", f.strDetail);
     // strDetail the loop asked for ("0.25 s to 9 s"), strDetail2 the length written in seconds.
     case EFault::LoopOutside: return FormatText("cannot loop from %1: the sound is %2 s long", f.strDetail, f.strDetail2);
+    // strDetail the first frame holding one, from 0, strDetail2 its time in seconds.
+    case EFault::SoundNotFinite:
+        return FormatText("holds a sample that is not a number (NaN or infinite) at frame %1 (%2 s)", f.strDetail, f.strDetail2);
     default: return {};
     }
 }

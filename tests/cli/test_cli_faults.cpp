@@ -5,6 +5,7 @@
 #include "support/WavBuilder.h"
 
 #include "cli/Cli.h"
+#include "cli/Explain.h"
 #include "res/Strings.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +215,23 @@ TEST(CliDiskFull, ExitsWithOneTheMessageAndTheOldFileKept)
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(ReadFile(out), kKeep);
     EXPECT_EQ(dir.Entries().size(), 2u);
+}
+
+// An input that changes while it is read is told in the same words whichever conversion read it.
+TEST(CliWords, AChangedInputReadsTheSameInEitherMode)
+{
+    cli::CExplainContext context;
+    context.strInputPath = "in.wav";
+    CMessage exact;
+    exact.fault = CFault(EFault::WaveReadFailed, "in.wav");
+    CMessage filtered;
+    filtered.fault = CFault(EFault::SoundChanged);
+    context.eMode = EMode::Filtered;
+    const std::string said = cli::Explain(filtered, context);
+    EXPECT_EQ(said, "the input changed or was cut short while it was read; nothing was written");
+    context.eMode = EMode::Exact;
+    const std::string exactSaid = cli::Explain(exact, context);
+    EXPECT_EQ(exactSaid.substr(exactSaid.size() - said.size()), said);
 }
 
 }  // namespace

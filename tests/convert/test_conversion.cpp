@@ -9,6 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quavel::test {
 namespace {
@@ -124,6 +130,48 @@ TEST(SinkChain, TheBudgetMessageCountsTheAnnouncedSamples)
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].fault.strDetail,
               "0.5 s at 8000 Hz, s16: 8,000 bytes; the Uno's budget is 4,000 bytes: ulaw fits (4,000), or s16 at 4000 Hz");
+}
+
+// The filtered conversion runs on the file it opened and described: one rewritten, cut or
+// replaced since is refused as changed, rather than converted under the old one's facts (its
+// rate and length in the C header), and the old output stays.
+TEST(FilteredConversion, AFileChangedSinceItWasOpenedIsRefused)
+{
+    const Bytes other = CWavBuilder().Fmt(1, 22050, 16).Data(Samples16(std::vector<std::int16_t>(22050 * 2, 900))).Build();
+    struct {
+        const char* name;
+        std::function<void(const std::string& input, CScratchDir& dir)> change;
+    } cases[] = {
+        {"rewritten in place", [&](const std::string& input, CScratchDir&) {
+             std::ofstream(input, std::ios::binary | std::ios::in).write(reinterpret_cast<const char*>(other.data()), 4000);
+         }},
+        {"cut", [](const std::string& input, CScratchDir&) { ASSERT_EQ(::truncate(input.c_str(), 20000), 0); }},
+        {"replaced by another moved to its name", [&](const std::string& input, CScratchDir& dir) {
+             ASSERT_EQ(::rename(dir.Write("other.wav", other).c_str(), input.c_str()), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScratchDir dir;
+        const std::string input = dir.Write("in.wav", ShortStereo());
+        // An hour old, so that a write in the same tick of the clock still shows.
+        const timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, input.c_str(), old, 0), 0);
+        const std::string output = dir.Write("out.h", Bytes{'o', 'l', 'd'});
+        auto conversion = OpenConversion(EMode::Filtered, input);
+        ASSERT_TRUE(conversion->Opened());
+        c.change(input, dir);
+        COutputSpec spec;
+        spec.strPath = output;
+        spec.bCArray = true;
+        spec.strArrayName = "snd";
+        CMessageRecorder messages;
+        EXPECT_EQ(RunConversion(*conversion, spec).eResult, EExportResult::ReadFailed);
+        ASSERT_EQ(messages.Messages().size(), 1u) << messages.Texts();
+        EXPECT_EQ(messages.Messages()[0].fault.eFault, EFault::SoundChanged);
+        EXPECT_EQ(ReadFile(output), "old");
+        EXPECT_EQ(dir.Entries().size(), 2u);
+    }
 }
 
 }  // namespace

@@ -14,7 +14,6 @@ namespace {
 
 TEST(ChannelStage, EachChoiceGivesItsChannelThroughEitherWay)
 {
-    const float inf = INFINITY;
     struct {
         const char* name;
         std::int32_t channels;
@@ -29,9 +28,8 @@ TEST(ChannelStage, EachChoiceGivesItsChannelThroughEitherWay)
         {"stereo right", 2, EChannelChoice::Right, false, {0.5f, -0.25f, 1, 0.75f}, {-0.25f, 0.75f}, 0.75f},
         {"mono right", 1, EChannelChoice::Right, false, {0.5f, -0.75f}, {0.5f, -0.75f}, 0.75f},
         {"three mixed", 3, EChannelChoice::Mix, false, {0.3f, 0.6f, 0.9f, -3, 0, 0}, {0.6f, -1}, 1},
-        // A float file's NaN and infinities are silence; a level past 80 dB over full scale is
-        // held there.
-        {"float file", 2, EChannelChoice::Mix, true, {NAN, 0.5f, inf, -inf, 3e38f, 0}, {0.25f, 0, 5000}, 5000},
+        // A float file's level past 80 dB over full scale is held there.
+        {"float file", 2, EChannelChoice::Mix, true, {0, 0.5f, 3e38f, -3e38f, 3e38f, 0}, {0.25f, 0, 5000}, 5000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -44,9 +42,40 @@ TEST(ChannelStage, EachChoiceGivesItsChannelThroughEitherWay)
         EXPECT_NEAR(flowed.Peak(), c.peak, 1e-6f);
         CChannelStage mixed(c.channels, c.choice, c.sanitize);
         std::vector<float> block(c.out.size());
-        mixed.Mix(c.in.data(), block.size(), block.data());
+        ASSERT_TRUE(mixed.Mix(c.in.data(), block.size(), block.data()));
         EXPECT_EQ(block, to.got);
         EXPECT_EQ(mixed.Peak(), flowed.Peak());
+    }
+}
+
+// A float file's NaN or infinity, in any channel, whichever is chosen, stops the stage, which
+// tells the frame counted over every block it has mixed.
+TEST(ChannelStage, ANonFiniteSampleStopsTheStageAtItsFrame)
+{
+    const float inf = INFINITY;
+    struct {
+        const char* name;
+        EChannelChoice choice;
+        std::vector<float> second;  // the second block of three stereo frames, after one of three
+        std::uint64_t frame;
+    } cases[] = {
+        {"NaN on the left", EChannelChoice::Mix, {0, 0, NAN, 0, 0, 0}, 4},
+        {"infinity on the right, left chosen", EChannelChoice::Left, {0, 0, 0, 0, 0, inf}, 5},
+        {"minus infinity first", EChannelChoice::Right, {-inf, 0, NAN, 0, 0, 0}, 3},
+    };
+    const std::vector<float> first(6, 0.25f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CChannelStage stage(2, c.choice, true);
+        std::vector<float> block(3);
+        ASSERT_TRUE(stage.Mix(first.data(), 3, block.data()));
+        EXPECT_FALSE(stage.Mix(c.second.data(), 3, block.data()));
+        EXPECT_EQ(stage.NonFiniteFrame(), c.frame);
+        CChannelStage flowed(2, c.choice, true);
+        CCollect<float> to;
+        EXPECT_FALSE(flowed.Flow(c.second.data(), c.second.size(), to));
+        EXPECT_TRUE(to.got.empty());
+        EXPECT_EQ(flowed.NonFiniteFrame(), c.frame - 3);
     }
 }
 

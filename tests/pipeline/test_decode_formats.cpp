@@ -195,5 +195,68 @@ TEST(HqFormats, AFlacFailsOnBrokenFramesPastTheFramesItDeclares)
     EXPECT_NE(messages.Texts().find("decoded"), std::string::npos) << messages.Texts();
 }
 
+// MP3s made by ffmpeg (LAME) at several rates: an intact one converts whether or not it states
+// its length (one that does not declares a guess from its size, which a large tag or a quiet
+// start makes far too long); one that states it and is cut short, by a fifth or by its last
+// frames, ends early; one corrupt in the middle cannot be decoded to its end.
+TEST(HqFormats, AnMp3IsHeldToTheLengthItStates)
+{
+    const std::string ffmpeg = QUAVEL_FFMPEG;
+    if (ffmpeg.empty())
+        GTEST_SKIP() << "ffmpeg makes the MP3s; install it (make deps)";
+    enum class EDamage { None, CutToAFifth, LastFramesCut, Corrupt };
+    struct {
+        const char* name;
+        std::string made;  // ffmpeg's options, after a 3 s source of the rate
+        int rate;
+        EDamage damage;
+        const char* says;  // nullptr: written
+    } cases[] = {
+        {"cbr 8000 mono", "-ac 1 -b:a 16k", 8000, EDamage::None, nullptr},
+        {"cbr 11025 stereo", "-ac 2", 11025, EDamage::None, nullptr},
+        {"vbr 22050 mono", "-ac 1 -q:a 9", 22050, EDamage::None, nullptr},
+        {"cbr 32000 stereo", "-ac 2 -b:a 96k", 32000, EDamage::None, nullptr},
+        {"vbr 44100 stereo", "-ac 2 -q:a 2", 44100, EDamage::None, nullptr},
+        {"cbr 48000 mono", "-ac 1", 48000, EDamage::None, nullptr},
+        {"no length stated, 44100", "-ac 2 -write_xing 0", 44100, EDamage::None, nullptr},
+        {"no length stated, a large tag", "-ac 1 -write_xing 0 -metadata comment=" + std::string(60000, 'x'), 44100,
+         EDamage::None, nullptr},
+        {"no length stated, cut", "-ac 1 -write_xing 0", 22050, EDamage::CutToAFifth, nullptr},
+        {"cbr 8000 cut to a fifth", "-ac 1 -b:a 16k", 8000, EDamage::CutToAFifth, "ends early: "},
+        {"vbr 44100 cut to a fifth", "-ac 2 -q:a 2", 44100, EDamage::CutToAFifth, "ends early: "},
+        {"cbr 48000 its last frames cut", "-ac 1", 48000, EDamage::LastFramesCut, "ends early: "},
+        {"vbr 22050 its last frames cut", "-ac 1 -q:a 9", 22050, EDamage::LastFramesCut, "ends early: "},
+        {"cbr 44100 corrupt", "-ac 2", 44100, EDamage::Corrupt, "cannot be decoded to its end: "},
+    };
+    CScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string made = dir.Path("made.mp3");
+        ASSERT_EQ(Quiet(ffmpeg + " -y -f lavfi -i sine=frequency=440:sample_rate=" + std::to_string(c.rate) +
+                        ":duration=3 " + c.made + " " + made),
+                  0);
+        std::string bytes = ReadFile(made);
+        if (c.damage == EDamage::CutToAFifth)
+            bytes.resize(bytes.size() / 5);
+        else if (c.damage == EDamage::LastFramesCut)
+            bytes.resize(bytes.size() - 2000);
+        else if (c.damage == EDamage::Corrupt)
+            for (std::size_t i = bytes.size() / 3; i < bytes.size() / 3 + 2000; ++i)
+                bytes[i] = static_cast<char>(i * 37);
+        const std::string path = dir.Write("in.mp3", Bytes(bytes.begin(), bytes.end()));
+        CMessageRecorder messages;
+        CMemorySink sink;
+        const EExportResult r = ConvertHq(path, CHqOptions{}, sink);
+        if (!c.says) {
+            EXPECT_EQ(r, EExportResult::Written) << messages.Texts();
+            EXPECT_GT(sink.Bytes().size(), c.damage == EDamage::None ? 23000u : 4000u);
+        } else {
+            EXPECT_EQ(r, EExportResult::ReadFailed);
+            EXPECT_TRUE(sink.Bytes().empty());
+            EXPECT_EQ(messages.Texts().rfind(c.says, 0), 0u) << messages.Texts();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quavel::test

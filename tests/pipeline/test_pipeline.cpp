@@ -11,7 +11,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <numeric>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quavel::test {
 namespace {
@@ -299,10 +305,18 @@ TEST(HqErrors, ProgressCountsBothPassesAndCancelsInEither)
     testing::SetKeptSampleLimit(SIZE_MAX);
 }
 
-// A float file of NaN, infinities and huge values: a finite, bounded conversion.
+// A float file's samples as they stand, interleaved.
+Bytes FloatWav(std::uint16_t channels, std::uint32_t rate, const std::vector<float>& samples)
+{
+    Bytes data(samples.size() * 4);
+    std::memcpy(data.data(), samples.data(), data.size());
+    return CWavBuilder().Fmt(channels, rate, 32, 16, 3).Data(data).Build();
+}
+
+// A float file of huge values: a finite, bounded conversion.
 TEST(HqErrors, HostileFloatSamplesConvertWithoutFault)
 {
-    const float values[] = {std::nanf(""), INFINITY, -INFINITY, 3e38f, -3e38f, 0.5f, -0.25f, 0};
+    const float values[] = {3e38f, -3e38f, 3e38f, -3e38f, 0.5f, -0.25f, 0, 0};
     Bytes data;
     for (int r = 0; r < 200; ++r)
         for (float v : values) {
@@ -313,6 +327,152 @@ TEST(HqErrors, HostileFloatSamplesConvertWithoutFault)
     const CConverted out = Convert(CWavBuilder().Fmt(1, 16000, 32, 16, 3).Data(data).Build(), CHqOptions{});
     EXPECT_EQ(out.eResult, EExportResult::Written);
     EXPECT_EQ(out.bytes.size(), 800u);
+}
+
+// A NaN or an infinity stands for no sound: the conversion is refused, naming the first frame
+// that holds one, in any channel and any block, and nothing is written.
+TEST(HqErrors, NotANumberIsRefusedAtItsFirstFrame)
+{
+    struct {
+        const char* name;
+        std::uint16_t channels;
+        EChannelChoice choice;
+        std::size_t at;  // the sample (interleaved) made bad, and one more 100 frames on
+        float value;
+        const char* says;
+    } cases[] = {
+        {"NaN first", 1, EChannelChoice::Mix, 0, std::nanf(""), "at frame 0 (0.000 s)"},
+        {"infinity in the first block", 1, EChannelChoice::Mix, 1234, INFINITY, "at frame 1234 (0.077 s)"},
+        {"minus infinity in a later block", 1, EChannelChoice::Mix, 100000, -INFINITY, "at frame 100000 (6.250 s)"},
+        {"the channel not chosen", 2, EChannelChoice::Left, 2 * 40000 + 1, std::nanf(""), "at frame 40000 (2.500 s)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> samples(std::size_t{c.channels} * 160000);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = 0.5f * static_cast<float>(std::sin(double(i / c.channels) * 0.3));
+        samples[c.at] = c.value;
+        samples[c.at + 100 * c.channels] = c.value;
+        CMessageRecorder messages;
+        CHqOptions options;
+        options.eChannel = c.choice;
+        const CConverted out = Convert(FloatWav(c.channels, 16000, samples), options);
+        EXPECT_EQ(out.eResult, EExportResult::Refused);
+        EXPECT_TRUE(out.bytes.empty());
+        EXPECT_EQ(messages.Texts(), std::string("holds a sample that is not a number (NaN or infinite) ") + c.says + "\n");
+    }
+}
+
+// A sound under the smallest normal float is silence in every format, written as the format's
+// exact silence; one just above it, whose gain is past the largest float, is normalised. Before,
+// the gain overflowed to infinity: UBSan saw a NaN converted to int and the release build wrote
+// a full-scale square wave.
+TEST(HqShape, AFaintSoundIsSilenceOrNormalisedNeverOverflowed)
+{
+    struct {
+        ESampleFormat format;
+        std::uint8_t silence;  // each byte of its silence
+    } formats[] = {{ESampleFormat::U8, 0x80}, {ESampleFormat::S8, 0x00}, {ESampleFormat::S16, 0x00},
+                   {ESampleFormat::Ulaw, 0xff}, {ESampleFormat::Ima4, 0x00}};
+    const auto sine = [](float amplitude) {
+        std::vector<float> v(8000);
+        for (std::size_t i = 0; i < v.size(); ++i)
+            v[i] = amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * 440 * double(i) / 8000));
+        return v;
+    };
+    std::vector<float> nyquist(8000);
+    for (std::size_t i = 0; i < nyquist.size(); ++i)
+        nyquist[i] = i % 2 ? 1e-39f : -1e-39f;
+    for (const auto& f : formats) {
+        for (bool normalize : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << FormatInfo(f.format).pszName << (normalize ? "" : " not normalised"));
+            CHqOptions options;
+            options.bNormalize = normalize;
+            options.eFormat = f.format;
+            for (const Bytes& wav : {FloatWav(1, 8000, sine(1e-40f)), FloatWav(1, 8000, nyquist)}) {
+                const CConverted out = Convert(wav, options);
+                ASSERT_EQ(out.eResult, EExportResult::Written);
+                ASSERT_EQ(out.bytes.size(), BytesForSamples(f.format, 8000));
+                EXPECT_EQ(std::count(out.bytes.begin(), out.bytes.end(), f.silence), std::ptrdiff_t(out.bytes.size()));
+            }
+        }
+    }
+    for (float amplitude : {1e-37f, 2e-38f}) {
+        SCOPED_TRACE(amplitude);
+        const CConverted out = Convert(FloatWav(1, 8000, sine(amplitude)), CHqOptions{});
+        ASSERT_EQ(out.eResult, EExportResult::Written);
+        const CFit fit = FitSine(Steps(out.bytes, ESampleFormat::U8), kRate, 440, 800, 7200);
+        EXPECT_NEAR(fit.dAmplitude, 126, 1.5);
+        EXPECT_GE(fit.SnrDb(), 40.0);
+    }
+}
+
+// The input changed while the conversion reads it, in the first pass or (nothing kept) the
+// second: written to or cut, it is refused as the exact conversion refuses it, and nothing is
+// written; another file moved to its name leaves the file opened, which is converted whole.
+TEST(HqErrors, AnInputChangedWhileItIsReadIsRefused)
+{
+    const Bytes wav = ToneWav({.dFreq = 440, .dSeconds = 8});  // several blocks a pass
+    const Bytes other = ToneWav({.dFreq = 880, .dSeconds = 8});
+    struct {
+        const char* name;
+        bool keep;      // the first pass keeps the signal: only it reads the file
+        int call;       // the progress call that changes it
+        std::function<void(const std::string& path, CScratchDir& dir)> change;
+        bool written;
+    } cases[] = {
+        {"rewritten in place", true, 2,
+         [&](const std::string& path, CScratchDir&) {
+             std::ofstream(path, std::ios::binary | std::ios::in).write(reinterpret_cast<const char*>(other.data()),
+                                                                       static_cast<std::streamsize>(other.size()));
+         },
+         false},
+        {"cut short", true, 2, [](const std::string& path, CScratchDir&) { ASSERT_EQ(::truncate(path.c_str(), 100000), 0); },
+         false},
+        {"grown", true, 2,
+         [](const std::string& path, CScratchDir&) { std::ofstream(path, std::ios::binary | std::ios::app) << "tail"; },
+         false},
+        {"rewritten in the second pass", false, 15,
+         [&](const std::string& path, CScratchDir&) {
+             std::ofstream(path, std::ios::binary | std::ios::in).write(reinterpret_cast<const char*>(other.data()),
+                                                                       static_cast<std::streamsize>(other.size()));
+         },
+         false},
+        {"replaced by another moved to its name", true, 2,
+         [&](const std::string& path, CScratchDir& dir) {
+             ASSERT_EQ(::rename(dir.Write("other.wav", other).c_str(), path.c_str()), 0);
+         },
+         true},
+    };
+    const CConverted whole = Convert(wav, CHqOptions{});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::SetKeptSampleLimit(c.keep ? SIZE_MAX : 0);
+        CScratchDir dir;
+        const std::string path = dir.Write("in.wav", wav);
+        // An hour old, so that a write in the same tick of the clock still shows.
+        const timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+        int calls = 0;
+        CMessageRecorder messages;
+        CMemorySink sink;
+        const EExportResult r = ConvertHq(path, CHqOptions{}, sink, [&](std::uint64_t, std::uint64_t) {
+            if (++calls == c.call)
+                c.change(path, dir);
+            return true;
+        });
+        ASSERT_GE(calls, c.call);
+        if (c.written) {
+            EXPECT_EQ(r, EExportResult::Written);
+            EXPECT_EQ(sink.Bytes(), whole.bytes);
+            EXPECT_EQ(messages.Texts(), "");
+        } else {
+            EXPECT_EQ(r, EExportResult::ReadFailed);
+            EXPECT_TRUE(sink.Bytes().empty());
+            EXPECT_EQ(messages.Texts(), "changed while it was being converted\n");
+        }
+    }
+    testing::SetKeptSampleLimit(SIZE_MAX);
 }
 
 }  // namespace
