@@ -85,7 +85,7 @@ fuzz:
 bench: deps
 	@./scripts/install-deps libbenchmark-dev sox xxd
 	cmake --preset release -DQUAVEL_BUILD_BENCH=ON >/dev/null
-	cmake --build --preset release -j $(JOBS) --target quavel-cli quavel-bench-wav quavel-bench-pairs quavel-bench-micro quavel-bench-quality
+	cmake --build --preset release -j $(JOBS) --target quavel-cli quavel-bench-wav quavel-bench-pairs quavel-bench-micro quavel-bench-quality quavel-window-memory
 	./build/release/bench/quavel-bench-micro --benchmark_min_time=0.1
 	./bench/run build/release
 

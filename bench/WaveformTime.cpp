@@ -1,6 +1,7 @@
 // How long the waveform of a 10-minute 44.1 kHz stereo 16-bit file takes (Exact mode), how often
 // the interface thread's event loop turns meanwhile, and the memory the process holds at its peak
 // and once the result is in (the file is written in pieces first, so that it costs none of it).
+#include "bench/PeakMemory.h"
 #include "ui/WaveformJobs.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace {
+
+using quavel::bench::MemoryMiB;
 
 void Put32(std::ofstream& out, std::uint32_t v)
 {
@@ -39,16 +42,6 @@ void WriteTenMinutes(const std::string& path)
             block[k] = static_cast<std::int16_t>(((i + k) * 37) % 20000 - 10000);
         out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n * 2));
     }
-}
-
-// "VmHWM" (the peak) or "VmRSS" (now) in MiB.
-long MemoryMiB(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(key, 0) == 0)
-            return std::stol(line.substr(line.find(':') + 1)) / 1024;
-    return -1;
 }
 
 }  // namespace

@@ -8,8 +8,12 @@
 #include "output/TextOutput.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
+
+#include <unistd.h>
 
 namespace quavel::cli {
 namespace {
@@ -34,6 +38,54 @@ std::optional<std::string> OverBudget(const CChoices& c, const std::string& head
     check.strBoard = c.strBoard;
     return OverBudgetMessage(check);
 }
+
+// Standard output is given the bank only once it is whole, as a file is: it is written to a
+// temporary file first, so that a sound failing late leaves nothing written, in bounded memory.
+class CSpool {
+public:
+    ~CSpool()
+    {
+        if (!m_strPath.empty())
+            std::remove(m_strPath.c_str());
+    }
+    bool Open(CTextOutput& text)
+    {
+        std::string name = (fs::temp_directory_path() / "quavel-bank-XXXXXX").string();
+        const int fd = ::mkstemp(name.data());
+        if (fd < 0) {
+            ShowFileOpenError(name);
+            return false;
+        }
+        ::close(fd);
+        m_strPath = name;
+        m_file.open(m_strPath, std::ios::binary | std::ios::trunc);
+        if (!m_file) {
+            ShowFileOpenError(name);
+            return false;
+        }
+        text.OpenStream(m_file, "standard output");
+        return true;
+    }
+    // After the text is committed. A failing write tells why, as writing there directly would.
+    bool CopyTo(std::ostream& out)
+    {
+        m_file.close();
+        std::ifstream in(m_strPath, std::ios::binary);
+        CTextOutput text;
+        text.OpenStream(out, "standard output");
+        std::vector<char> block(std::size_t{1} << 16);
+        bool ok = static_cast<bool>(in);
+        while (ok && in) {
+            in.read(block.data(), static_cast<std::streamsize>(block.size()));
+            ok = text.Write(block.data(), static_cast<std::size_t>(in.gcount()));
+        }
+        return ok && in.eof() && text.Commit();
+    }
+
+private:
+    std::string m_strPath;
+    std::ofstream m_file;
+};
 
 }  // namespace
 
@@ -64,45 +116,45 @@ int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err
         return Usage(err, problem);
 
     std::vector<CMessage> said;
-    CBankResult bank;
-    {
-        CMessageScope scope([&said](const CMessage& m) { said.push_back(m); });
-        bank = MakeBank(sounds, options);
+    const CMessageScope scope([&said](const CMessage& m) { said.push_back(m); });
+    // The output's own failures are told with its name, a sound's with the sound's.
+    auto explain = [&](const std::string& shown, const CExplainContext& context) {
+        for (const auto& s : said)
+            err << "quavel-cli: " << shown << ": " << Explain(s, context) << "\n";
+        return kExitFailed;
+    };
+    CExplainContext outputContext;
+    outputContext.strInput = outputContext.strInputPath = inputs.front();
+    outputContext.strOutput = header;
+
+    CSpool spool;
+    CTextOutput text;
+    if (!(header == "-" ? spool.Open(text) : text.OpenFile(header)))
+        return explain(header, outputContext);
+    const CBankResult bank = MakeBank(sounds, options, text);
+    if (bank.eResult == EExportResult::WriteFailed) {
+        text.Abort();
+        return explain(header, outputContext);
     }
     if (bank.eResult != EExportResult::Written) {
+        text.Abort();
         CExplainContext context;
         context.strInput = context.strInputPath = inputs[bank.nFailed];
         context.eMode = EMode::Filtered;
-        for (const auto& s : said)
-            err << "quavel-cli: " << inputs[bank.nFailed] << ": " << Explain(s, context) << "\n";
-        return kExitFailed;
+        return explain(inputs[bank.nFailed], context);
     }
     std::uint64_t samples = 0;
     for (std::uint64_t n : bank.samples)
         samples += n;
     const std::int32_t rate = c.options.hq.nTargetRate;
     if (auto over = OverBudget(c, header, samples, bank.nBytes)) {
+        text.Abort();
         err << "quavel-cli: " << *over << "\n";
         return kExitFailed;
     }
-    CTextOutput text;
-    {
-        CMessageScope scope([&said](const CMessage& m) { said.push_back(m); });
-        bool ok = true;
-        if (header == "-")
-            text.OpenStream(out, "standard output");
-        else
-            ok = text.OpenFile(header);
-        ok = ok && text.Write(bank.strText.data(), bank.strText.size()) && text.Commit();
-        if (!ok) {
-            text.Abort();
-            CExplainContext context;
-            context.strInput = context.strInputPath = inputs.front();
-            context.strOutput = header;
-            for (const auto& s : said)
-                err << "quavel-cli: " << header << ": " << Explain(s, context) << "\n";
-            return kExitFailed;
-        }
+    if (!text.Commit() || (header == "-" && !spool.CopyTo(out))) {
+        text.Abort();
+        return explain(header, outputContext);
     }
     if (a.bVerbose)
         err << (header == "-" ? "standard output" : header) << ": " << sounds.size() << " sounds, " << bank.nBytes

@@ -11,6 +11,8 @@
 
 namespace quavel {
 
+class CTextOutput;
+
 struct CBankSound {
     std::string strPath;  // where the sound is read
     std::string strName;  // its C name (NAME_...)
@@ -32,12 +34,13 @@ std::string BankNameProblem(const CBankOptions& options, const std::vector<CBank
 struct CBankResult {
     EExportResult eResult = EExportResult::Written;
     std::size_t nFailed = 0;              // the sound that failed, where eResult is not Written
-    std::string strText;                  // the whole header
     std::vector<std::uint64_t> samples;   // each sound's samples
     std::uint64_t nBytes = 0;             // the data bytes of all sounds together
 };
 
-// Converts every sound into memory (a sound that fails shows its message and stops the work).
-CBankResult MakeBank(const std::vector<CBankSound>& sounds, const CBankOptions& options);
+// Converts every sound into out, one after the other, so that only a block of one sound is ever
+// in memory (a sound that fails shows its message and stops the work; WriteFailed: out failed).
+// out is neither committed nor aborted here: the caller decides once it has the figures.
+CBankResult MakeBank(const std::vector<CBankSound>& sounds, const CBankOptions& options, CTextOutput& out);
 
 }  // namespace quavel

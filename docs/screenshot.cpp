@@ -107,6 +107,10 @@ int main(int argc, char** argv)
     if (!QTest::qWaitForWindowExposed(&dlg))
         return 1;
     dlg.OnBnClickedLoad();
+    if (!QTest::qWaitFor([&dlg] { return !dlg.Loading(); }, 30000)) {
+        std::fprintf(stderr, "quavel-screenshot: the file did not load\n");
+        return 1;
+    }
     if (sound) {
         const bool drawn = QTest::qWaitFor([&dlg] {
             const quavel::ui::CWaveformResult* r = dlg.Panel()->View()->Result();

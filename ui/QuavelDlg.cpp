@@ -158,7 +158,7 @@ void CQuavelDlg::LoadFile(const std::string& path)
     m_pPlayer->Stop();
     m_pPanel->SetStatus(QString());
     LoadWaveFile(path);
-    RequestWaveform();
+    RequestWaveform();  // clears the waveform until the file is in
 }
 
 int CQuavelDlg::ChooseWaveFile(std::string& path)
@@ -183,13 +183,34 @@ int CQuavelDlg::ChooseTextFile(std::string& path)
     return m_chooser.Choose(this, request, path) ? 1 : 0;
 }
 
-// The file read in the chosen mode. A failed open has told the user why; the read-out then
-// shows what there is (the exact reader's empty format).
+// The file read in the chosen mode, on a worker: until it is in, the read-out is empty, nothing
+// can be stepped or saved, and the cursor says the window is busy (it still answers). A newer
+// LOAD supersedes this one.
 void CQuavelDlg::LoadWaveFile(const std::string& path)
 {
     m_pConversion.reset();
     m_nTargetRate = kDefaultTargetRate;
-    m_pConversion = OpenConversion(Mode(), path, Options());
+    for (QLineEdit* edit : {m_editSampleRate, m_editChannels, m_editBits, m_editDataSize, m_editLength})
+        edit->clear();
+    m_editTargetRate->setReadOnly(true);
+    m_btnSave->setEnabled(false);
+    ShowTargetRate();
+    ShowOutputReadout();
+    if (!m_bLoading)
+        setCursor(Qt::BusyCursor);
+    m_bLoading = true;
+    m_pJobs->Load(path, Mode(), Options());
+}
+
+// A failed open has told the user why; the read-out then shows what there is (the exact reader's
+// empty format).
+void CQuavelDlg::OnLoaded(const std::shared_ptr<CLoadResult>& result)
+{
+    m_bLoading = false;
+    unsetCursor();
+    for (const CMessage& m : result->messages)
+        m_pfnMessage(m);
+    m_pConversion = std::move(result->conversion);
 
     m_comboChannels->setCurrentIndex(m_nTargetChannels - 1);
     m_nTargetBits = 8;
@@ -205,6 +226,7 @@ void CQuavelDlg::LoadWaveFile(const std::string& path)
     m_btnSave->setEnabled(m_pConversion->OffersSave());
     ShowTargetRate();
     ShowOutputReadout();
+    RequestWaveform();
 }
 
 bool CQuavelDlg::Loaded() const
@@ -342,6 +364,7 @@ void CQuavelDlg::OnDestroy()
 {
     m_pJobs->Cancel();
     m_pJobs->CancelRead();
+    m_pJobs->CancelLoad();
     m_pJobs->Wait();
     m_pPlayer->Stop();
     m_pConversion.reset();

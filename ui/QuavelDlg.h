@@ -27,6 +27,7 @@ class CMorePanel;
 class CPlayer;
 class CUpDownSpinBox;
 class CWaveformJobs;
+struct CLoadResult;
 struct CWaveformResult;
 
 class CQuavelDlg : public QDialog {
@@ -51,7 +52,10 @@ public:
     // back at once. Without it (the tests) the dialog starts as the template has it.
     void SetSettings(QSettings* settings);
     // LOAD of a file named from elsewhere (a drop, the command line): as if chosen after LOAD.
+    // The file is read away from the interface thread; the read-out follows when it is in.
     void LoadFile(const std::string& path);
+    // Whether a LOAD is still reading its file.
+    bool Loading() const { return m_bLoading; }
     void SetMoreOpen(bool bOpen);
 
     void OnBnClickedLoad();
@@ -73,6 +77,7 @@ private:
     int ChooseWaveFile(std::string& path);
     int ChooseTextFile(std::string& path);
     void LoadWaveFile(const std::string& path);
+    void OnLoaded(const std::shared_ptr<CLoadResult>& result);
     bool Loaded() const;
     bool IsHq() const;
     EMode Mode() const;
@@ -126,6 +131,7 @@ private:
     QSettings* m_pSettings = nullptr;
     QSize m_sizeTemplate;
     std::string m_strSourcePath;         // the file loaded last, in either mode
+    bool m_bLoading = false;
     std::shared_ptr<const CWaveformResult> m_pShown;
 };
 

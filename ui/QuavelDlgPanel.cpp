@@ -58,6 +58,7 @@ void CQuavelDlg::BuildPanel()
     connect(m_pPanel, &CMorePanel::ChoicesChanged, this, &CQuavelDlg::OnChoicesChanged);
     connect(m_pPanel, &CMorePanel::BudgetChanged, this, &CQuavelDlg::StoreSettings);
     connect(m_pJobs, &CWaveformJobs::Ready, this, &CQuavelDlg::OnWaveformReady);
+    connect(m_pJobs, &CWaveformJobs::Loaded, this, &CQuavelDlg::OnLoaded);
     connect(m_pPlayer, &CPlayer::StateChanged, this, &CQuavelDlg::ShowPlayable);
     connect(m_pPanel->PlaySourceButton(), &QPushButton::clicked, this, [this] {
         if (!m_pShown)
@@ -70,8 +71,13 @@ void CQuavelDlg::BuildPanel()
     });
     connect(m_pJobs, &CWaveformJobs::ReadyToPlay, m_pPlayer, &CPlayer::PlayPcm);
     connect(m_pPanel->PlayResultButton(), &QPushButton::clicked, this, [this] {
-        if (m_pShown)
+        if (!m_pShown)
+            return;
+        // A long output is kept only as its shape too: it is made again to be played.
+        if (m_pShown->output.Exact())
             m_pPlayer->Play(m_pShown->output.Samples(), m_pShown->nOutputRate);
+        else
+            m_pJobs->ConvertToPlay(m_pShown->request);
     });
     connect(m_pPanel->StopButton(), &QPushButton::clicked, this, [this] {
         m_pJobs->CancelRead();

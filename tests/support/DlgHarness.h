@@ -49,10 +49,16 @@ struct CDlgHarness {
     QLineEdit* Edit(int id) const { return qobject_cast<QLineEdit*>(ui::DlgItem(dlg, id)); }
     QString Text(int id) const { return Edit(id)->text(); }
     QPushButton* Button(int id) const { return qobject_cast<QPushButton*>(ui::DlgItem(dlg, id)); }
+    // LOAD, and the file read (away from the interface thread) and shown.
     void Load(const std::string& path)
     {
         chooser.answers.push_back(path);
         QTest::mouseClick(Button(res::IDC_LOAD), Qt::LeftButton);
+        WaitForLoad();
+    }
+    bool WaitForLoad()
+    {
+        return QTest::qWaitFor([this] { return !dlg.Loading(); }, 20000);
     }
     void Save(const std::string& path)
     {

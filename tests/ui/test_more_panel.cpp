@@ -77,6 +77,7 @@ private slots:
     void toggleWidensToTheRightAndIsRemembered();
     void waveformOfASquareWaveAndSilence();
     void newerRequestCancelsTheOlder();
+    void outputKeptAsShapeAndMadeAgainToPlay();
     void sourceReadAgainToPlay();
     void drop_data();
     void drop();
@@ -233,6 +234,40 @@ void TestMorePanel::newerRequestCancelsTheOlder()
     QCOMPARE(jobs.CancelledCount(), 1);
 }
 
+// A long output is kept as its shape too, in bounded memory, as long as the source; playing it
+// converts it again: the values the board plays, from the bytes SAVE writes.
+void TestMorePanel::outputKeptAsShapeAndMadeAgainToPlay()
+{
+    CScratchDir dir;
+    // Ten minutes at 8 kHz: more samples than an envelope keeps one by one.
+    constexpr std::size_t kSamples = 8000 * 600;
+    ui::CWaveformRequest request;
+    request.strPath = dir.Write("long.wav", CWavBuilder().Fmt(1, 8000, 8).Data(Bytes(kSamples, 0xC0)).Build());
+    ui::CWaveformJobs jobs;
+    QSignalSpy ready(&jobs, &ui::CWaveformJobs::Ready);
+    jobs.Request(request);
+    QVERIFY(ready.wait(60000));
+    const auto result = ready.at(0).at(0).value<std::shared_ptr<const CWaveformResult>>();
+    QVERIFY(result->output.Size() >= kSamples);
+    QCOMPARE(result->nOutputBytes, std::uint64_t{result->output.Size()});
+    for (const CEnvelope* shape : {&result->source, &result->output}) {
+        QVERIFY(!shape->Exact());
+        QVERIFY(shape->KeptBytes() <= CEnvelopeBuilder::kDefaultMaxKept * sizeof(float) * 2);
+    }
+    const std::vector<CEnvelopeColumn> all = result->output.Columns(0, static_cast<double>(kSamples), 1);
+    QCOMPARE(all[0].fMin, 0.5f);
+    QCOMPARE(all[0].fMax, 0.5f);
+
+    QSignalSpy played(&jobs, &ui::CWaveformJobs::ReadyToPlay);
+    jobs.ConvertToPlay(request);
+    QVERIFY(played.wait(60000));
+    const QByteArray pcm = played.at(0).at(0).toByteArray();
+    QCOMPARE(played.at(0).at(1).toInt(), 8000);
+    QCOMPARE(static_cast<std::size_t>(pcm.size()), 2 * result->output.Size());
+    for (int i = 0; i < 1000; ++i)
+        QCOMPARE(static_cast<std::uint8_t>(pcm[2 * i + 1]), std::uint8_t{0x40});  // (0xC0 - 128) * 256
+}
+
 // A long source is kept only as its shape; playing it reads it again: the first channel's very
 // 16-bit values, from the latest read only.
 void TestMorePanel::sourceReadAgainToPlay()
@@ -289,6 +324,7 @@ void TestMorePanel::drop()
     QVERIFY(enter.isAccepted());
     QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&h.dlg, &dropped);
+    QVERIFY(h.WaitForLoad());
 
     QCOMPARE(h.Text(IDC_PATH), urls[0].toLocalFile());
     QCOMPARE(h.Text(IDC_SAMPLE_RATE), QStringLiteral("44100"));
@@ -324,6 +360,7 @@ void TestMorePanel::commandLineFile()
     const std::string path = dir.Write(file.toStdString(), TenSecondStereo());
     CHarness h;
     h.dlg.LoadFile(path);
+    QVERIFY(h.WaitForLoad());
     QCOMPARE(h.Text(IDC_PATH), QString::fromStdString(path));
     QCOMPARE(h.Text(IDC_DATA_SIZE), QStringLiteral("1764000"));
     QVERIFY(h.Button(IDC_SAVE)->isEnabled());

@@ -10,6 +10,7 @@
 #include "ui/DialogBuilder.h"
 #include "ui/QuavelDlg.h"
 #include "ui/UpDownSpinBox.h"
+#include "ui/WaveformJobs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,10 +27,13 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <deque>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 using namespace quavel;
 using namespace quavel::res;
@@ -119,6 +123,7 @@ private slots:
     void load();
     void cancelledLoadChangesNothing();
     void secondLoadResetsTheRate();
+    void loadWaitsForItsFileAwayFromTheWindow();
     void steps_data();
     void steps();
     void typedRate();
@@ -263,6 +268,50 @@ void TestQuavelDlg::secondLoadResetsTheRate()
     QCOMPARE(h.Text(IDC_OUTPUT_SIZE), QStringLiteral("8000"));
     QCOMPARE(h.Text(IDC_PATH), QString::fromStdString(dir.Path("slow.wav")));
     QCOMPARE(h.dlg.Conversion()->Path(), dir.Path("slow.wav"));
+}
+
+// A file that keeps LOAD waiting (a slow disk, a network share, a long search for the header)
+// leaves the window answering and showing that it is loading: the file is opened on another
+// thread. A LOAD meanwhile supersedes it; the first one's read-out and messages never come.
+void TestQuavelDlg::loadWaitsForItsFileAwayFromTheWindow()
+{
+    CScratchDir dir;
+    const std::string slow = dir.Write("slow.wav", FromQt(Mono8(4000, 4000)));
+    const std::string ten = dir.Write("ten.wav", TenSecondStereo());
+    CHarness h;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> onThisThread{false};
+    const std::thread::id window = std::this_thread::get_id();
+    h.dlg.Jobs()->SetOpener([&, released](EMode mode, const std::string& path, const CConvertOptions& options) {
+        if (std::this_thread::get_id() == window)
+            onThisThread = true;
+        if (path == slow) {
+            released.wait();
+            ReportFault({EFault::SoundOpenFailed, path, "late"});
+        }
+        return OpenConversion(mode, path, options);
+    });
+    h.dlg.LoadFile(slow);
+    QVERIFY(h.dlg.Loading());
+    QCOMPARE(h.Text(IDC_PATH), QString::fromStdString(slow));
+    QCOMPARE(h.Text(IDC_SAMPLE_RATE), QString());
+    QVERIFY(!h.Button(IDC_SAVE)->isEnabled());
+    QVERIFY(h.Rate()->isReadOnly());
+    QCOMPARE(h.dlg.cursor().shape(), Qt::BusyCursor);
+
+    h.Load(ten);
+    QVERIFY(!h.dlg.Loading());
+    const QStringList shown = h.State();
+    QCOMPARE(h.Text(IDC_SAMPLE_RATE), QStringLiteral("44100"));
+    QCOMPARE(h.dlg.cursor().shape(), Qt::ArrowCursor);
+    release.set_value();
+    h.dlg.Jobs()->Wait();
+    QCoreApplication::processEvents();
+    QCOMPARE(h.State(), shown);
+    QCOMPARE(h.dlg.Conversion()->Path(), ten);
+    QVERIFY(h.messages.empty());
+    QVERIFY(!onThisThread);
 }
 
 void TestQuavelDlg::steps_data()
