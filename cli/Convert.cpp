@@ -41,7 +41,8 @@ COutputSpec OutputSpec(const CArgs& a, const CChoices& c, const CJob& job)
     spec.strPath = job.strOutput;
     spec.bCArray = a.bCArray;
     spec.strArrayName = job.strArrayName;
-    spec.strSourceName = job.strInput == "-" ? "stdin" : job.strInput;
+    spec.strSourceName = Shown(job.strInput);
+    spec.bSync = !a.bNoSync;
     spec.bProgmem = a.bProgmem;
     spec.nPerLine = c.nPerLine;
     spec.strPreview = job.strPreview;
@@ -126,7 +127,7 @@ int ConvertBatch(const CArgs& a, const CChoices& c, const std::vector<std::strin
         return Usage(err, "standard input ('-') is one input: it cannot be part of a batch");
 
     std::vector<CJob> jobs;
-    std::map<std::string, std::string> taken;  // output -> the input that writes it
+    std::map<std::string, std::string> taken;  // output (as FileIdentity has it) -> the input that writes it
     std::vector<std::string> clashes(inputs.size());
     const std::string folder = dir.back() == '/' ? dir : dir + "/";
     const std::vector<std::string> names = CNamesFromFileNames(inputs);
@@ -135,7 +136,7 @@ int ConvertBatch(const CArgs& a, const CChoices& c, const std::vector<std::strin
         CJob job{inputs[i], folder + stem + (a.bCArray ? ".h" : ".txt"), {}, {}};
         if (a.bCArray)
             job.strArrayName = a.arrayName ? *a.arrayName : names[i];
-        if (auto [it, fresh] = taken.emplace(job.strOutput, job.strInput); !fresh)
+        if (auto [it, fresh] = taken.emplace(FileIdentity(job.strOutput), job.strInput); !fresh)
             clashes[i] = job.strOutput + " is already the output of " + it->second;
         jobs.push_back(std::move(job));
     }
