@@ -94,16 +94,25 @@ CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::i
 }
 
 // A usage problem when an output of a job would be written over an input or over another output.
+// Each path is identified once: a batch of thousands compares keys, not files.
 std::string OverwriteProblem(const std::vector<CJob>& jobs, const std::vector<std::string>& inputs)
 {
+    std::map<std::string, std::string> inputAt;  // FileIdentity -> the input
+    for (const std::string& input : inputs)
+        if (input != "-")
+            inputAt.emplace(FileIdentity(input), input);
+    const auto inputNamed = [&inputAt](const std::string& path) -> const std::string* {
+        const auto it = path == "-" ? inputAt.end() : inputAt.find(FileIdentity(path));
+        return it == inputAt.end() ? nullptr : &it->second;
+    };
     for (const CJob& job : jobs) {
-        for (const std::string& input : inputs) {
-            if (SameFile(job.strOutput, input))
-                return "the output " + job.strOutput + " is the input " + input + ": it would be lost; choose another name";
-            if (!job.strPreview.empty() && SameFile(job.strPreview, input))
-                return "--preview " + job.strPreview + " is the input " + input + ": it would be lost; choose another name";
-        }
-        if (!job.strPreview.empty() && (job.strPreview == "-" || SameFile(job.strPreview, job.strOutput)))
+        if (const std::string* input = inputNamed(job.strOutput))
+            return "the output " + job.strOutput + " is the input " + *input + ": it would be lost; choose another name";
+        if (job.strPreview.empty())
+            continue;
+        if (const std::string* input = inputNamed(job.strPreview))
+            return "--preview " + job.strPreview + " is the input " + *input + ": it would be lost; choose another name";
+        if (job.strPreview == "-" || SameFile(job.strPreview, job.strOutput))
             return "--preview needs a file of its own, not the output";
     }
     return {};
