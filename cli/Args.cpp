@@ -183,6 +183,9 @@ std::unique_ptr<CLI::App> MakeParser(CArgs& a)
         ->type_name("N")
         ->default_str("the number of cores");
     convert->add_flag("-v,--verbose", a.bVerbose, "say what was written");
+    convert->add_flag("--no-sync", a.bNoSync,
+                      "do not wait for each file to reach the disk (much faster for many small files; a power cut "
+                      "may then leave a file empty)");
     AddRateAndPipeline(*convert, a);
 
     CLI::App* bank = app->add_subcommand(

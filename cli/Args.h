@@ -32,6 +32,7 @@ struct CArgs {
     std::string strOutputDir;
     std::string strJobs;
     bool bVerbose = false;
+    bool bNoSync = false;
     // The filtered pipeline.
     bool bHq = false;
     std::string strChannel;

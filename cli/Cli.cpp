@@ -2,6 +2,8 @@
 
 #include "cli/Commands.h"
 
+#include "base/TempFiles.h"
+
 #include <CLI/CLI.hpp>
 
 #include <iostream>
@@ -14,6 +16,7 @@ namespace quavel::cli {
 
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err)
 {
+    RemoveTempFilesOnSignals();
     CArgs a;
     std::vector<std::string> plain, afterDashes;
     Normalise(args, plain, a, afterDashes);

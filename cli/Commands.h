@@ -12,9 +12,11 @@ int Info(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out,
 int Convert(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out, std::ostream& err);
 int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err);
 
-// Whether two paths name one file: the same device and inode where both exist (so links and
-// other spellings count), otherwise the same path once made absolute.
+// Whether two paths name one file, also one that does not exist yet: links and other spellings
+// count ("out.txt", "./out.txt", "$PWD/out.txt").
 bool SameFile(const std::string& a, const std::string& b);
+// A key that two paths share when they name one file.
+std::string FileIdentity(const std::string& path);
 
 // The name a message gives a file.
 std::string Shown(const std::string& path);
@@ -36,7 +38,9 @@ public:
     std::string Take(const std::string& path, std::istream& in, std::string& problem);
 
 private:
-    std::string m_strPath;
+    int m_fd = -1;
+    std::string m_strPath;  // a copy that has a name
+    int m_nSlot = -1;       // its place among the files a signal removes
 };
 
 }  // namespace quavel::cli

@@ -41,7 +41,8 @@ COutputSpec OutputSpec(const CArgs& a, const CChoices& c, const CJob& job)
     spec.strPath = job.strOutput;
     spec.bCArray = a.bCArray;
     spec.strArrayName = job.strArrayName;
-    spec.strSourceName = job.strInput == "-" ? "stdin" : job.strInput;
+    spec.strSourceName = Shown(job.strInput);
+    spec.bSync = !a.bNoSync;
     spec.bProgmem = a.bProgmem;
     spec.nPerLine = c.nPerLine;
     spec.strPreview = job.strPreview;
@@ -93,16 +94,25 @@ CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::i
 }
 
 // A usage problem when an output of a job would be written over an input or over another output.
+// Each path is identified once: a batch of thousands compares keys, not files.
 std::string OverwriteProblem(const std::vector<CJob>& jobs, const std::vector<std::string>& inputs)
 {
+    std::map<std::string, std::string> inputAt;  // FileIdentity -> the input
+    for (const std::string& input : inputs)
+        if (input != "-")
+            inputAt.emplace(FileIdentity(input), input);
+    const auto inputNamed = [&inputAt](const std::string& path) -> const std::string* {
+        const auto it = path == "-" ? inputAt.end() : inputAt.find(FileIdentity(path));
+        return it == inputAt.end() ? nullptr : &it->second;
+    };
     for (const CJob& job : jobs) {
-        for (const std::string& input : inputs) {
-            if (SameFile(job.strOutput, input))
-                return "the output " + job.strOutput + " is the input " + input + ": it would be lost; choose another name";
-            if (!job.strPreview.empty() && SameFile(job.strPreview, input))
-                return "--preview " + job.strPreview + " is the input " + input + ": it would be lost; choose another name";
-        }
-        if (!job.strPreview.empty() && (job.strPreview == "-" || SameFile(job.strPreview, job.strOutput)))
+        if (const std::string* input = inputNamed(job.strOutput))
+            return "the output " + job.strOutput + " is the input " + *input + ": it would be lost; choose another name";
+        if (job.strPreview.empty())
+            continue;
+        if (const std::string* input = inputNamed(job.strPreview))
+            return "--preview " + job.strPreview + " is the input " + *input + ": it would be lost; choose another name";
+        if (job.strPreview == "-" || SameFile(job.strPreview, job.strOutput))
             return "--preview needs a file of its own, not the output";
     }
     return {};
@@ -126,7 +136,7 @@ int ConvertBatch(const CArgs& a, const CChoices& c, const std::vector<std::strin
         return Usage(err, "standard input ('-') is one input: it cannot be part of a batch");
 
     std::vector<CJob> jobs;
-    std::map<std::string, std::string> taken;  // output -> the input that writes it
+    std::map<std::string, std::string> taken;  // output (as FileIdentity has it) -> the input that writes it
     std::vector<std::string> clashes(inputs.size());
     const std::string folder = dir.back() == '/' ? dir : dir + "/";
     const std::vector<std::string> names = CNamesFromFileNames(inputs);
@@ -135,7 +145,7 @@ int ConvertBatch(const CArgs& a, const CChoices& c, const std::vector<std::strin
         CJob job{inputs[i], folder + stem + (a.bCArray ? ".h" : ".txt"), {}, {}};
         if (a.bCArray)
             job.strArrayName = a.arrayName ? *a.arrayName : names[i];
-        if (auto [it, fresh] = taken.emplace(job.strOutput, job.strInput); !fresh)
+        if (auto [it, fresh] = taken.emplace(FileIdentity(job.strOutput), job.strInput); !fresh)
             clashes[i] = job.strOutput + " is already the output of " + it->second;
         jobs.push_back(std::move(job));
     }

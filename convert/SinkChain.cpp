@@ -72,6 +72,8 @@ CSinkChain::~CSinkChain() = default;
 bool CSinkChain::Open(const COutputSpec& spec, const IConversion& conversion, std::ostream* stream)
 {
     CParts& p = *m_parts;
+    p.text.SetSync(spec.bSync);
+    p.previewText.SetSync(spec.bSync);
     const std::int32_t rate = conversion.Options().nRate;
     if (spec.strPath == "-" && stream)
         p.text.OpenStream(*stream, "standard output");

@@ -26,6 +26,7 @@ struct COutputSpec {
     std::string strPreview;       // a WAV of what the board plays; empty: none
     std::optional<std::uint64_t> nBudget;  // bytes of data the output may take
     std::string strBoard;         // the board whose flash the budget is, for the message
+    bool bSync = true;            // CTextOutput::SetSync
 };
 
 class CSinkChain {

@@ -1,6 +1,8 @@
 // Where the hex text goes. A file is written to a temporary file in the target's folder and
-// renamed over the target only when complete, so a failed or cancelled save leaves no half-
-// written file and loses no file it would have replaced.
+// put in the target's place only when complete, so a failed or cancelled save leaves no half-
+// written file and loses no file it would have replaced. The temporary file has no name where
+// the filesystem allows (O_TMPFILE): a program killed outright leaves nothing behind. A named
+// one is removed by the signal handler of base/TempFiles.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +29,10 @@ public:
     bool OpenFile(const std::string& path, const IByteSource* reading = nullptr);
     // Writes to a stream (standard output); name stands for it in messages.
     void OpenStream(std::ostream& stream, const std::string& name);
+    // Whether Commit waits for the file and its folder entry to reach the disk (the default), so
+    // that a power cut leaves the old file or the whole new one. Many small files save much
+    // faster without.
+    void SetSync(bool sync) { m_bSync = sync; }
 
     // Says how many bytes the whole output will hold, when that is known beforehand: a new file
     // then takes its room on the disk in one go, cheaper than growing block by block. A hint
@@ -35,7 +41,7 @@ public:
     // false, with a message shown (disk full, or the cause and the path), when the write fails;
     // every later call then fails silently.
     bool Write(const void* data, std::size_t count);
-    // Completes the output: the temporary file is closed and renamed over the target.
+    // Completes the output: the temporary file is put in the target's place.
     bool Commit();
     // Throws the output away: the temporary file is removed, the target is left as it was.
     void Abort();
@@ -45,15 +51,26 @@ public:
     const std::string& Name() const { return m_strPath; }
 
 private:
+    bool OpenInherited(int inherited);
+    int Place(int fd);
+    int RenameTemp();
+    void DropTemp();
     void ShowWriteError(int err);
 
     std::string m_strPath;     // as the user named it, for messages
     std::string m_strTarget;   // the file the output replaces (links followed)
-    std::string m_strTemp;     // empty when writing directly
+    std::string m_strTemp;     // the named temporary file; empty for none
+    int m_nTempSlot = -1;      // m_strTemp's place among the files a signal removes
     std::ostream* m_pStream = nullptr;
     int m_fd = -1;
     bool m_bFailed = false;
-    bool m_bInPlace = false;   // the target itself is being written, with no temporary file
+    bool m_bUnnamed = false;   // m_fd is an O_TMPFILE file, linked in on Commit
+    bool m_bSync = true;
+    // A regular file written in place (standard output sent to a file): what it held before,
+    // kept when the save fails.
+    bool m_bInPlace = false;
+    std::uint64_t m_nKeep = 0;
+    std::int64_t m_nStart = -1;  // where writing began; -1 when appending
     std::uint64_t m_nWritten = 0;
     std::uint64_t m_nReserved = 0;  // room taken on the disk beforehand
 };
