@@ -139,10 +139,16 @@ int ConvertBatch(const CArgs& a, const CChoices& c, const std::vector<std::strin
     std::map<std::string, std::string> taken;  // output (as FileIdentity has it) -> the input that writes it
     std::vector<std::string> clashes(inputs.size());
     const std::string folder = dir.back() == '/' ? dir : dir + "/";
-    const std::vector<std::string> names = CNamesFromFileNames(inputs);
+    std::vector<std::string> outputs;
+    for (const std::string& input : inputs)
+        outputs.push_back(folder + (input == "-" ? std::string("stdin") : fs::path(input).stem().string()) +
+                          (a.bCArray ? ".h" : ".txt"));
+    // Standard input has no name to make one from: its output's name serves, as for one file.
+    std::vector<std::string> named = inputs;
+    std::replace(named.begin(), named.end(), std::string("-"), outputs.front());
+    const std::vector<std::string> names = CNamesFromFileNames(named);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const std::string stem = inputs[i] == "-" ? "stdin" : fs::path(inputs[i]).stem().string();
-        CJob job{inputs[i], folder + stem + (a.bCArray ? ".h" : ".txt"), {}, {}};
+        CJob job{inputs[i], outputs[i], {}, {}};
         if (a.bCArray)
             job.strArrayName = a.arrayName ? *a.arrayName : names[i];
         if (auto [it, fresh] = taken.emplace(FileIdentity(job.strOutput), job.strInput); !fresh)
