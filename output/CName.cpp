@@ -88,7 +88,7 @@ std::string MadeNameProblem(const std::string& name)
         if (made == name)
             continue;
         if (std::regex_match(made, IncludedNames()) || IsCompilerMacro(made) || IsIncludedHeaderName(made) ||
-            std::find(shared.begin(), shared.end(), made) != shared.end())
+            IsArduinoCoreName(made) || std::find(shared.begin(), shared.end(), made) != shared.end())
             return "'" + name + "' would make the header's name '" + made + "', which is already defined";
     }
     return {};
@@ -116,6 +116,8 @@ std::string CNameProblem(const std::string& text)
         return "'" + text + "' is a macro that gcc, g++ or avr-gcc predefine";
     if (IsIncludedHeaderName(text))
         return "'" + text + "' is already defined by <stdint.h> or, on AVR, by <avr/pgmspace.h> and the <avr/io.h> it brings in";
+    if (IsArduinoCoreName(text))
+        return "'" + text + "' is already defined by the Arduino core, which a sketch includes (<Arduino.h>: tone, Serial, HIGH, A0, ...)";
     if (text.rfind("QUAVEL_", 0) == 0 || text.rfind("quavel_", 0) == 0)
         return "'" + text + "' is kept for the header's own names (QUAVEL_..., quavel_...)";
     if (IsPlayerLocalName(text))

@@ -9,11 +9,12 @@ namespace quavel {
 
 // Why text cannot name an array in a header that C and C++ both include, or empty when it can:
 // not an identifier, a keyword of either language, main, a name the header's own includes define
-// (NULL, uint8_t, INT8_MAX, PROGMEM, and <avr/io.h>'s PORTB, SREG, ...), an identifier reserved
-// to the implementation (an underscore and a capital at the start, or two underscores anywhere),
-// a macro gcc, g++ or avr-gcc predefine (linux, unix, i386, AVR), a C++ standard namespace (std,
-// posix), the header's own QUAVEL_... and quavel_... names, a variable of its player (st, b), or
-// a name whose NAME_... names would meet one of these.
+// (NULL, uint8_t, INT8_MAX, PROGMEM, and <avr/io.h>'s PORTB, SREG, ...) or a sketch's Arduino core
+// does (tone, Serial, HIGH, A0, stdin, abs, ...), an identifier reserved to the implementation
+// (an underscore and a capital at the start, or two underscores anywhere), a macro gcc, g++ or
+// avr-gcc predefine (linux, unix, i386, AVR), a C++ standard namespace (std, posix), the header's
+// own QUAVEL_... and quavel_... names, a variable of its player (st, b), or a name whose NAME_...
+// names would meet one of these.
 std::string CNameProblem(const std::string& text);
 
 // A name made from a file name: the name without folder and extension, letters with accents

@@ -16,7 +16,7 @@ namespace {
 TEST(CName, RefusesWhatWouldBreakABuild)
 {
     for (const char* ok : {"snd", "Sound_2", "_snd", "chime_LOOP", "uint8", "INT8", "mainly", "nullable", "a", "_x", "beep_8k",
-                           "Snd2", "intro"})
+                           "Snd2", "intro", "data", "value", "pin", "buffer", "size", "count", "level"})
         EXPECT_EQ(CNameProblem(ok), "") << ok;
     const std::pair<const char*, const char*> refused[] = {
         {"", "the name is empty"},
@@ -55,6 +55,12 @@ TEST(CName, RefusesWhatWouldBreakABuild)
         {"QUAVEL_FLASH", "the header's own names"},
         {"quavel_u8_from_s16", "the header's own names"},
         {"st", "a variable in the header's player"},
+        {"tone", "defined by the Arduino core"},
+        {"Serial", "defined by the Arduino core"},
+        {"HIGH", "defined by the Arduino core"},
+        {"A0", "defined by the Arduino core"},
+        {"stdin", "defined by the Arduino core"},
+        {"abs", "defined by the Arduino core"},
         {"b", "a variable in the header's player"},
     };
     for (const auto& [name, why] : refused)
@@ -74,7 +80,8 @@ TEST(CName, MadeFromFileNamesAlwaysBuild)
         {"stra\xc3\x9f" "e.flac", "strasse"},                // ß
         {"\xc5\x81\xc3\xb3" "d\xc5\xba.wav", "Lodz"},        // Łódź
         {"\xe9\x9f\xb3\xe5\xa3\xb0.wav", "wav_"},             // nothing of it is Latin: the prefix alone
-        {"__init__.wav", "init"},
+        {"__init__.wav", "wav_init"},  // init(): the Arduino core's
+        {"__intro__.wav", "intro"},
         {"_Hidden.wav", "Hidden"},
         {"a  --  b.wav", "a_b"},
         {"int.wav", "wav_int"},
@@ -86,6 +93,8 @@ TEST(CName, MadeFromFileNamesAlwaysBuild)
         {"std.wav", "wav_std"},
         {"QUAVEL_UNUSED.wav", "wav_QUAVEL_UNUSED"},
         {"b.wav", "wav_b"},
+        {"tone.wav", "wav_tone"},
+        {"Serial.wav", "wav_Serial"},
     };
     for (const auto& [path, name] : cases) {
         EXPECT_EQ(CNameFromFileName(path), name) << path;

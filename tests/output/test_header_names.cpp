@@ -1,6 +1,7 @@
 // Names meet the compilers: every name a header may be given is refused or builds with gcc, g++ and
-// avr-gcc, every name made from a file name builds, a bank refuses sounds whose names would meet,
-// and the table of predefined names holds what the installed compilers define.
+// avr-gcc, every name made from a file name builds (in an Arduino sketch too), a bank refuses
+// sounds whose names would meet, and the table of predefined names holds what the installed
+// compilers and Arduino core define.
 #include "support/CliRun.h"
 #include "support/Tools.h"
 #include "support/WavBuilder.h"
@@ -14,9 +15,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -144,6 +147,7 @@ TEST(HeaderNames, NoNameIsMadeThatACompilerOrIncludeDefines)
 {
     std::vector<std::string_view> all(CompilerMacroNames().begin(), CompilerMacroNames().end());
     all.insert(all.end(), IncludedHeaderNames().begin(), IncludedHeaderNames().end());
+    all.insert(all.end(), ArduinoCoreNames().begin(), ArduinoCoreNames().end());
     all.insert(all.end(), SharedHeaderNames().begin(), SharedHeaderNames().end());
     for (std::string_view name : all) {
         EXPECT_NE(CNameProblem(std::string(name)), "") << name;
@@ -152,6 +156,7 @@ TEST(HeaderNames, NoNameIsMadeThatACompilerOrIncludeDefines)
     }
     EXPECT_TRUE(std::is_sorted(CompilerMacroNames().begin(), CompilerMacroNames().end()));
     EXPECT_TRUE(std::is_sorted(IncludedHeaderNames().begin(), IncludedHeaderNames().end()));
+    EXPECT_TRUE(std::is_sorted(ArduinoCoreNames().begin(), ArduinoCoreNames().end()));
 }
 
 // scripts/c-names run again here finds no name the table lacks (a table made by older compilers
@@ -169,10 +174,60 @@ TEST(HeaderNames, TableHoldsWhatTheInstalledCompilersDefine)
         std::istringstream items(line);
         for (std::string item; items >> item; ++found) {
             const std::string name = item.substr(1, item.find('"', 1) - 1);
-            EXPECT_TRUE(IsCompilerMacro(name) || IsIncludedHeaderName(name)) << name << ": run scripts/c-names";
+            EXPECT_TRUE(IsCompilerMacro(name) || IsIncludedHeaderName(name) || IsArduinoCoreName(name))
+                << name << ": run scripts/c-names";
         }
     }
     EXPECT_GT(found, 1000u);
+}
+
+// The Arduino AVR core a sketch is built against: Debian's arduino-core-avr, or ARDUINO_AVR's folder.
+std::string ArduinoCore()
+{
+    const char* folder = std::getenv("ARDUINO_AVR");
+    return folder != nullptr ? folder : "/usr/share/arduino/hardware/arduino/avr";
+}
+
+// Sounds named after what <Arduino.h> declares, each header played in one sketch that also calls
+// what it would hide, built as the Arduino build compiles a sketch for an Uno and a Mega 2560.
+TEST(HeaderNames, MadeNamesBuildInAnArduinoSketch)
+{
+    const std::string core = ArduinoCore();
+    if (!std::filesystem::exists(core + "/cores/arduino/Arduino.h"))
+        GTEST_SKIP() << "no Arduino AVR core at " << core << " (apt-get install arduino-core-avr)";
+    REQUIRE_TOOL("avr-g++");
+    const std::pair<const char*, const char*> sounds[] = {
+        {"tone.wav", "u8"}, {"Serial.wav", "s8"}, {"HIGH.wav", "s16"}, {"A0.wav", "ulaw"}, {"stdin.wav", "ima4"},
+        {"abs.wav", "u8"}, {"loop.wav", "s16"}, {"String.wav", "ima4"}, {"A15.wav", "u8"}, {"LED_BUILTIN.wav", "u8"},
+    };
+    CScratchDir dir;
+    std::string text = "#include <Arduino.h>\n";
+    std::string play;
+    for (std::size_t i = 0; i < std::size(sounds); ++i) {
+        const auto& [file, format] = sounds[i];
+        const std::string h = "h" + std::to_string(i) + ".h", n = CNameFromFileName(file), q = "q" + std::to_string(i);
+        const CRun r = RunCli({"convert", dir.Write(file, Sound()), dir.Path(h), "--c-array", "--hq", "--progmem",
+                               "--sample-format", format, "--loop", "0.01:0.05"});
+        ASSERT_EQ(r.code, 0) << file << ": " << r.err;
+        text += "#include \"" + h + "\"\n";
+        play += "    " + n + "_state " + q + ";\n    " + n + "_begin(&" + q + ");\n    " + n + "_loop(&" + q +
+                ");\n    analogWrite(9, " + n + "_next_u8(&" + q + ") + " + n + "_RATE + (int)" + n + "_LENGTH);\n";
+    }
+    std::ofstream(dir.Path("sketch.cpp"))
+        << text << "\nvoid setup()\n{\n    Serial.begin(9600);\n    Serial.print(String(abs(-1)));\n    pinMode(LED_BUILTIN, OUTPUT);\n"
+        << "    digitalWrite(LED_BUILTIN, HIGH);\n    tone(8, analogRead(A0));\n    fputc(getc(stdin), stdout);\n}\n\n"
+        << "void loop()\n{\n" << play << "}\n";
+    // platform.txt's recipe for a sketch, its warnings all on and fatal.
+    const std::string flags = " -c -Os -Wall -Wextra -Werror -std=gnu++11 -fpermissive -fno-exceptions -ffunction-sections"
+                              " -fdata-sections -fno-threadsafe-statics -DF_CPU=16000000L -DARDUINO=10819 -DARDUINO_ARCH_AVR -I" +
+                              core + "/cores/arduino -I" + dir.Root().string() + " " + dir.Path("sketch.cpp") + " -o " +
+                              dir.Path("sketch.o");
+    for (const char* board : {"-mmcu=atmega328p -DARDUINO_AVR_UNO -I$CORE/variants/standard",
+                              "-mmcu=atmega2560 -DARDUINO_AVR_MEGA2560 -I$CORE/variants/mega"}) {
+        std::string options = board;
+        options.replace(options.find("$CORE"), 5, core);
+        EXPECT_TRUE(Shell("avr-g++ " + options + flags, dir.Path("log")));
+    }
 }
 
 struct CBankCase {
