@@ -6,8 +6,8 @@ GUI_PACKAGES = qt6-base-dev qt6-multimedia-dev libgl-dev libvulkan-dev qt6-qpa-p
 # The tests' references: sox and ffmpeg write every format the filtered conversion reads and are
 # its reference decoders and resampler, sox's mu-law and IMA ADPCM coders, espeak-ng's speech,
 # avr-gcc with avr-libc for the player built for the ATmega328P, simavr to run it there, the
-# Arduino core to build headers in a real sketch, pyatspi with the accessibility bus and a session bus to drive the window by its names (each test skips
-# with a message without them).
+# Arduino core to build headers in a real sketch, pyatspi with the accessibility bus and a session
+# bus to drive the window by its names (each test skips with a message without them).
 TEST_PACKAGES = sox ffmpeg espeak-ng gcc-avr avr-libc arduino-core-avr simavr python3-pyatspi at-spi2-core dbus-daemon dbus-bin
 # How long `make fuzz` runs each target, in seconds; new corpus entries stay in
 # build/fuzz-corpus/TARGET.
