@@ -17,7 +17,7 @@ FUZZ_FLAGS = -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=20 -rss_lim
 # The public WAV corpus beside the project, read as seeds when it is there.
 SHARED_WAV := $(wildcard ../shared/corpus/wav)
 
-.PHONY: all deps build run test test-asan fuzz bench package screenshot clean
+.PHONY: all deps build run install test test-asan fuzz bench package screenshot clean
 
 all: build
 
@@ -31,6 +31,12 @@ build: deps
 run: build
 	@[ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] || { echo "make run: no display (DISPLAY is unset); try: xvfb-run make run" >&2; exit 1; }
 	./build/release/quavel
+
+# quavel-cli, the window, the man page, the desktop entry and icons, and the CMake package, under
+# PREFIX (DESTDIR in front for a staged install).
+PREFIX ?= /usr/local
+install: build
+	cmake --install build/release --prefix "$(PREFIX)"
 
 test: deps
 	@./scripts/install-deps $(TEST_PACKAGES)
