@@ -141,14 +141,20 @@ std::optional<std::string> OverBudgetMessage(const CBudgetCheck& c)
             break;
         }
     }
-    // A lower rate in this format; failing that, in ima4, the smallest.
+    // A lower rate: the highest at which any format that does not fit at this rate does (one that
+    // fits here is offered above), so ima4 at 6000 Hz comes before u8 at 3000 for the same bytes;
+    // on equal rates, this format, then the better-sounding.
     std::string lower;
-    for (ESampleFormat f : {c.eFormat, ESampleFormat::Ima4}) {
-        if (const std::int32_t r = RateThatFits(c, f)) {
+    std::int32_t best = 0;
+    for (ESampleFormat f : {c.eFormat, ESampleFormat::Ulaw, ESampleFormat::U8, ESampleFormat::Ima4}) {
+        const std::uint64_t b = BytesForSamples(f, c.nSamples);
+        if (b > bytes || b <= c.nBudget)
+            continue;
+        if (const std::int32_t r = RateThatFits(c, f); r > best) {
+            best = r;
             lower = std::string(SampleFormatName(f)) + " at " + std::to_string(r) + " Hz";
             if (smaller.empty())
                 lower += " fits (" + WithThousands(BytesForSamples(f, SamplesAtRate(c.nSamples, c.nRate, r))) + ")";
-            break;
         }
     }
     if (smaller.empty() && lower.empty())

@@ -43,7 +43,8 @@ struct CBudgetCheck {
 // nullopt when the sound's bytes fit the budget; otherwise the message, with what would fit:
 // "voice.wav: 5.2 s at 8000 Hz, u8: 41,600 bytes; the Uno's budget is 32,256 bytes: ima4 fits
 // (20,800), or u8 at 6000 Hz". The other rate is the highest whole thousand below this one at which
-// the same format fits (the sample count scaled and rounded up).
+// a format that does not fit at this rate fits (the sample count scaled and rounded up): for 10 s
+// of u8 on the Uno, ima4 at 6000 Hz rather than u8 at 3000, the same bytes.
 std::optional<std::string> OverBudgetMessage(const CBudgetCheck& check);
 
 // The output's size in one line, and with a budget (nBudget > 0) whether it fits:

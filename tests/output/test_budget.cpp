@@ -81,6 +81,13 @@ TEST(Budget, TheMessageSaysTheFiguresAndWhatWouldFit)
     check = {"b.wav", 10.0, 8000, ESampleFormat::Ima4, 80000, 30000, "ATtiny85"};
     EXPECT_EQ(OverBudgetMessage(check),
               "b.wav: 10.0 s at 8000 Hz, ima4: 40,000 bytes; the ATtiny85's budget is 30,000 bytes: ima4 at 6000 Hz fits (30,000)");
+    // The highest rate in any format comes first: ima4 at 6000 Hz holds what u8 holds at 3000.
+    check = {"d.wav", 10.0, 8000, ESampleFormat::U8, 80000, 32256, "Uno"};
+    EXPECT_EQ(OverBudgetMessage(check), "d.wav: 10.0 s at 8000 Hz, u8: 80,000 bytes; the Uno's budget is 32,256 bytes: "
+                                        "ima4 at 6000 Hz fits (30,000)");
+    check.eFormat = ESampleFormat::S16;
+    EXPECT_EQ(OverBudgetMessage(check), "d.wav: 10.0 s at 8000 Hz, s16: 160,000 bytes; the Uno's budget is 32,256 bytes: "
+                                        "ima4 at 6000 Hz fits (30,000)");
     // Nothing at all fits: 100 s of ima4 at 1000 Hz is 50,000 bytes.
     check = {"c.wav", 100.0, 8000, ESampleFormat::U8, 800000, 8192, "ATtiny85"};
     EXPECT_EQ(OverBudgetMessage(check), "c.wav: 100.0 s at 8000 Hz, u8: 800,000 bytes; the ATtiny85's budget is 8,192 "
