@@ -206,9 +206,14 @@ std::unique_ptr<CLI::App> MakeParser(CArgs& a)
             ->group(group);
         std::string boards;
         for (const CBoard& b : Boards())
-            boards += std::string(boards.empty() ? "" : ", ") + b.pszOption + " " + WithThousands(b.nFlash);
-        cmd->add_option("--board", a.strBoard, "the budget of a board's whole flash: " + boards)
+            boards += std::string(boards.empty() ? "" : ", ") + b.pszOption + " " + WithThousands(BoardBudget(b));
+        cmd->add_option("--board", a.strBoard, "the budget of a board's flash less the program's reserve: " + boards)
             ->type_name("NAME")
+            ->group(group);
+        cmd->add_option("--reserve", a.strReserve,
+                        "the flash --board keeps for the program (K = 1024): by default 4K on uno and nano, 6K on "
+                        "mega2560, 1K on attiny85, none on pico and esp32")
+            ->type_name("BYTES")
             ->group(group);
     }
     for (CLI::App* cmd : {info, convert, bank})
@@ -319,8 +324,21 @@ std::string CheckOutputChoices(const CArgs& a, CChoices& c)
                 names += std::string(names.empty() ? "" : ", ") + b.pszOption;
             return "--board takes " + names + ", not '" + a.strBoard + "'";
         }
-        c.nBudget = board->nFlash;
+        std::optional<std::uint64_t> reserve;
+        if (a.strReserve == "0") {
+            reserve = 0;
+        } else if (!a.strReserve.empty()) {
+            std::string error;
+            if (!(reserve = ParseBudget(a.strReserve, error, "--reserve")))
+                return error;
+        }
+        c.nBudget = BoardBudget(*board, reserve);
+        if (*c.nBudget == 0)
+            return "--reserve " + a.strReserve + " leaves nothing of the " + board->pszName + "'s " +
+                   WithThousands(board->nFlash) + " bytes of flash for the sound";
         c.strBoard = board->pszName;
+    } else if (!a.strReserve.empty()) {
+        return "--reserve is what a --board keeps for the program: give --board too";
     }
     if (!a.strJobs.empty()) {
         std::int64_t n = 0;

@@ -44,6 +44,7 @@ struct CArgs {
     // The flash budget, and the bank.
     std::string strBudget;
     std::string strBoard;
+    std::string strReserve;
     std::string strBankName;
     std::string strLoop;
 };

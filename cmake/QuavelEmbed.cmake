@@ -1,7 +1,7 @@
 # quavel_embed_wav(<target> INPUT <file> NAME <name> [RATE <hz>] [PROGMEM] [PER_LINE <n>]
 #                  [HQ] [CHANNEL left|right|mix] [DITHER tpdf|none] [NO_NORMALIZE]
 #                  [TRIM_SILENCE [<db>]] [FADE <ms>] [SAMPLE_FORMAT u8|s8|s16|ulaw|ima4]
-#                  [LOOP <start:end>] [BUDGET <bytes> | BOARD <name>])
+#                  [LOOP <start:end>] [BUDGET <bytes> | BOARD <name> [RESERVE <bytes>]])
 #
 # Converts a sound at build time into the C header <name>.h (quavel-cli convert --c-array)
 # in the build tree, and lets <target> include it: #include "<name>.h". The header is made
@@ -10,7 +10,7 @@
 # or a mono 8-bit WAV at its own rate. HQ (implied by each option after it) is quavel-cli's --hq:
 # any file libsndfile reads (voice.flac, a mono 16-bit WAV, an MP3), filtered and dithered.
 # TRIM_SILENCE alone cuts below -60 dBFS; TRIM_SILENCE -50 sets the level. BUDGET or BOARD
-# stops the build when the sound does not fit.
+# stops the build when the sound does not fit; RESERVE is the flash BOARD keeps for the program.
 #
 # quavel_embed_bank(<target> NAME <bank> INPUTS <files...> [the options above but INPUT])
 #
@@ -20,7 +20,7 @@
 include_guard(GLOBAL)
 
 set(_QUAVEL_FLAGS PROGMEM HQ NO_NORMALIZE)
-set(_QUAVEL_VALUES NAME INPUT RATE PER_LINE CHANNEL DITHER FADE SAMPLE_FORMAT LOOP BUDGET BOARD)
+set(_QUAVEL_VALUES NAME INPUT RATE PER_LINE CHANNEL DITHER FADE SAMPLE_FORMAT LOOP BUDGET BOARD RESERVE)
 set(_QUAVEL_LISTS INPUTS TRIM_SILENCE)
 
 # The checks both functions make, and quavel-cli's options from what was parsed under prefix.
@@ -35,7 +35,7 @@ function(_quavel_options fn target prefix out)
     message(FATAL_ERROR "${fn}(${target}): NAME '${${prefix}_NAME}' is not a C identifier")
   endif()
   set(options "")
-  foreach(choice RATE PER_LINE CHANNEL DITHER FADE SAMPLE_FORMAT LOOP BUDGET BOARD)
+  foreach(choice RATE PER_LINE CHANNEL DITHER FADE SAMPLE_FORMAT LOOP BUDGET BOARD RESERVE)
     if(DEFINED ${prefix}_${choice})
       string(TOLOWER "${choice}" option)
       string(REPLACE "_" "-" option "${option}")

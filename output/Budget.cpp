@@ -6,22 +6,27 @@
 namespace quavel {
 namespace {
 
-// The flash a sketch may fill on each board, and where the figure comes from.
+// The flash a sketch may fill on each board, and where the figure comes from; then the reserve
+// for the program: scripts/measure-reserve builds the README's player and bank sketches (every
+// sample format, tiny sounds) against the Arduino AVR core and links them as the IDE does; the
+// largest was 3,688 bytes on the ATmega328P and 5,866 on the ATmega2560, and a bare avr-gcc
+// player on the ATtiny85 678. The reserves round those up, leaving a little for the sketch's own
+// code. The Pico's and the ESP32's programs are not measured here (no toolchain): no reserve.
 const std::vector<CBoard> kBoards = {
     // Arduino AVR core, boards.txt: uno.upload.maximum_size=32256, 32 KiB less Optiboot's 512 bytes.
-    {"uno", "Uno", 32256},
+    {"uno", "Uno", 32256, 4096},
     // boards.txt: nano.menu.cpu.atmega328*.upload.maximum_size=30720, 32 KiB less the 2 KiB the
     // Nano's bootloader section is fused to (also with the newer bootloader).
-    {"nano", "Nano", 30720},
+    {"nano", "Nano", 30720, 4096},
     // ATtiny25/45/85 datasheet: 8 KiB of flash, all of it the program's when flashed over ISP.
-    {"attiny85", "ATtiny85", 8192},
+    {"attiny85", "ATtiny85", 8192, 1024},
     // boards.txt: mega.menu.cpu.atmega2560.upload.maximum_size=253952, 256 KiB less 8 KiB of bootloader.
-    {"mega2560", "Mega 2560", 253952},
+    {"mega2560", "Mega 2560", 253952, 6144},
     // Raspberry Pi Pico datasheet: 2 MiB of QSPI flash (W25Q16JV) beside the RP2040, which has none.
-    {"pico", "Pico", 2097152},
+    {"pico", "Pico", 2097152, 0},
     // arduino-esp32, the default partition table of a 4 MiB module (default.csv): the app
     // partition app0 is 0x140000 bytes, and a sketch with its data must fit there.
-    {"esp32", "ESP32", 1310720},
+    {"esp32", "ESP32", 1310720, 0},
 };
 
 std::uint64_t SamplesAtRate(std::uint64_t samples, std::int32_t from, std::int32_t to)
@@ -110,6 +115,12 @@ std::string SizeLine(std::uint64_t nBytes, double dSeconds, std::uint64_t nBudge
 const std::vector<CBoard>& Boards()
 {
     return kBoards;
+}
+
+std::uint64_t BoardBudget(const CBoard& board, std::optional<std::uint64_t> reserve)
+{
+    const std::uint64_t kept = reserve.value_or(board.nReserve);
+    return kept < board.nFlash ? board.nFlash - kept : 0;
 }
 
 const CBoard* FindBoard(const std::string& option)

@@ -16,13 +16,17 @@ namespace quavel {
 std::optional<std::uint64_t> ParseBudget(const std::string& text, std::string& strError,
                                          const std::string& strWhat = "--budget");
 
-// A board the option names, with the flash a sketch may fill: the whole of it after the
-// bootloader, not what is left after the program (the program's size is not known here).
+// A board the option names, with the flash a sketch may fill (the whole of it after the
+// bootloader) and the part of it kept for the program that plays the sound.
 struct CBoard {
     const char* pszOption;  // what --board takes: "uno"
     const char* pszName;    // what the message says: "Uno"
     std::uint64_t nFlash;
+    std::uint64_t nReserve;  // the default; --reserve sets another
 };
+// The bytes of sound the board holds: its flash less the reserve (reserve: the board's own when
+// nullopt). 0 when the reserve takes it all.
+std::uint64_t BoardBudget(const CBoard& board, std::optional<std::uint64_t> reserve = std::nullopt);
 const std::vector<CBoard>& Boards();
 const CBoard* FindBoard(const std::string& option);  // nullptr when no board has this name
 

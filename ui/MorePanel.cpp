@@ -67,7 +67,7 @@ CMorePanel::CMorePanel(QWidget* parent) : QWidget(parent)
     m_comboBoard->addItem(Text(text::kBoardNone), QString::fromUtf8(kNoBoard));
     for (const CBoard& b : Boards())
         m_comboBoard->addItem(Text(text::kBoardItem).arg(QString::fromUtf8(b.pszName),
-                                                         QString::fromStdString(WithThousands(b.nFlash))),
+                                                         QString::fromStdString(WithThousands(BoardBudget(b)))),
                               QString::fromUtf8(b.pszOption));
     m_comboBoard->addItem(Text(text::kBoardOther), QString::fromUtf8(kOtherBudget));
     m_editBudget = new QLineEdit(this);
@@ -199,7 +199,7 @@ void CMorePanel::ShowSize()
     std::string boardName;
     std::string error;
     if (const CBoard* b = FindBoard(board.toStdString())) {
-        budget = b->nFlash;
+        budget = BoardBudget(*b);
         boardName = b->pszName;
     } else if (other && !m_editBudget->text().isEmpty()) {
         budget = ParseBudget(m_editBudget->text().toStdString(), error, text::kBudgetChoice).value_or(0);

@@ -342,11 +342,20 @@ TEST_F(Cli, BudgetRefusesWithTheFiguresOfWhatWouldBeWritten)
     }
     CRun r = RunCli({"convert", stereo, out, "--board", "attiny85"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("u8: 80,000 bytes; the ATtiny85's budget is 8,192 bytes: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("u8: 80,000 bytes; the ATtiny85's budget is 7,168 bytes: "), std::string::npos) << r.err;
+    // The reserve kept for the program is the board's own unless --reserve sets another.
+    r = RunCli({"convert", stereo, out, "--board", "attiny85", "--reserve", "0"});
+    EXPECT_NE(r.err.find("the ATtiny85's budget is 8,192 bytes: "), std::string::npos) << r.err;
+    r = RunCli({"convert", stereo, out, "--board", "uno", "--reserve", "2K"});
+    EXPECT_NE(r.err.find("the Uno's budget is 30,208 bytes: "), std::string::npos) << r.err;
     const std::pair<std::vector<std::string>, std::string> usage[] = {
         {{"convert", stereo, out, "--board", "uno3"}, "--board takes uno, "},
         {{"convert", stereo, out, "--budget", "12Q"}, "--budget 12Q: not a number of bytes"},
         {{"convert", stereo, out, "--budget", "1K", "--board", "uno"}, "--budget and --board both set a budget: give one"},
+        {{"convert", stereo, out, "--reserve", "1K"}, "--reserve is what a --board keeps for the program: give --board too"},
+        {{"convert", stereo, out, "--board", "uno", "--reserve", "x"}, "--reserve x: not a number of bytes"},
+        {{"convert", stereo, out, "--board", "attiny85", "--reserve", "8K"},
+         "--reserve 8K leaves nothing of the ATtiny85's 8,192 bytes of flash for the sound"},
     };
     for (const auto& [args, problem] : usage) {
         CRun u = RunCli(args);

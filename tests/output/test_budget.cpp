@@ -53,6 +53,12 @@ TEST(Budget, BoardsByTheirOptionNames)
     ASSERT_NE(FindBoard("uno"), nullptr);
     EXPECT_EQ(FindBoard("uno")->nFlash, 32256u);
     EXPECT_EQ(FindBoard("attiny85")->nFlash, 8192u);
+    // The budget keeps room for the program: the board's own reserve, or the one asked for.
+    EXPECT_EQ(BoardBudget(*FindBoard("uno")), 32256u - 4096u);
+    EXPECT_EQ(BoardBudget(*FindBoard("mega2560")), 253952u - 6144u);
+    EXPECT_EQ(BoardBudget(*FindBoard("uno"), 0), 32256u);
+    EXPECT_EQ(BoardBudget(*FindBoard("uno"), 32256), 0u);
+    EXPECT_EQ(BoardBudget(*FindBoard("pico")), 2097152u);
     EXPECT_EQ(FindBoard("Uno"), nullptr);
     EXPECT_EQ(FindBoard(""), nullptr);
     for (const char* name : {"nano", "mega2560", "pico", "esp32"})

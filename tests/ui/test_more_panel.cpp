@@ -405,9 +405,9 @@ void TestMorePanel::sizeSaysWhetherTheBoardHoldsIt()
         QComboBox* board = h.Panel().BoardBox();
         QCOMPARE(board->accessibleName(), QStringLiteral("Board"));
         board->setCurrentIndex(board->findData("uno"));
-        QCOMPARE(h.Panel().SizeText(), QStringLiteral("Size: 80,000 bytes, 10.00 s: over the Uno's 32,256 bytes"));
+        QCOMPARE(h.Panel().SizeText(), QStringLiteral("Size: 80,000 bytes, 10.00 s: over the Uno's 28,160 bytes"));
         board->setCurrentIndex(board->findData("mega2560"));
-        QCOMPARE(h.Panel().SizeText(), QStringLiteral("Size: 80,000 bytes, 10.00 s: fits the Mega 2560's 253,952 bytes"));
+        QCOMPARE(h.Panel().SizeText(), QStringLiteral("Size: 80,000 bytes, 10.00 s: fits the Mega 2560's 247,808 bytes"));
         QVERIFY(!h.Panel().BudgetField()->isEnabled());
         board->setCurrentIndex(board->count() - 1);
         QVERIFY(h.Panel().BudgetField()->isEnabled());
