@@ -182,6 +182,7 @@ std::unique_ptr<CLI::App> MakeParser(CArgs& a)
     convert->add_option("-j,--jobs", a.strJobs, "files converted at the same time")
         ->type_name("N")
         ->default_str("the number of cores");
+    convert->add_flag("--force", a.bForce, "replace an OUTPUT that is a sound file (refused without: a slip for a batch)");
     convert->add_flag("-v,--verbose", a.bVerbose, "say what was written");
     convert->add_flag("--no-sync", a.bNoSync,
                       "do not wait for each file to reach the disk (much faster for many small files; a power cut "
@@ -353,6 +354,8 @@ std::string CheckChoices(const CArgs& a, CChoices& c)
             return "--rate takes " + std::to_string(kHqMinRate) + " to " + std::to_string(kHqMaxRate) +
                    " Hz with --hq, not " + std::to_string(rate);
         hq.nTargetRate = c.options.nRate = static_cast<std::int32_t>(rate);
+    } else if (c.nRate && *c.nRate < 1) {
+        return "--rate takes 1 Hz or more, not " + std::to_string(*c.nRate);
     }
     return CheckOutputChoices(a, c);
 }
