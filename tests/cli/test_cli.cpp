@@ -361,7 +361,7 @@ TEST_F(Cli, HelpAndVersion)
     for (const char* option : {"quavel-cli convert INPUT.wav OUTPUT.txt", "--json", "--rate HZ=8000", "--c-array [NAME]",
                                "--per-line N=16", "--preview FILE", "-o,--output-dir DIR", "-j,--jobs N", "--hq",
                                "--channel left|right|mix=mix", "--dither tpdf|none=tpdf", "--no-normalize",
-                               "--trim-silence [=DB]=-60", "--fade MS=0", "--sample-format u8|s8|s16|ulaw|ima4=u8", "--loop START:END", "-v,--verbose"})
+                               "--trim-silence [=DB]=-60", "--fade MS=0", "--sample-format u8|s8|s16|ulaw|ima4=u8", "--loop START:END", "-v,--verbose", "--force"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     r = RunCli({"convert", "--help"});
     EXPECT_EQ(r.code, 0);
