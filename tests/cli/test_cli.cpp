@@ -144,7 +144,7 @@ TEST_F(Cli, UsageErrorsSayWhatIsWrongInOneLine)
         {{"convert", mono, "x.h", "--c-array", ""}, "--c-array: the name is empty"},
         {{"convert", mono, "x.h", "--c-array=my-sound"}, "--c-array: 'my-sound' is not a C identifier (letters, digits and '_', not starting with a digit)"},
         {{"convert", mono, "x.txt", "--progmem"}, "--progmem and --per-line go with --c-array"},
-        {{"convert", stereo, "x.txt", "--loop", "0:1"}, "--loop marks the loop in a C header: add --c-array"},
+        {{"convert", stereo, dir.Path("x.txt"), "--loop", "0:1"}, "--loop marks the loop in a C header: add --c-array"},
         {{"convert", stereo, "-o", dir.Path(""), "--loop", "0:1"}, "--loop marks the loop in a C header: add --c-array"},
         {{"convert", mono, "x.h", "--c-array", "--per-line", "0"}, "--per-line takes a whole number from 1 to 4096, not '0'"},
         {{"convert", mono, "x.h", "--c-array", "--per-line", "4097"}, "--per-line takes a whole number from 1 to 4096, not '4097'"},
