@@ -22,7 +22,7 @@ constexpr const char* kSynopsis =
     "of 8-bit samples at the target rate.\n"
     "\n"
     "  quavel-cli info INPUT [--rate HZ] [--json] [--hq ...]\n"
-    "  quavel-cli convert INPUT.wav OUTPUT.txt [--rate HZ] [--preview PREVIEW.wav]\n"
+    "  quavel-cli convert INPUT.wav OUTPUT.txt [--rate HZ] [--preview PREVIEW.wav] [--force]\n"
     "  quavel-cli convert INPUT OUTPUT.h --c-array [NAME] [--progmem] [--per-line N]\n"
     "  quavel-cli convert INPUT... -o DIR [-j N] [--c-array]\n"
     "  quavel-cli convert INPUT OUTPUT --hq [--channel C] [--dither D] [--sample-format F] ...\n"
@@ -117,7 +117,8 @@ std::string FormatNames(const char* comma, const char* last, bool withHelp)
 void AddRateAndPipeline(CLI::App& cmd, CArgs& a)
 {
     cmd.add_option("--rate", a.strRate,
-                   "target sample rate in Hz: 1 up to the file's own rate, or 8000; with --hq 1000 to 384000")
+                   "target sample rate in Hz: 1 up to the file's own rate, or 8000 (a mono 8-bit file: only its own); "
+                   "with --hq 1000 to 384000")
         ->type_name("HZ")
         ->default_str("8000");
     const auto* group = "Filtered conversion (each of these implies --hq)";
@@ -182,6 +183,7 @@ std::unique_ptr<CLI::App> MakeParser(CArgs& a)
     convert->add_option("-j,--jobs", a.strJobs, "files converted at the same time")
         ->type_name("N")
         ->default_str("the number of cores");
+    convert->add_flag("--force", a.bForce, "replace an OUTPUT that is a sound file (without it: a usage error, most often a batch missing -o DIR)");
     convert->add_flag("-v,--verbose", a.bVerbose, "say what was written");
     convert->add_flag("--no-sync", a.bNoSync,
                       "do not wait for each file to reach the disk (much faster for many small files; a power cut "
@@ -371,6 +373,8 @@ std::string CheckChoices(const CArgs& a, CChoices& c)
             return "--rate takes " + std::to_string(kHqMinRate) + " to " + std::to_string(kHqMaxRate) +
                    " Hz with --hq, not " + std::to_string(rate);
         hq.nTargetRate = c.options.nRate = static_cast<std::int32_t>(rate);
+    } else if (c.nRate && *c.nRate < 1) {
+        return "--rate takes 1 Hz or more, not " + std::to_string(*c.nRate);
     }
     return CheckOutputChoices(a, c);
 }

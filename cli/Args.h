@@ -33,6 +33,7 @@ struct CArgs {
     std::string strJobs;
     bool bVerbose = false;
     bool bNoSync = false;
+    bool bForce = false;  // replace an output that is a sound file
     // The filtered pipeline.
     bool bHq = false;
     std::string strChannel;

@@ -21,8 +21,8 @@ std::string FileIdentity(const std::string& path);
 // The name a message gives a file.
 std::string Shown(const std::string& path);
 
-// The target rate the choices ask of an opened conversion, or the usage problem when the source
-// does not allow it.
+// The target rate the choices ask of an opened conversion, or why the source does not allow it
+// (a failure of this file, not a usage error: another file may take the rate).
 std::string TargetRate(const IConversion& conversion, const CChoices& c, std::int32_t& rate);
 
 // Standard input as a file of its own while the work lasts: both conversions read their input

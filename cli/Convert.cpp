@@ -4,6 +4,7 @@
 #include "convert/Readout.h"
 #include "convert/SinkChain.h"
 #include "output/CName.h"
+#include "output/TextOutput.h"
 
 #include <algorithm>
 #include <atomic>
@@ -29,7 +30,6 @@ struct CJob {
 
 struct CJobResult {
     int nCode = kExitFailed;
-    std::string strUsage;                 // a usage problem found only once the file is open
     std::vector<std::string> messages;    // explained, one line each
     std::string strWritten;               // for --verbose
 };
@@ -74,8 +74,8 @@ CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::i
         context.pConversion = conversion.get();
         if (conversion->Opened()) {
             CConvertOptions options = c.options;
-            if (result.strUsage = TargetRate(*conversion, c, options.nRate); !result.strUsage.empty()) {
-                result.nCode = kExitUsage;
+            if (std::string refused = TargetRate(*conversion, c, options.nRate); !refused.empty()) {
+                result.messages.push_back(refused);
                 return result;
             }
             conversion->SetOptions(options);
@@ -118,6 +118,17 @@ std::string OverwriteProblem(const std::vector<CJob>& jobs, const std::vector<st
     return {};
 }
 
+// A usage problem when an output would replace a sound file: naming a sound as the OUTPUT is
+// most often a batch given without its folder.
+std::string SoundOutputProblem(const std::vector<CJob>& jobs, bool batch)
+{
+    for (const CJob& job : jobs)
+        if (job.strOutput != "-" && HoldsSound(job.strOutput))
+            return job.strOutput + " is a sound file; converting would replace it with text (" +
+                   (batch ? "" : "did you mean -o DIR for several inputs? ") + "--force replaces it)";
+    return {};
+}
+
 void Report(const CJob& job, const CJobResult& r, std::ostream& err)
 {
     for (const std::string& m : r.messages)
@@ -157,6 +168,8 @@ int ConvertBatch(const CArgs& a, const CChoices& c, const std::vector<std::strin
     }
     if (std::string problem = OverwriteProblem(jobs, inputs); !problem.empty())
         return Usage(err, problem);
+    if (std::string problem = a.bForce ? std::string() : SoundOutputProblem(jobs, true); !problem.empty())
+        return Usage(err, problem);
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
         const fs::path parent = fs::path(dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir).parent_path();
@@ -182,8 +195,6 @@ int ConvertBatch(const CArgs& a, const CChoices& c, const std::vector<std::strin
             } else {
                 std::ostringstream unused;
                 r = ConvertOne(a, c, job, in, unused);
-                if (!r.strUsage.empty())
-                    r.messages.push_back(r.strUsage);
             }
             std::lock_guard lock(report);
             if (r.nCode == kExitOk) {
@@ -221,6 +232,8 @@ int Convert(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& o
             return Usage(err, "--c-array: " + problem);
     if (!a.bCArray && (a.bProgmem || !a.strPerLine.empty()))
         return Usage(err, "--progmem and --per-line go with --c-array");
+    if (!a.bCArray && !a.strLoop.empty())
+        return Usage(err, "--loop marks the loop in a C header: add --c-array");
 
     const auto& ops = a.operands;
     if (!a.strOutputDir.empty()) {
@@ -241,11 +254,11 @@ int Convert(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& o
     }
     if (std::string problem = OverwriteProblem({job}, {job.strInput}); !problem.empty())
         return Usage(err, problem);
+    if (std::string problem = a.bForce ? std::string() : SoundOutputProblem({job}, false); !problem.empty())
+        return Usage(err, problem);
     if (job.strInput == "-" && job.strPreview == "-")
         return Usage(err, "--preview needs a file of its own");
     CJobResult r = ConvertOne(a, c, job, in, out);
-    if (r.nCode == kExitUsage)
-        return Usage(err, r.strUsage);
     Report(job, r, err);
     if (r.nCode == kExitOk && a.bVerbose)
         err << r.strWritten << "\n";

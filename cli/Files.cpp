@@ -124,8 +124,8 @@ std::string TargetRate(const IConversion& conversion, const CChoices& c, std::in
     const CRateRange range = conversion.Rates();
     const std::int64_t asked = c.nRate.value_or(kDefaultTargetRate);
     if (!range.Allows(asked))
-        return "--rate " + std::to_string(asked) + " is outside what this file allows: 1 to " + std::to_string(range.nMax) +
-               " Hz, or 8000 (--hq converts to any rate)";
+        return "--rate " + std::to_string(asked) + " is outside what this file allows: " + conversion.RatesText() +
+               (conversion.Mode() == EMode::Exact ? "; --hq converts to any rate" : "");
     rate = static_cast<std::int32_t>(asked);
     return {};
 }

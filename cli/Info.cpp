@@ -250,8 +250,10 @@ int Info(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out,
     IConversion& chosen = c.eMode == EMode::Exact ? *info.exact : *info.filtered;
     info.nRate = static_cast<std::int32_t>(c.nRate.value_or(kDefaultTargetRate));
     if (chosen.Opened())
-        if (std::string range = TargetRate(chosen, c, info.nRate); !range.empty())
-            return Usage(err, range);
+        if (std::string refused = TargetRate(chosen, c, info.nRate); !refused.empty()) {
+            err << "quavel-cli: " << Shown(input) << ": " << refused << "\n";
+            return kExitFailed;
+        }
     if (!Count(c, chosen, info, input, err))
         return kExitFailed;
     info.strExactReason = info.exact->Opened() ? info.exact->Problem()

@@ -58,6 +58,8 @@ public:
     virtual const CSourceFacts& Facts() const = 0;
     // The target rates this source allows in this mode.
     virtual CRateRange Rates() const = 0;
+    // The same in words, with why, for a message refusing a rate outside them.
+    virtual std::string RatesText() const = 0;
     // The read-out the window shows, at the options' rate.
     virtual CReadout Readout() const = 0;
 

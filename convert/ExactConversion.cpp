@@ -29,6 +29,7 @@ public:
     const std::string& Path() const override { return m_strPath; }
     const CSourceFacts& Facts() const override { return m_facts; }
     CRateRange Rates() const override { return TargetRateRange(&m_wf); }
+    std::string RatesText() const override { return ExactRatesText(m_wf); }
     CReadout Readout() const override { return MakeReadout(m_wf, Target()); }
     std::string Problem() const override { return ExactConversionProblem(m_wf, Target()); }
     bool RefusesSource() const override { return ChooseSaveKind(m_wf, Target()) == ESaveKind::Unsupported; }

@@ -37,6 +37,11 @@ public:
     const std::string& Path() const override { return m_strPath; }
     const CSourceFacts& Facts() const override { return m_facts; }
     CRateRange Rates() const override { return HqRateRange(); }
+    std::string RatesText() const override
+    {
+        const CRateRange range = HqRateRange();
+        return std::to_string(range.nMin) + " to " + std::to_string(range.nMax) + " Hz, whatever the source's rate";
+    }
     CReadout Readout() const override
     {
         return MakeSoundReadout(m_bOpened ? m_info : CSoundInfo{}, m_facts.nBytes, m_options.nRate);

@@ -47,6 +47,11 @@ bool HoldsPcm(const CWaveFile& wf);
 // is not taken by the exact conversion ..."), or empty when it writes it.
 std::string ExactConversionProblem(const CWaveFile& wf, const TargetFormat& target);
 
+// The target rates SAVE takes from this source and why, in English for the command line: "only
+// its own rate, 8000 Hz, because mono 8-bit is copied as it is", "1 to 44100 Hz (...), or 8000",
+// or "no rate, because " and why the source is refused at every rate.
+std::string ExactRatesText(const CWaveFile& wf);
+
 // The number of records SAVE writes for this source and target (0 where it refuses).
 std::uint64_t ExactRecordCount(const CWaveFile& wf, const TargetFormat& target);
 

@@ -83,6 +83,20 @@ std::string ExactConversionProblem(const CWaveFile& wf, const TargetFormat& targ
     return shape + " is not taken by the exact conversion (stereo 16-bit, or mono 8-bit at the target rate)";
 }
 
+std::string ExactRatesText(const CWaveFile& wf)
+{
+    // At its own rate a source is refused only for what it is, never for the rate asked.
+    TargetFormat own;
+    own.m_nTargetRate = wf.m_nSamplesPerSec;
+    if (std::string problem = ExactConversionProblem(wf, own); !problem.empty())
+        return "no rate, because " + problem;
+    const std::string rate = std::to_string(wf.m_nSamplesPerSec);
+    if (ChooseSaveKind(wf, own) == ESaveKind::Raw)
+        return "only its own rate, " + rate + " Hz, because mono 8-bit is copied as it is";
+    return "1 to " + rate + " Hz (stereo 16-bit is stepped down from its own rate), or " +
+           std::to_string(kDefaultTargetRate);
+}
+
 std::uint64_t ExactRecordCount(const CWaveFile& wf, const TargetFormat& target)
 {
     switch (ChooseSaveKind(wf, target)) {

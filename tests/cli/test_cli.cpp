@@ -87,6 +87,16 @@ TEST_F(Cli, FailuresNameTheFileSayWhatToDoAndWriteNothing)
         {dir.Write("nodata.wav", CWavBuilder().Fmt(2, 44100, 16).Build()), {},
          "CWaveFile Error!: the WAVE file has no 'data' chunk"},
         {dir.Path(""), {}, "WAVE\u30d5\u30a1\u30a4\u30eb\u304c\u958b\u3051\u307e\u305b\u3093\u3067\u3057\u305f\u3002: it is a folder, not a file"},
+        // A rate outside what the file takes depends on the file: a failure, saying what it takes and why.
+        {mono, {"--rate", "11025"},
+         "--rate 11025 is outside what this file allows: only its own rate, 8000 Hz, because mono 8-bit is copied as it is; "
+         "--hq converts to any rate"},
+        {stereo, {"--rate", "44101"},
+         "--rate 44101 is outside what this file allows: 1 to 44100 Hz (stereo 16-bit is stepped down from its own rate), "
+         "or 8000; --hq converts to any rate"},
+        {dir.Write("m16-22k.wav", CWavBuilder().Fmt(1, 22050, 16).Data({0, 0}).Build()), {"--rate", "44100"},
+         "--rate 44100 is outside what this file allows: no rate, because mono 16-bit is not taken by the exact "
+         "conversion (stereo 16-bit, or mono 8-bit at the target rate); --hq converts to any rate"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"convert", c.input, out};
@@ -96,8 +106,17 @@ TEST_F(Cli, FailuresNameTheFileSayWhatToDoAndWriteNothing)
         EXPECT_EQ(r.err, "quavel-cli: " + c.input + ": " + c.said + "\n");
         EXPECT_FALSE(std::filesystem::exists(out)) << c.input;
     }
+    // info and a batch say the same of a rate the file does not take.
+    const std::string slowRate = "--rate 44101 is outside what this file allows: 1 to 44100 Hz";
+    CRun r = RunCli({"info", stereo, "--rate", "44101"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.rfind("quavel-cli: " + stereo + ": " + slowRate, 0), 0u) << r.err;
+    r = RunCli({"convert", stereo, "-o", dir.Path("batch"), "--rate", "44101"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.rfind("quavel-cli: " + stereo + ": " + slowRate, 0), 0u) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("batch/ten.txt")));
 
-    CRun r = RunCli({"convert", stereo, dir.Path("no/folder/out.txt")});
+    r = RunCli({"convert", stereo, dir.Path("no/folder/out.txt")});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.rfind("quavel-cli: " + stereo + ": GENE01000007 ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(": cannot write the output: the folder '" + dir.Path("no/folder") + "' does not exist\n"),
@@ -115,8 +134,8 @@ TEST_F(Cli, UsageErrorsSayWhatIsWrongInOneLine)
         {{"info", stereo, "--rate"}, "--rate needs a value: a whole number of hertz"},
         {{"info", stereo, "--rate", "8k"}, "--rate takes a whole number of hertz, not '8k'"},
         {{"info", stereo, "--rate", "99999999999999999999"}, "--rate takes a whole number of hertz, not '99999999999999999999'"},
-        {{"info", stereo, "--rate", "0"}, "--rate 0 is outside what this file allows: 1 to 44100 Hz, or 8000 (--hq converts to any rate)"},
-        {{"info", stereo, "--rate", "44101"}, "--rate 44101 is outside what this file allows: 1 to 44100 Hz, or 8000 (--hq converts to any rate)"},
+        {{"info", stereo, "--rate", "0"}, "--rate takes 1 Hz or more, not 0"},
+        {{"convert", stereo, "x.txt", "--rate", "0"}, "--rate takes 1 Hz or more, not 0"},
         {{"info", stereo, "--loud"}, "unknown option '--loud'"},
         {{"convert", mono, "x.h", "--c-array", "my-sound"}, "--c-array: 'my-sound' is not a C identifier (letters, digits and '_', not starting with a digit)"},
         {{"convert", mono, "x.h", "--c-array", "NULL"}, "--c-array: 'NULL' is already defined by the header's includes or the program (main, NULL, uint8_t, ...)"},
@@ -125,6 +144,8 @@ TEST_F(Cli, UsageErrorsSayWhatIsWrongInOneLine)
         {{"convert", mono, "x.h", "--c-array", ""}, "--c-array: the name is empty"},
         {{"convert", mono, "x.h", "--c-array=my-sound"}, "--c-array: 'my-sound' is not a C identifier (letters, digits and '_', not starting with a digit)"},
         {{"convert", mono, "x.txt", "--progmem"}, "--progmem and --per-line go with --c-array"},
+        {{"convert", stereo, dir.Path("x.txt"), "--loop", "0:1"}, "--loop marks the loop in a C header: add --c-array"},
+        {{"convert", stereo, "-o", dir.Path(""), "--loop", "0:1"}, "--loop marks the loop in a C header: add --c-array"},
         {{"convert", mono, "x.h", "--c-array", "--per-line", "0"}, "--per-line takes a whole number from 1 to 4096, not '0'"},
         {{"convert", mono, "x.h", "--c-array", "--per-line", "4097"}, "--per-line takes a whole number from 1 to 4096, not '4097'"},
         {{"convert", stereo, "x.txt", "--preview", "x.txt"}, "--preview needs a file of its own, not the output"},
@@ -150,7 +171,7 @@ TEST_F(Cli, UsageErrorsSayWhatIsWrongInOneLine)
     // 8000 is always allowed, even above a slower file's own rate.
     std::string slow = dir.Write("slow.wav", StereoWav(4000, {1, 2}));
     EXPECT_EQ(RunCli({"info", slow, "--rate", "8000"}).code, 0);
-    EXPECT_EQ(RunCli({"info", slow, "--rate", "4001"}).code, 2);
+    EXPECT_EQ(RunCli({"info", slow, "--rate", "4001"}).code, 1);
 }
 
 TEST_F(Cli, NeverWritesOverAnInput)
@@ -175,6 +196,49 @@ TEST_F(Cli, NeverWritesOverAnInput)
         EXPECT_EQ(ReadFile(stereo), before) << ::testing::PrintToString(args);
         EXPECT_FALSE(std::filesystem::exists(dir.Path("x.txt")));
     }
+}
+
+// "convert beep.wav chime.wav" meant as a batch would replace the sound chime.wav with text.
+TEST_F(Cli, NeverReplacesASoundUnlessForced)
+{
+    using namespace std::string_literals;
+    const auto file = [](const std::string& head) { return head + std::string(20, '\x01'); };
+    const std::vector<std::string> sounds = {
+        file("RIFF\x24\0\0\0WAVE"s), file("RF64\xff\xff\xff\xffWAVE"s), file("FORM\0\0\0\x10" "AIFF"s),
+        file("FORM\0\0\0\x10" "AIFC"s), file("fLaC"), file("OggS"), file("ID3\x04"), file("\xff\xfb\x90"),
+        file("\xff\xe3"), file("caff"), file(".snd"),
+    };
+    const auto put = [](const std::string& path, const std::string& bytes) { WriteBytes(path, bytes.data(), bytes.size()); };
+    const std::string chime = dir.Path("chime.wav");
+    for (const std::string& sound : sounds) {
+        put(chime, sound);
+        CRun r = RunCli({"convert", mono, chime});
+        EXPECT_EQ(r.code, 2) << sound;
+        EXPECT_EQ(r.err, "quavel-cli: " + chime + " is a sound file; converting would replace it with text (did you "
+                         "mean -o DIR for several inputs? --force replaces it)\nRun 'quavel-cli --help' for more.\n");
+        EXPECT_EQ(ReadFile(chime), sound);
+    }
+    // The text of an earlier run, or anything else that only looks near a sound, is replaced.
+    for (const std::string& other : {file("0x80,"), file("RIFF\x24\0\0\0AVI "s), file("\xff\x1f"), std::string("RIF")}) {
+        put(chime, other);
+        EXPECT_EQ(RunCli({"convert", mono, chime}).code, 0) << other;
+        EXPECT_EQ(ReadFile(chime), std::string("0x00,0x7f,0x80,0xff,\0", 21));
+    }
+    put(chime, sounds[0]);
+    EXPECT_EQ(RunCli({"convert", mono, chime, "--force"}).code, 0);
+    EXPECT_EQ(ReadFile(chime), std::string("0x00,0x7f,0x80,0xff,\0", 21));
+    // A batch's own names too.
+    const std::string made = dir.Path("out/mono.txt");
+    std::filesystem::create_directory(dir.Path("out"));
+    put(made, sounds[4]);
+    CRun r = RunCli({"convert", mono, stereo, "-o", dir.Path("out")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "quavel-cli: " + made + " is a sound file; converting would replace it with text (--force replaces "
+                     "it)\nRun 'quavel-cli --help' for more.\n");
+    EXPECT_EQ(ReadFile(made), sounds[4]);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("out/ten.txt")));
+    EXPECT_EQ(RunCli({"convert", mono, stereo, "-o", dir.Path("out"), "--force"}).code, 0);
+    EXPECT_EQ(ReadFile(made), std::string("0x00,0x7f,0x80,0xff,\0", 21));
 }
 
 TEST_F(Cli, QuietUnlessAskedAndReadsStandardInput)
@@ -297,7 +361,7 @@ TEST_F(Cli, HelpAndVersion)
     for (const char* option : {"quavel-cli convert INPUT.wav OUTPUT.txt", "--json", "--rate HZ=8000", "--c-array [NAME]",
                                "--per-line N=16", "--preview FILE", "-o,--output-dir DIR", "-j,--jobs N", "--hq",
                                "--channel left|right|mix=mix", "--dither tpdf|none=tpdf", "--no-normalize",
-                               "--trim-silence [=DB]=-60", "--fade MS=0", "--sample-format u8|s8|s16|ulaw|ima4=u8", "--loop START:END", "-v,--verbose"})
+                               "--trim-silence [=DB]=-60", "--fade MS=0", "--sample-format u8|s8|s16|ulaw|ima4=u8", "--loop START:END", "-v,--verbose", "--force"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     r = RunCli({"convert", "--help"});
     EXPECT_EQ(r.code, 0);
