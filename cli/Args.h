@@ -59,6 +59,7 @@ struct CChoices {
     std::size_t nJobs = 0;  // 0: every core
     std::optional<std::uint64_t> nBudget;
     std::string strBoard;   // the board's name, for messages
+    bool bProgmem = false;  // --progmem, or a board whose arrays must stay in flash
 };
 
 // A usage problem: one line, and where to read more. Returns kExitUsage.

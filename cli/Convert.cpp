@@ -43,7 +43,7 @@ COutputSpec OutputSpec(const CArgs& a, const CChoices& c, const CJob& job)
     spec.strArrayName = job.strArrayName;
     spec.strSourceName = Shown(job.strInput);
     spec.bSync = !a.bNoSync;
-    spec.bProgmem = a.bProgmem;
+    spec.bProgmem = a.bProgmem || c.bProgmem;
     spec.nPerLine = c.nPerLine;
     spec.strPreview = job.strPreview;
     spec.nBudget = c.nBudget;

@@ -14,19 +14,19 @@ namespace {
 // code. The Pico's and the ESP32's programs are not measured here (no toolchain): no reserve.
 const std::vector<CBoard> kBoards = {
     // Arduino AVR core, boards.txt: uno.upload.maximum_size=32256, 32 KiB less Optiboot's 512 bytes.
-    {"uno", "Uno", 32256, 4096},
+    {"uno", "Uno", 32256, 4096, true},
     // boards.txt: nano.menu.cpu.atmega328*.upload.maximum_size=30720, 32 KiB less the 2 KiB the
     // Nano's bootloader section is fused to (also with the newer bootloader).
-    {"nano", "Nano", 30720, 4096},
+    {"nano", "Nano", 30720, 4096, true},
     // ATtiny25/45/85 datasheet: 8 KiB of flash, all of it the program's when flashed over ISP.
-    {"attiny85", "ATtiny85", 8192, 1024},
+    {"attiny85", "ATtiny85", 8192, 1024, true},
     // boards.txt: mega.menu.cpu.atmega2560.upload.maximum_size=253952, 256 KiB less 8 KiB of bootloader.
-    {"mega2560", "Mega 2560", 253952, 6144},
+    {"mega2560", "Mega 2560", 253952, 6144, true},
     // Raspberry Pi Pico datasheet: 2 MiB of QSPI flash (W25Q16JV) beside the RP2040, which has none.
-    {"pico", "Pico", 2097152, 0},
+    {"pico", "Pico", 2097152, 0, false},
     // arduino-esp32, the default partition table of a 4 MiB module (default.csv): the app
     // partition app0 is 0x140000 bytes, and a sketch with its data must fit there.
-    {"esp32", "ESP32", 1310720, 0},
+    {"esp32", "ESP32", 1310720, 0, false},
 };
 
 std::uint64_t SamplesAtRate(std::uint64_t samples, std::int32_t from, std::int32_t to)

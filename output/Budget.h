@@ -23,6 +23,7 @@ struct CBoard {
     const char* pszName;    // what the message says: "Uno"
     std::uint64_t nFlash;
     std::uint64_t nReserve;  // the default; --reserve sets another
+    bool bFlashArrays;       // an AVR: a const array is copied into its few KiB of RAM unless PROGMEM
 };
 // The bytes of sound the board holds: its flash less the reserve (reserve: the board's own when
 // nullopt). 0 when the reserve takes it all.

@@ -407,6 +407,12 @@ TEST_F(Cli, BudgetRefusesWithTheFiguresOfWhatWouldBeWritten)
     CRun r = RunCli({"convert", stereo, out, "--board", "attiny85"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("u8: 80,000 bytes; the ATtiny85's budget is 7,168 bytes: "), std::string::npos) << r.err;
+    // An AVR board's array stays in flash: without PROGMEM it would be copied into RAM.
+    for (const auto& [board, progmem] : {std::pair{"mega2560", true}, {"esp32", false}}) {
+        const std::string header = dir.Path(std::string(board) + ".h");
+        ASSERT_EQ(RunCli({"convert", stereo, header, "--c-array", "--board", board, "--reserve", "0"}).code, 0) << board;
+        EXPECT_EQ(ReadFile(header).find(" PROGMEM = {") != std::string::npos, progmem) << board;
+    }
     // The reserve kept for the program is the board's own unless --reserve sets another.
     r = RunCli({"convert", stereo, out, "--board", "attiny85", "--reserve", "0"});
     EXPECT_NE(r.err.find("the ATtiny85's budget is 8,192 bytes: "), std::string::npos) << r.err;
