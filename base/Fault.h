@@ -29,7 +29,8 @@ enum class EFault {
     // The output would not fit the flash budget (strDetail: the sizes, and what would fit)
     OverBudget,
     // The filtered conversion (no path: the caller names the file)
-    SoundOpenFailed,  // the source cannot be opened (strPath: it, strDetail: libsndfile's reason)
+    SoundOpenFailed,  // the source cannot be opened (strPath: it, strDetail: libsndfile's reason,
+                      // source: why, where it is a fact about the file)
     SoundCannotRead,  // strDetail: libsndfile's reason
     SoundDecodeFailed,
     SoundEndsEarly,   // strDetail: frames decoded, strDetail2: frames declared
@@ -43,6 +44,16 @@ enum class EFault {
 
 // Why the WAV reader refuses a file it could open.
 enum class EWaveProblem { None, EmptyPath, NotRiffWave, NoFormatChunk, ShortFormatChunk, NoDataChunk, CloseFailed };
+
+// Why the filtered conversion cannot open a file, where that is a fact about the file rather
+// than libsndfile's judgement of its contents.
+enum class ESourceProblem { None, CannotOpen, Folder, Empty, UnknownFormat };
+
+struct CSourceProblem {
+    ESourceProblem eProblem = ESourceProblem::None;
+    int nErrno = 0;           // CannotOpen: from opening it
+    std::string strHead;      // UnknownFormat: its first bytes (up to 12)
+};
 
 enum class EMessageIcon { Exclamation, Stop };
 
@@ -62,6 +73,7 @@ struct CFault {
     EMessageIcon eIcon = EMessageIcon::Exclamation;
     bool bSystemModal = false;  // the box stays above every window (memory, a file that cannot be made)
     EWaveProblem eWaveProblem = EWaveProblem::None;
+    CSourceProblem source;
 };
 
 }  // namespace quavel

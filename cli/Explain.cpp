@@ -2,8 +2,6 @@
 
 #include "res/FaultText.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,37 +11,6 @@ namespace quavel::cli {
 namespace {
 
 constexpr const char* kInputChanged = "the input changed or was cut short while it was read; nothing was written";
-
-// The first bytes of a file as they may stand in a message: printable ASCII, others as \xNN.
-std::string Shown(const std::string& bytes)
-{
-    std::string s;
-    for (unsigned char c : bytes) {
-        if (c >= 0x20 && c < 0x7f) {
-            s += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            s += hex;
-        }
-    }
-    return s;
-}
-
-std::string CannotOpenReason(const std::string& path)
-{
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status))
-        return "there is no such file; check the name and the folder";
-    if (std::filesystem::is_directory(status))
-        return "it is a folder, not a file";
-    if (!std::filesystem::is_regular_file(status))
-        return "it is not a regular file (a pipe or a device); to read a stream, give '-' and pipe it in";
-    if (::access(path.c_str(), R_OK) != 0)
-        return std::string("it cannot be read (") + std::strerror(errno) + "); check its permissions";
-    return "it cannot be opened";
-}
 
 std::string CannotCreateReason(const std::string& output)
 {
@@ -83,8 +50,7 @@ std::string WaveFileProblem(const CFault& fault, const std::string& path)
     if (got < 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) {
         if (got == 0)
             return "the file is empty";
-        const std::string start = std::string(head, std::memcmp(head, "RIFF", 4) == 0 && got >= 12 ? 12 : std::min<std::size_t>(got, 4));
-        return "not a RIFF/WAVE file (it starts with '" + Shown(start) + "')";
+        return "not a RIFF/WAVE file (it starts with '" + FileStart(std::string(head, got)) + "')";
     }
     switch (fault.eWaveProblem) {
     case EWaveProblem::ShortFormatChunk: return "its 'fmt ' chunk is cut short";
@@ -104,7 +70,7 @@ std::string Explain(const CMessage& message, const CExplainContext& c)
         return said;
     // The command line says libsndfile's reason its own way; a budget's message is English already.
     if (message.fault.eFault == EFault::SoundOpenFailed)
-        return "cannot be read: " + message.fault.strDetail;
+        return "cannot be read: " + SoundOpenReason(message.fault);
     if (message.fault.eFault == EFault::OverBudget)
         return message.fault.strDetail;
     // An input that changed while the filtered conversion read it: the exact conversion's words.

@@ -2,6 +2,7 @@
 
 #include "cli/Explain.h"
 #include "convert/Readout.h"
+#include "res/FaultText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -101,13 +102,22 @@ bool OpenBoth(const std::string& path, CInfo& info, CExplainContext& context, co
         CMessageScope scope([&info](const CMessage& m) { info.exactFaults.push_back(m); });
         info.exact = OpenConversion(EMode::Exact, path);
     }
+    CMessage filteredFault;
     {
-        CMessageScope scope([&info](const CMessage& m) { info.strSoundError = m.fault.strDetail; });
+        CMessageScope scope([&](const CMessage& m) {
+            info.strSoundError = m.fault.strDetail;
+            filteredFault = m;
+        });
         info.filtered = OpenConversion(EMode::Filtered, path);
     }
     context.pConversion = info.exact.get();
     if (info.exact->Opened() || info.filtered->Opened())
         return true;
+    // With --hq the exact reader is not asked: its reasons would answer another question.
+    if (context.eMode == EMode::Filtered) {
+        err << "quavel-cli: " << Shown(input) << ": " << Explain(filteredFault, context) << "\n";
+        return false;
+    }
     for (const auto& m : info.exactFaults)
         err << "quavel-cli: " << Shown(input) << ": " << Explain(m, context) << "; libsndfile cannot read it either: "
             << info.strSoundError << "\n";
@@ -129,7 +139,7 @@ bool Count(const CChoices& c, IConversion& chosen, CInfo& info, const std::strin
         count = chosen.Count();
     }
     if (!count && !said.empty()) {
-        err << "quavel-cli: " << Shown(input) << ": cannot be read: " << said[0].fault.strDetail << "\n";
+        err << "quavel-cli: " << Shown(input) << ": cannot be read: " << SoundOpenReason(said[0].fault) << "\n";
         return false;
     }
     if (count)

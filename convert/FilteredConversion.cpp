@@ -15,10 +15,10 @@ public:
     explicit CFilteredConversion(const std::string& path) : m_strPath(path)
     {
         std::string error;
-        m_bOpened = ProbeSound(path, m_info, error, &m_stamp);
+        m_bOpened = ProbeSound(path, m_info, error, &m_stamp, &m_source);
         if (!m_bOpened) {
             m_strProblem = error;
-            ReportFault({EFault::SoundOpenFailed, path, error});
+            ReportFault(OpenFault());
             return;
         }
         m_facts.nRate = m_info.nSampleRate;
@@ -51,7 +51,7 @@ public:
     std::optional<std::uint64_t> Count() override
     {
         if (!m_bOpened) {
-            ReportFault({EFault::SoundOpenFailed, m_strPath, m_strProblem});
+            ReportFault(OpenFault());
             return std::nullopt;
         }
         std::uint64_t count = 0;
@@ -79,11 +79,19 @@ public:
     const IByteSource* Reading() const override { return nullptr; }
 
 private:
+    CFault OpenFault() const
+    {
+        CFault fault(EFault::SoundOpenFailed, m_strPath, m_strProblem);
+        fault.source = m_source;
+        return fault;
+    }
+
     std::string m_strPath;
     CSoundInfo m_info;
     CSoundStamp m_stamp;
     bool m_bOpened = false;
     std::string m_strProblem;
+    CSourceProblem m_source;
     CSourceFacts m_facts;
 };
 

@@ -190,6 +190,7 @@ bool CSoundSource::OpenFile(const std::string& path, std::string& strError)
     m_strPath = path;
     m_bMemory = false;
     m_info = SF_INFO{};
+    m_problem = {};
     if (!LoadSoundLibs(strError))
         return false;
     // Opened here and held, so that every pass reads the same file and its size and time can be
@@ -197,6 +198,7 @@ bool CSoundSource::OpenFile(const std::string& path, std::string& strError)
     m_nFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (m_nFd < 0 || ::fstat(m_nFd, &st) != 0) {
+        m_problem = {ESourceProblem::CannotOpen, errno, {}};
         // libsndfile's own words for a file it cannot open.
         SNDFILE* file = SoundLibs().sf_open(path.c_str(), SFM_READ, &m_info);
         strError = file ? "it cannot be opened" : Reason(nullptr);
@@ -205,7 +207,19 @@ bool CSoundSource::OpenFile(const std::string& path, std::string& strError)
         return false;
     }
     m_stamp = StampOf(st);
-    return OpenDescriptor(strError);
+    if (OpenDescriptor(strError))
+        return true;
+    // libsndfile's words stay in strError; what can be told of the file without them, here.
+    if (S_ISDIR(st.st_mode)) {
+        m_problem.eProblem = ESourceProblem::Folder;
+    } else if (st.st_size == 0) {
+        m_problem.eProblem = ESourceProblem::Empty;
+    } else if (SoundLibs().sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT) {
+        std::uint8_t head[12];
+        m_problem.eProblem = ESourceProblem::UnknownFormat;
+        m_problem.strHead.assign(reinterpret_cast<const char*>(head), Peek(0, head, sizeof head));
+    }
+    return false;
 }
 
 bool CSoundSource::OpenDescriptor(std::string& strError)
@@ -215,7 +229,15 @@ bool CSoundSource::OpenDescriptor(std::string& strError)
         strError = std::strerror(errno);
         return false;
     }
-    m_pFile = SoundLibs().sf_open_fd(m_nFd, SFM_READ, &m_info, SF_FALSE);
+    // libsndfile gets a descriptor of its own: where it cannot open the sound it closes the one
+    // it was given, whatever it was told (libsndfile issue 949), and the file stays ours to read
+    // its first bytes and to open again. Both share the position just set.
+    const int fd = ::fcntl(m_nFd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        strError = std::strerror(errno);
+        return false;
+    }
+    m_pFile = SoundLibs().sf_open_fd(fd, SFM_READ, &m_info, SF_TRUE);
     if (!m_pFile) {
         strError = Reason(nullptr);
         return false;

@@ -2,6 +2,7 @@
 // channel, decoded a few blocks ahead of their use.
 #pragma once
 
+#include "base/Fault.h"
 #include "pipeline/Pipeline.h"
 #include "pipeline/Stage.h"
 
@@ -34,6 +35,8 @@ public:
     bool Changed() const;
     // The file as it was when opened (all 0 for bytes in memory).
     const CSoundStamp& Stamp() const { return m_stamp; }
+    // Why OpenFile failed, where that is a fact about the file (None: libsndfile's reason alone).
+    const CSourceProblem& Problem() const { return m_problem; }
 
     const SF_INFO& Info() const { return m_info; }
     CSoundInfo Describe() const;
@@ -76,6 +79,7 @@ private:
     // The file, held open from OpenFile to the end, and what it was when opened.
     int m_nFd = -1;
     CSoundStamp m_stamp;
+    CSourceProblem m_problem;
     CMemory m_memory;
     bool m_bMemory = false;
 };

@@ -80,11 +80,15 @@ CCArrayFormat HqArrayFormat(const CSoundInfo& info, const std::string& path, con
     return f;
 }
 
-bool ProbeSound(const std::string& path, CSoundInfo& info, std::string& strError, CSoundStamp* stamp)
+bool ProbeSound(const std::string& path, CSoundInfo& info, std::string& strError, CSoundStamp* stamp,
+                CSourceProblem* problem)
 {
     CSoundSource source;
-    if (!source.OpenFile(path, strError))
+    if (!source.OpenFile(path, strError)) {
+        if (problem)
+            *problem = source.Problem();
         return false;
+    }
     info = source.Describe();
     if (stamp)
         *stamp = source.Stamp();

@@ -3,6 +3,7 @@
 // in the chosen sample format, into the same sinks as the exact conversion.
 #pragma once
 
+#include "base/Fault.h"
 #include "output/CArray.h"
 #include "output/Codec.h"
 #include "output/SampleFormat.h"
@@ -58,8 +59,9 @@ struct CSoundInfo {
 };
 
 // Reads a file's format, and where asked which file it was, as it was. false with strError
-// holding libsndfile's reason; nothing is shown.
-bool ProbeSound(const std::string& path, CSoundInfo& info, std::string& strError, CSoundStamp* stamp = nullptr);
+// holding libsndfile's reason and, where asked, problem what is known of the file; nothing is shown.
+bool ProbeSound(const std::string& path, CSoundInfo& info, std::string& strError, CSoundStamp* stamp = nullptr,
+                CSourceProblem* problem = nullptr);
 
 // The conversion of path into sink. Failures are shown through QuavelMessageBox in English,
 // without the file's name (the caller names the file), and nothing is written. With probed (the

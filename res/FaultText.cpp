@@ -3,9 +3,69 @@
 #include "pipeline/SoundFaults.h"
 #include "res/Strings.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
 
 namespace quavel {
+namespace {
+
+constexpr const char* kSoundFormats = "WAV, RF64, W64, AIFF, AU, CAF, FLAC, Ogg Vorbis, Opus, MP3, ...";
+
+}  // namespace
+
+std::string FileStart(const std::string& head)
+{
+    const bool riff = head.size() >= 12 && head.compare(0, 4, "RIFF") == 0;
+    std::string s;
+    for (unsigned char c : head.substr(0, riff ? 12 : std::min<std::size_t>(head.size(), 4))) {
+        if (c >= 0x20 && c < 0x7f) {
+            s += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            s += hex;
+        }
+    }
+    return s;
+}
+
+std::string CannotOpenReason(const std::string& path)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status))
+        return "there is no such file; check the name and the folder";
+    if (std::filesystem::is_directory(status))
+        return "it is a folder, not a file";
+    if (!std::filesystem::is_regular_file(status))
+        return "it is not a regular file (a pipe or a device); to read a stream, give '-' and pipe it in";
+    if (::access(path.c_str(), R_OK) != 0)
+        return std::string("it cannot be read (") + std::strerror(errno) + "); check its permissions";
+    return "it cannot be opened";
+}
+
+std::string SoundOpenReason(const CFault& f)
+{
+    switch (f.source.eProblem) {
+    case ESourceProblem::CannotOpen: {
+        const std::string why = CannotOpenReason(f.strPath);
+        // Gone by now, or never a question of the file (no descriptors left): the system's word.
+        if (why == "it cannot be opened" && f.source.nErrno != 0)
+            return why + " (" + std::strerror(f.source.nErrno) + ")";
+        return why;
+    }
+    case ESourceProblem::Folder: return "it is a folder, not a file";
+    case ESourceProblem::Empty: return "the file is empty";
+    case ESourceProblem::UnknownFormat:
+        return "not a sound file libsndfile reads (it starts with '" + FileStart(f.source.strHead) + "'): " + kSoundFormats;
+    case ESourceProblem::None: break;
+    }
+    return f.strDetail;
+}
 
 std::string WindowText(const CFault& f)
 {
@@ -28,7 +88,7 @@ std::string WindowText(const CFault& f)
     case EFault::NoSamplesForArray: return FormatText(text::kNoSamplesForArray, f.strPath);
     case EFault::CountMismatch: return FormatText(text::kCountMismatch, f.strPath, f.strDetail);
     case EFault::OverBudget: return f.strDetail;
-    case EFault::SoundOpenFailed: return FormatText(text::kSoundLoadFailed, f.strPath, f.strDetail);
+    case EFault::SoundOpenFailed: return FormatText(text::kSoundLoadFailed, f.strPath, SoundOpenReason(f));
     default: return SoundFaultText(f);
     }
 }

@@ -2,6 +2,7 @@
 #include "support/WavBuilder.h"
 
 #include "cli/Cli.h"
+#include "convert/Conversion.h"
 #include "output/Budget.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,45 @@ TEST_F(Cli, FailuresNameTheFileSayWhatToDoAndWriteNothing)
     EXPECT_EQ(r.err.rfind("quavel-cli: " + stereo + ": GENE01000007 ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(": cannot write the output: the folder '" + dir.Path("no/folder") + "' does not exist\n"),
               std::string::npos) << r.err;
+}
+
+// The filtered conversion's refusals in the exact conversion's manner: what is wrong with the
+// file and what to do, the same for convert and info, and in the window's box after the name.
+TEST_F(Cli, HqFailuresNameTheFileSayWhatToDoAndWriteNothing)
+{
+    const std::string out = dir.Path("out.txt");
+    const std::string formats = "WAV, RF64, W64, AIFF, AU, CAF, FLAC, Ogg Vorbis, Opus, MP3, ...";
+    const struct {
+        std::string input;
+        std::string why;  // after "quavel-cli: INPUT: cannot be read: "; in the window after "INPUT: "
+    } cases[] = {
+        {dir.Path("missing.wav"), "there is no such file; check the name and the folder"},
+        {dir.Path(""), "it is a folder, not a file"},
+        {dir.Write("empty.wav", Bytes{}), "the file is empty"},
+        {dir.Write("tune.mid", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1}),
+         "not a sound file libsndfile reads (it starts with 'MThd'): " + formats},
+        {dir.Write("clip.avi", Bytes{'R', 'I', 'F', 'F', 36, 0, 0, 0, 'A', 'V', 'I', ' ', 'L', 'I', 'S', 'T'}),
+         "not a sound file libsndfile reads (it starts with 'RIFF$\\x00\\x00\\x00AVI '): " + formats},
+        {dir.Write("noise.bin", Bytes{0x00, 0xff, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'}),
+         "not a sound file libsndfile reads (it starts with '\\x00\\xffab'): " + formats},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const std::string said = "quavel-cli: " + c.input + ": cannot be read: " + c.why + "\n";
+        CRun r = RunCli({"convert", "--hq", c.input, out});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, said);
+        EXPECT_FALSE(std::filesystem::exists(out));
+        r = RunCli({"info", "--hq", c.input});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, said);
+        EXPECT_EQ(r.out, "");
+
+        CMessageRecorder messages;
+        EXPECT_FALSE(OpenConversion(EMode::Filtered, c.input)->Opened());
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Messages()[0].strText, c.input + ": " + c.why);
+    }
 }
 
 TEST_F(Cli, UsageErrorsSayWhatIsWrongInOneLine)
