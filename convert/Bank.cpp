@@ -43,7 +43,8 @@ std::string BankNameProblem(const CBankOptions& options, const std::vector<CBank
     }
     std::vector<CHeaderSound> named;
     for (const CBankSound& s : sounds)
-        named.push_back({s.strPath, s.strName, options.hq.bLoop || HasOwnLoop(s.strPath)});
+        named.push_back({s.strPath, s.strName,
+                         options.eMode == EMode::Filtered && (options.hq.bLoop || HasOwnLoop(s.strPath))});
     return BankNameClash(options.strBank, named, options.hq.eFormat);
 }
 
@@ -76,22 +77,28 @@ EExportResult WriteSound(const CBankSound& s, const CBankOptions& options, CText
     CConvertOptions convert;
     convert.nRate = options.hq.nTargetRate;
     convert.hq = options.hq;
-    // A sound libsndfile cannot open has said so; the conversion below then stops the bank.
+    // A sound that cannot be opened has said so; the conversion below then stops the bank.
     CCArrayFormat format;
     std::unique_ptr<IConversion> conversion;
     {
         const CMessageScope quiet([](const CMessage&) {});
-        conversion = OpenConversion(EMode::Filtered, s.strPath, convert);
+        conversion = OpenConversion(options.eMode, s.strPath, convert);
     }
     if (conversion->Opened())
         format = conversion->ArrayFormat(s.strName, s.strPath);
     format.strName = s.strName;
+    // The bank's table plays each sound through its own player, which the exact conversion's
+    // header alone does not have.
+    format.bPlayer = true;
     format.bProgmem = options.bProgmem;
     format.nPerLine = options.nPerLine;
     CCArraySink header(out, format);
     CCountingSink counting(header);
     CPartSink part(counting);
-    const EExportResult converted = conversion->Opened() ? conversion->Run(part) : ConvertHq(s.strPath, options.hq, part);
+    // The exact conversion's Run says why a file it could not open fails, as its SAVE does.
+    const EExportResult converted = conversion->Opened() || options.eMode == EMode::Exact
+                                        ? conversion->Run(part)
+                                        : ConvertHq(s.strPath, options.hq, part);
     if (converted == EExportResult::Written) {
         result.samples.push_back(counting.Samples());
         result.nBytes += counting.Bytes();

@@ -23,26 +23,26 @@ protected:
 
 TEST_F(Cli, InfoShowsTheReadOut)
 {
-    CRun r = RunCli({"info", stereo});
+    CRun r = RunCli({"info", stereo, "--exact"});
     EXPECT_EQ(r.code, 0) << r.err;
     // The window's read-out, then what the command line adds.
     EXPECT_EQ(r.out.rfind("Sample per sec: 44100 Hz\nChannel: 2\nBit per sample: 16\nSize: 1764000 Bytes\n"
                           "Length: 10.00 Sec\nOutput size: 80000 Bytes\nSample duration: 125 MicroSec\nFormat: ", 0), 0u)
         << r.out;
     EXPECT_NE(r.out.find("\nFrames: 441000\nExact conversion: yes\nRecords: 80000 (exact, 8000 Hz)\n"), std::string::npos) << r.out;
-    r = RunCli({"info", "--rate", "16000", stereo});
+    r = RunCli({"info", "--rate", "16000", stereo, "--exact"});
     EXPECT_NE(r.out.find("Output size: 160000 Bytes\nSample duration: 62 MicroSec\n"), std::string::npos);
     // Records is what convert writes, where the window's arithmetic says one less.
     const std::string odd = dir.Write("odd.wav", StereoWav(44100, std::vector<std::int16_t>(2 * 4410, 5)));
-    r = RunCli({"info", odd});
+    r = RunCli({"info", odd, "--exact"});
     EXPECT_NE(r.out.find("Output size: 800 Bytes"), std::string::npos);
     EXPECT_NE(r.out.find("Records: 801 "), std::string::npos);
-    EXPECT_EQ(RunCli({"convert", odd, "-"}).out.size(), 801u * 5 + 1);
+    EXPECT_EQ(RunCli({"convert", odd, "-", "--exact"}).out.size(), 801u * 5 + 1);
     // The bytes each sample format would take, in the filtered conversion's count: 4416 frames
     // make 801 samples, the last ima4 byte half used.
     const std::string longer = dir.Write("longer.wav", StereoWav(44100, std::vector<std::int16_t>(2 * 4416, 5)));
-    r = RunCli({"info", longer});
-    EXPECT_NE(r.out.find("\nBytes u8/ulaw/ima4: 801 / 801 / 401 (--hq, 8000 Hz)\n"), std::string::npos) << r.out;
+    r = RunCli({"info", longer, "--exact"});
+    EXPECT_NE(r.out.find("\nBytes u8/ulaw/ima4: 801 / 801 / 401 (filtered, 8000 Hz)\n"), std::string::npos) << r.out;
     const auto j = nlohmann::json::parse(RunCli({"info", longer, "--json", "--sample-format", "ima4"}).out);
     EXPECT_EQ(j["records"], 401);
     EXPECT_EQ(j["bytes"], nlohmann::json::parse(R"({"u8": 801, "ulaw": 801, "ima4": 401})"));
@@ -51,12 +51,12 @@ TEST_F(Cli, InfoShowsTheReadOut)
 TEST_F(Cli, ConvertWritesWhatSaveWrites)
 {
     const std::string out8k = dir.Path("a.txt"), out16k = dir.Path("b.txt");
-    EXPECT_EQ(RunCli({"convert", stereo, out8k}).code, 0);
-    EXPECT_EQ(RunCli({"convert", stereo, out16k, "--rate=16000"}).code, 0);
+    EXPECT_EQ(RunCli({"convert", stereo, out8k, "--exact"}).code, 0);
+    EXPECT_EQ(RunCli({"convert", stereo, out16k, "--rate=16000", "--exact"}).code, 0);
     EXPECT_EQ(std::filesystem::file_size(out8k), 400001u);
     EXPECT_EQ(std::filesystem::file_size(out16k), 800006u);
 
-    CRun r = RunCli({"convert", mono, "-"});
+    CRun r = RunCli({"convert", mono, "-", "--exact"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, std::string("0x00,0x7f,0x80,0xff,\0", 21));
 }
@@ -70,18 +70,18 @@ TEST_F(Cli, FailuresNameTheFileSayWhatToDoAndWriteNothing)
         std::string said;  // after "quavel-cli: INPUT: "
     } cases[] = {
         {mono, {"--rate", "4000"},
-         "Error num channel: mono 8-bit at 8000 Hz is copied only at its own rate (--rate 8000); --hq converts any format"},
+         "Error num channel: mono 8-bit at 8000 Hz is copied only at its own rate (--rate 8000); without --exact the filtered conversion converts any format"},
         // A rate past the largest int32: no --rate can match it.
         {dir.Write("m4e9.wav", CWavBuilder().Fmt(1, 4000000000u, 8).Data({0x80}).Build()), {},
-         "Error num channel: its sample rate (4000000000 Hz) is beyond the largest rate (2147483647 Hz); --hq converts any format"},
+         "Error num channel: its sample rate (4000000000 Hz) is beyond the largest rate (2147483647 Hz); without --exact the filtered conversion converts any format"},
         {dir.Write("m16.wav", CWavBuilder().Fmt(1, 22050, 16).Data({0, 0}).Build()), {},
          "Error num channel: mono 16-bit is not taken by the exact conversion (stereo 16-bit, or mono 8-bit at the "
-         "target rate); --hq converts any format"},
+         "target rate); without --exact the filtered conversion converts any format"},
         // 8-bit mono at the target rate, but µ-law: copying it would write noise.
         {dir.Write("ulaw.wav", CWavBuilder().Fmt(1, 8000, 8, 18, 7).Data({0xff, 0x7f}).Build()), {},
-         "Error num channel: its samples are \u00b5-law, not PCM; --hq converts any format"},
+         "Error num channel: its samples are \u00b5-law, not PCM; without --exact the filtered conversion converts any format"},
         {dir.Write("short-ext.wav", CWavBuilder().Fmt(1, 8000, 8, 18, 0xFFFE).Data({0x80}).Build()), {},
-         "Error num channel: its extensible format chunk is too short to say how the samples are coded; --hq converts any format"},
+         "Error num channel: its extensible format chunk is too short to say how the samples are coded; without --exact the filtered conversion converts any format"},
         {dir.Path("missing.wav"), {}, "WAVE\u30d5\u30a1\u30a4\u30eb\u304c\u958b\u3051\u307e\u305b\u3093\u3067\u3057\u305f\u3002: there is no such file; check the name and the folder"},
         {dir.Write("x.flac", Bytes{'f', 'L', 'a', 'C', 0, 0, 0, 34}), {},
          "CWaveFile Error!: not a RIFF/WAVE file (it starts with 'fLaC')"},
@@ -91,16 +91,16 @@ TEST_F(Cli, FailuresNameTheFileSayWhatToDoAndWriteNothing)
         // A rate outside what the file takes depends on the file: a failure, saying what it takes and why.
         {mono, {"--rate", "11025"},
          "--rate 11025 is outside what this file allows: only its own rate, 8000 Hz, because mono 8-bit is copied as it is; "
-         "--hq converts to any rate"},
+         "without --exact the filtered conversion converts it at that rate"},
         {stereo, {"--rate", "44101"},
          "--rate 44101 is outside what this file allows: 1 to 44100 Hz (stereo 16-bit is stepped down from its own rate), "
-         "or 8000; --hq converts to any rate"},
+         "or 8000; without --exact the filtered conversion converts it at that rate"},
         {dir.Write("m16-22k.wav", CWavBuilder().Fmt(1, 22050, 16).Data({0, 0}).Build()), {"--rate", "44100"},
          "--rate 44100 is outside what this file allows: no rate, because mono 16-bit is not taken by the exact "
-         "conversion (stereo 16-bit, or mono 8-bit at the target rate); --hq converts to any rate"},
+         "conversion (stereo 16-bit, or mono 8-bit at the target rate); without --exact the filtered conversion converts it at that rate"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args = {"convert", c.input, out};
+        std::vector<std::string> args = {"convert", c.input, out, "--exact"};
         args.insert(args.end(), c.more.begin(), c.more.end());
         CRun r = RunCli(args);
         EXPECT_EQ(r.code, 1) << c.input;
@@ -109,15 +109,15 @@ TEST_F(Cli, FailuresNameTheFileSayWhatToDoAndWriteNothing)
     }
     // info and a batch say the same of a rate the file does not take.
     const std::string slowRate = "--rate 44101 is outside what this file allows: 1 to 44100 Hz";
-    CRun r = RunCli({"info", stereo, "--rate", "44101"});
+    CRun r = RunCli({"info", stereo, "--rate", "44101", "--exact"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.rfind("quavel-cli: " + stereo + ": " + slowRate, 0), 0u) << r.err;
-    r = RunCli({"convert", stereo, "-o", dir.Path("batch"), "--rate", "44101"});
+    r = RunCli({"convert", stereo, "-o", dir.Path("batch"), "--rate", "44101", "--exact"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.rfind("quavel-cli: " + stereo + ": " + slowRate, 0), 0u) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.Path("batch/ten.txt")));
 
-    r = RunCli({"convert", stereo, dir.Path("no/folder/out.txt")});
+    r = RunCli({"convert", stereo, dir.Path("no/folder/out.txt"), "--exact"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.rfind("quavel-cli: " + stereo + ": GENE01000007 ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(": cannot write the output: the folder '" + dir.Path("no/folder") + "' does not exist\n"),
@@ -174,8 +174,8 @@ TEST_F(Cli, UsageErrorsSayWhatIsWrongInOneLine)
         {{"info", stereo, "--rate"}, "--rate needs a value: a whole number of hertz"},
         {{"info", stereo, "--rate", "8k"}, "--rate takes a whole number of hertz, not '8k'"},
         {{"info", stereo, "--rate", "99999999999999999999"}, "--rate takes a whole number of hertz, not '99999999999999999999'"},
-        {{"info", stereo, "--rate", "0"}, "--rate takes 1 Hz or more, not 0"},
-        {{"convert", stereo, "x.txt", "--rate", "0"}, "--rate takes 1 Hz or more, not 0"},
+        {{"info", stereo, "--rate", "0", "--exact"}, "--rate takes 1 Hz or more, not 0"},
+        {{"convert", stereo, "x.txt", "--rate", "0", "--exact"}, "--rate takes 1 Hz or more, not 0"},
         {{"info", stereo, "--loud"}, "unknown option '--loud'"},
         {{"convert", mono, "x.h", "--c-array", "my-sound"}, "--c-array: 'my-sound' is not a C identifier (letters, digits and '_', not starting with a digit)"},
         {{"convert", mono, "x.h", "--c-array", "NULL"}, "--c-array: 'NULL' is already defined by the header's includes or the program (main, NULL, uint8_t, ...)"},
@@ -193,7 +193,7 @@ TEST_F(Cli, UsageErrorsSayWhatIsWrongInOneLine)
         {{"convert", stereo, "-o", dir.Path(""), "-j", "0"}, "--jobs takes a whole number from 1 up, not '0'"},
         {{"convert", stereo, mono, "-o", dir.Path(""), "--c-array=snd"}, "--c-array NAME names one array; with several inputs the names are made from the file names"},
         {{"convert", stereo, "-o", dir.Path(""), "--preview", "p.wav"}, "--preview writes one file: it takes one input and one OUTPUT"},
-        {{"convert", stereo, "x.txt", "--hq", "--rate", "999"}, "--rate takes 1000 to 384000 Hz with --hq, not 999"},
+        {{"convert", stereo, "x.txt", "--hq", "--rate", "999"}, "--rate takes 1000 to 384000 Hz, not 999 (--exact steps a stereo 16-bit WAV down to 1 Hz)"},
         {{"convert", stereo, "x.txt", "--channel", "centre"}, "--channel takes left, right or mix, not 'centre'"},
         {{"convert", stereo, "x.txt", "--dither", "shaped"}, "--dither takes tpdf or none, not 'shaped'"},
         {{"convert", stereo, "x.txt", "--trim-silence=6"}, "--trim-silence takes a level in dBFS from -200 to 0 (--trim-silence=-50), not '6'"},
@@ -210,8 +210,8 @@ TEST_F(Cli, UsageErrorsSayWhatIsWrongInOneLine)
     }
     // 8000 is always allowed, even above a slower file's own rate.
     std::string slow = dir.Write("slow.wav", StereoWav(4000, {1, 2}));
-    EXPECT_EQ(RunCli({"info", slow, "--rate", "8000"}).code, 0);
-    EXPECT_EQ(RunCli({"info", slow, "--rate", "4001"}).code, 1);
+    EXPECT_EQ(RunCli({"info", slow, "--rate", "8000", "--exact"}).code, 0);
+    EXPECT_EQ(RunCli({"info", slow, "--rate", "4001", "--exact"}).code, 1);
 }
 
 TEST_F(Cli, NeverWritesOverAnInput)
@@ -252,7 +252,7 @@ TEST_F(Cli, NeverReplacesASoundUnlessForced)
     const std::string chime = dir.Path("chime.wav");
     for (const std::string& sound : sounds) {
         put(chime, sound);
-        CRun r = RunCli({"convert", mono, chime});
+        CRun r = RunCli({"convert", mono, chime, "--exact"});
         EXPECT_EQ(r.code, 2) << sound;
         EXPECT_EQ(r.err, "quavel-cli: " + chime + " is a sound file; converting would replace it with text (did you "
                          "mean -o DIR for several inputs? --force replaces it)\nRun 'quavel-cli --help' for more.\n");
@@ -261,11 +261,11 @@ TEST_F(Cli, NeverReplacesASoundUnlessForced)
     // The text of an earlier run, or anything else that only looks near a sound, is replaced.
     for (const std::string& other : {file("0x80,"), file("RIFF\x24\0\0\0AVI "s), file("\xff\x1f"), std::string("RIF")}) {
         put(chime, other);
-        EXPECT_EQ(RunCli({"convert", mono, chime}).code, 0) << other;
+        EXPECT_EQ(RunCli({"convert", mono, chime, "--exact"}).code, 0) << other;
         EXPECT_EQ(ReadFile(chime), std::string("0x00,0x7f,0x80,0xff,\0", 21));
     }
     put(chime, sounds[0]);
-    EXPECT_EQ(RunCli({"convert", mono, chime, "--force"}).code, 0);
+    EXPECT_EQ(RunCli({"convert", mono, chime, "--force", "--exact"}).code, 0);
     EXPECT_EQ(ReadFile(chime), std::string("0x00,0x7f,0x80,0xff,\0", 21));
     // A batch's own names too.
     const std::string made = dir.Path("out/mono.txt");
@@ -277,22 +277,22 @@ TEST_F(Cli, NeverReplacesASoundUnlessForced)
                      "it)\nRun 'quavel-cli --help' for more.\n");
     EXPECT_EQ(ReadFile(made), sounds[4]);
     EXPECT_FALSE(std::filesystem::exists(dir.Path("out/ten.txt")));
-    EXPECT_EQ(RunCli({"convert", mono, stereo, "-o", dir.Path("out"), "--force"}).code, 0);
+    EXPECT_EQ(RunCli({"convert", mono, stereo, "-o", dir.Path("out"), "--force", "--exact"}).code, 0);
     EXPECT_EQ(ReadFile(made), std::string("0x00,0x7f,0x80,0xff,\0", 21));
 }
 
 TEST_F(Cli, QuietUnlessAskedAndReadsStandardInput)
 {
     const std::string a = dir.Path("a.txt"), b = dir.Path("b.txt");
-    CRun r = RunCli({"convert", stereo, a});
+    CRun r = RunCli({"convert", stereo, a, "--exact"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out + r.err, "");
-    r = RunCli({"convert", stereo, a, "-v"});
+    r = RunCli({"convert", stereo, a, "-v", "--exact"});
     EXPECT_EQ(r.err, stereo + " -> " + a + ": 80000 records, 8000 Hz, 10.00 s\n");
 
     std::istringstream in(ReadFile(stereo));
     std::ostringstream out, err;
-    EXPECT_EQ(cli::run({"convert", "-", b}, in, out, err), 0) << err.str();
+    EXPECT_EQ(cli::run({"convert", "-", b, "--exact"}, in, out, err), 0) << err.str();
     EXPECT_EQ(ReadFile(b), ReadFile(a));
     // Nothing of the spooled copy is left behind.
     for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
@@ -302,7 +302,7 @@ TEST_F(Cli, QuietUnlessAskedAndReadsStandardInput)
 TEST_F(Cli, CArrayHeaderAndPreview)
 {
     const std::string header = dir.Path("snd.h"), preview = dir.Path("snd.wav");
-    CRun r = RunCli({"convert", mono, header, "--c-array", "snd", "--progmem", "--per-line", "3", "--preview", preview});
+    CRun r = RunCli({"convert", mono, header, "--c-array", "snd", "--progmem", "--per-line", "3", "--preview", preview, "--exact"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(ReadFile(header),
               "/* Generated by quavel-cli 1.0.0.1 from mono.wav; do not edit.\n"
@@ -319,7 +319,7 @@ TEST_F(Cli, CArrayHeaderAndPreview)
     EXPECT_EQ(ReadFile(preview).substr(44), std::string("\x00\x7f\x80\xff", 4));
 
     // Without a NAME the array is named after the input; standard output works as for the text.
-    r = RunCli({"convert", "--c-array", mono, "-"});
+    r = RunCli({"convert", "--c-array", mono, "-", "--exact"});
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("static const uint8_t mono[mono_LENGTH] = {\n    0x00, 0x7f, 0x80, 0xff,\n};"), std::string::npos);
 }
@@ -336,7 +336,7 @@ TEST_F(Cli, BatchConvertsEveryFileAndNamesTheOnesThatFail)
     };
     std::vector<std::string> args = {"convert"};
     args.insert(args.end(), inputs.begin(), inputs.end());
-    for (const char* more : {"-o", "", "-j", "3"})
+    for (const char* more : {"-o", "", "-j", "3", "--exact"})
         args.push_back(*more ? more : dir.Path("out"));
     CRun r = RunCli(args);
     EXPECT_EQ(r.code, 1);
@@ -349,27 +349,27 @@ TEST_F(Cli, BatchConvertsEveryFileAndNamesTheOnesThatFail)
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, (std::vector<std::string>{"2 tone.txt", "mono.txt", "ten.txt"}));
     for (const auto& [input, name] : {std::pair{stereo, "ten"}, std::pair{mono, "mono"}, std::pair{inputs[4], "2 tone"}}) {
-        CRun single = RunCli({"convert", input, "-"});
+        CRun single = RunCli({"convert", input, "-", "--exact"});
         EXPECT_EQ(ReadFile(dir.Path("out/") + name + ".txt"), single.out) << name;
     }
 
     // Headers named after their files; one input and a folder as OUTPUT is a batch too.
-    EXPECT_EQ(RunCli({"convert", inputs[4], dir.Path("out/"), "--c-array"}).code, 0);
+    EXPECT_EQ(RunCli({"convert", inputs[4], dir.Path("out/"), "--c-array", "--exact"}).code, 0);
     EXPECT_NE(ReadFile(dir.Path("out/2 tone.h")).find("static const uint8_t wav_2_tone[wav_2_tone_LENGTH]"), std::string::npos);
 
     // Two inputs of one name would write one file: the second is refused, not mixed in.
     std::filesystem::create_directory(dir.Path("b"));
     const std::string twin = dir.Write("b/mono.wav", CWavBuilder().Fmt(1, 8000, 8).Data({1}).Build());
-    r = RunCli({"convert", mono, twin, "-o", dir.Path("out")});
+    r = RunCli({"convert", mono, twin, "-o", dir.Path("out"), "--exact"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find(twin + ": " + dir.Path("out/mono.txt") + " is already the output of " + mono), std::string::npos) << r.err;
-    EXPECT_EQ(ReadFile(dir.Path("out/mono.txt")), RunCli({"convert", mono, "-"}).out);
+    EXPECT_EQ(ReadFile(dir.Path("out/mono.txt")), RunCli({"convert", mono, "-", "--exact"}).out);
 }
 
 TEST_F(Cli, InfoAsJson)
 {
     const std::string odd = dir.Write("a \"b\"\\c\td\xff.wav", TenSecondStereo());
-    CRun r = RunCli({"info", odd, "--json", "--rate", "16000"});
+    CRun r = RunCli({"info", odd, "--json", "--rate", "16000", "--exact"});
     EXPECT_EQ(r.code, 0) << r.err;
     const auto j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["path"], dir.Path("") + "a \"b\"\\c\td\xef\xbf\xbd.wav");  // the broken byte as U+FFFD
@@ -387,7 +387,7 @@ TEST_F(Cli, InfoAsJson)
     EXPECT_EQ(j["records"], 160001);  // what convert writes at 16000 Hz
     EXPECT_TRUE(j["format"].is_string());
 
-    const auto m = nlohmann::json::parse(RunCli({"info", dir.Write("m16.wav", CWavBuilder().Fmt(1, 8000, 16).Data({0, 0}).Build()), "--json"}).out);
+    const auto m = nlohmann::json::parse(RunCli({"info", dir.Write("m16.wav", CWavBuilder().Fmt(1, 8000, 16).Data({0, 0}).Build()), "--json", "--exact"}).out);
     EXPECT_EQ(m["exact_conversion"], false);
     EXPECT_EQ(m["exact_reason"], "mono 16-bit is not taken by the exact conversion (stereo 16-bit, or mono 8-bit at the target rate)");
     EXPECT_TRUE(m["records"].is_null());
@@ -399,7 +399,7 @@ TEST_F(Cli, HelpAndVersion)
     EXPECT_EQ(r.code, 0);
     // Every option of both commands, with its default.
     for (const char* option : {"quavel-cli convert INPUT.wav OUTPUT.txt", "--json", "--rate HZ=8000", "--c-array [NAME]",
-                               "--per-line N=16", "--preview FILE", "-o,--output-dir DIR", "-j,--jobs N", "--hq",
+                               "--per-line N=16", "--preview FILE", "-o,--output-dir DIR", "-j,--jobs N", "--hq", "--exact",
                                "--channel left|right|mix=mix", "--dither tpdf|none=tpdf", "--no-normalize",
                                "--trim-silence [=DB]=-60", "--fade MS=0", "--sample-format u8|s8|s16|ulaw|ima4=u8", "--loop START:END", "-v,--verbose", "--force"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
@@ -423,7 +423,7 @@ namespace {
 TEST_F(Cli, BudgetRefusesWithTheFiguresOfWhatWouldBeWritten)
 {
     const std::string out = dir.Path("out.txt");
-    for (const std::vector<std::string>& mode : {std::vector<std::string>{}, {"--hq"}, {"--hq", "--sample-format", "s16"}}) {
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{"--exact"}, {"--hq"}, {"--hq", "--sample-format", "s16"}}) {
         std::vector<std::string> args = {"convert", stereo, out};
         args.insert(args.end(), mode.begin(), mode.end());
         ASSERT_EQ(RunCli(args).code, 0);
