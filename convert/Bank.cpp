@@ -77,10 +77,15 @@ EExportResult WriteSound(const CBankSound& s, const CBankOptions& options, CText
     CConvertOptions convert;
     convert.nRate = options.hq.nTargetRate;
     convert.hq = options.hq;
-    // A sound that cannot be opened has said so; the conversion below then stops the bank.
+    // A sound libsndfile cannot open says so again in the conversion below, which stops the bank;
+    // the exact reader says why as it opens.
     CCArrayFormat format;
     std::unique_ptr<IConversion> conversion;
-    {
+    if (options.eMode == EMode::Exact) {
+        conversion = OpenConversion(options.eMode, s.strPath, convert);
+        if (!conversion->Opened())
+            return EExportResult::Refused;
+    } else {
         const CMessageScope quiet([](const CMessage&) {});
         conversion = OpenConversion(options.eMode, s.strPath, convert);
     }
@@ -95,10 +100,7 @@ EExportResult WriteSound(const CBankSound& s, const CBankOptions& options, CText
     CCArraySink header(out, format);
     CCountingSink counting(header);
     CPartSink part(counting);
-    // The exact conversion's Run says why a file it could not open fails, as its SAVE does.
-    const EExportResult converted = conversion->Opened() || options.eMode == EMode::Exact
-                                        ? conversion->Run(part)
-                                        : ConvertHq(s.strPath, options.hq, part);
+    const EExportResult converted = conversion->Opened() ? conversion->Run(part) : ConvertHq(s.strPath, options.hq, part);
     if (converted == EExportResult::Written) {
         result.samples.push_back(counting.Samples());
         result.nBytes += counting.Bytes();

@@ -527,3 +527,164 @@ TEST_F(Cli, BankPlaysEachSoundByNumberAsConvertedAlone)
 
 }  // namespace
 }  // namespace quavel::test
+
+namespace quavel::test {
+namespace {
+
+// Without --exact a file the exact conversion refuses is converted; --exact refuses it and
+// writes nothing. --hq is the default by another name.
+TEST_F(Cli, TheFilteredConversionIsTheDefaultAndExactIsAskedFor)
+{
+    const std::string flac = dir.Path("tone.flac");
+    ASSERT_EQ(std::system(("sox -n -r 22050 -c 1 -b 16 '" + flac + "' synth 0.1 sine 440 2>/dev/null").c_str()), 0)
+        << "sox makes the FLAC";
+    const struct {
+        std::string input;
+        const char* exactSays;  // after "quavel-cli: INPUT: " with --exact
+    } cases[] = {
+        {dir.Write("m16.wav", CWavBuilder().Fmt(1, 22050, 16).Data(Samples16(std::vector<std::int16_t>(2205, 4000))).Build()),
+         "Error num channel: mono 16-bit is not taken by the exact conversion"},
+        {flac, "CWaveFile Error!: not a RIFF/WAVE file (it starts with 'fLaC'); without --exact the filtered conversion "
+               "converts it (FLAC, 16-bit"},
+    };
+    const std::string out = dir.Path("out.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        CRun r = RunCli({"convert", c.input, out});
+        EXPECT_EQ(r.code, 0) << r.err;
+        const std::string filtered = ReadFile(out);
+        EXPECT_EQ(filtered.size() % 5, 1u);
+        EXPECT_GT(filtered.size(), 5u * 700);  // 0.1 s at 8000 Hz
+        EXPECT_EQ(RunCli({"convert", c.input, "-", "--hq"}).out, filtered);
+        std::filesystem::remove(out);
+        r = RunCli({"convert", c.input, out, "--exact"});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err.rfind("quavel-cli: " + c.input + ": " + c.exactSays, 0), 0u) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    // A file both take: each conversion's own bytes, --hq the default's.
+    const std::string byDefault = RunCli({"convert", stereo, "-"}).out;
+    EXPECT_EQ(RunCli({"convert", stereo, "-", "--hq"}).out, byDefault);
+    EXPECT_NE(RunCli({"convert", stereo, "-", "--exact"}).out, byDefault);
+    // The rates follow the mode: the filtered conversion's 1000 Hz and up, the exact one's steps.
+    EXPECT_EQ(RunCli({"convert", stereo, "-", "--rate", "500"}).code, 2);
+    EXPECT_EQ(RunCli({"convert", stereo, "-", "--rate", "500", "--exact"}).code, 0);
+    EXPECT_EQ(RunCli({"convert", stereo, "-", "--rate", "96000"}).code, 0);
+    EXPECT_EQ(RunCli({"convert", stereo, "-", "--rate", "96000", "--exact"}).code, 1);
+}
+
+// Each option only the filtered conversion has, given with --exact, is a usage error naming both,
+// in every command, before anything is read or written.
+TEST_F(Cli, ExactWithAFilteredOptionIsAUsageErrorNamingBoth)
+{
+    const std::pair<std::vector<std::string>, std::string> options[] = {
+        {{"--hq"}, "--hq: they ask for two different conversions"},
+        {{"--channel", "left"}, "--channel: the exact conversion takes the left channel"},
+        {{"--dither", "none"}, "--dither: the exact conversion does not dither"},
+        {{"--no-normalize"}, "--no-normalize: the exact conversion normalises a stereo 16-bit file and copies a mono 8-bit one"},
+        {{"--trim-silence"}, "--trim-silence: the exact conversion keeps every sample"},
+        {{"--trim-silence=-50"}, "--trim-silence: the exact conversion keeps every sample"},
+        {{"--fade", "5"}, "--fade: the exact conversion does not fade"},
+        {{"--sample-format", "u8"}, "--sample-format: the exact conversion writes only u8"},
+        {{"--loop", "0:1"}, "--loop: the exact conversion's header has no loop"},
+    };
+    const std::string header = dir.Path("out.h");
+    const std::vector<std::string> commands[] = {
+        {"convert", stereo, header, "--c-array"}, {"info", stereo}, {"bank", header, stereo}};
+    for (const auto& [option, said] : options)
+        for (const auto& command : commands) {
+            std::vector<std::string> args = command;
+            args.push_back("--exact");
+            args.insert(args.end(), option.begin(), option.end());
+            CRun r = RunCli(args);
+            EXPECT_EQ(r.code, 2) << ::testing::PrintToString(args);
+            EXPECT_EQ(r.err, "quavel-cli: --exact and " + said + "; drop one\nRun 'quavel-cli --help' for more.\n");
+            EXPECT_EQ(r.out, "");
+            EXPECT_FALSE(std::filesystem::exists(header));
+        }
+}
+
+// info says which conversion convert will use, in the text and in the JSON.
+TEST_F(Cli, InfoNamesTheMode)
+{
+    const std::string m16 = dir.Write("m16.wav", CWavBuilder().Fmt(1, 8000, 16).Data(Samples16({100, -100, 200})).Build());
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+        const char* mode;
+    } cases[] = {
+        {{"info", stereo}, {"Records: 80000 (filtered, 8000 Hz)", "Mode: filtered (the default)"}, "filtered"},
+        {{"info", stereo, "--hq"}, {"Mode: filtered (the default)"}, "filtered"},
+        {{"info", stereo, "--exact"}, {"Records: 80000 (exact, 8000 Hz)", "Mode: exact (--exact)"}, "exact"},
+        // The default converts what the exact conversion refuses: no hint to give.
+        {{"info", m16}, {"Exact conversion: no: mono 16-bit is not taken by the exact conversion (stereo 16-bit, or mono "
+                         "8-bit at the target rate)", "Records: 3 (filtered, 8000 Hz)"}, "filtered"},
+        {{"info", m16, "--exact"}, {"Exact conversion: no: mono 16-bit is not taken by the exact conversion (stereo 16-bit, "
+                                    "or mono 8-bit at the target rate); without --exact the filtered conversion converts it",
+                                    "Records: none (exact, 8000 Hz)", "Bytes u8/ulaw/ima4: 3 / 3 / 2 (filtered, 8000 Hz)"},
+         "exact"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        CRun r = RunCli(c.args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(("\n" + r.out).find("\n" + line + "\n"), std::string::npos) << line << " in\n" << r.out;
+        std::vector<std::string> json = c.args;
+        json.push_back("--json");
+        EXPECT_EQ(nlohmann::json::parse(RunCli(json).out)["mode"], c.mode);
+    }
+}
+
+// bank --exact holds each sound's exact bytes, played through the table by number; a sound the
+// exact conversion refuses, or a rate one sound does not take, writes nothing.
+TEST_F(Cli, ExactBankHoldsEachSoundsExactBytes)
+{
+    const std::string beep = dir.Write("beep.wav", StereoWav(22050, {100, 0, -3000, 5, 20000, 0, 7, 7, -32768, 0}));
+    const std::string header = dir.Path("sfx.h");
+    CRun r = RunCli({"bank", header, stereo, mono, beep, "--exact", "--progmem"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string expected;
+    for (const std::string& in : {stereo, mono, beep}) {
+        const std::string text = RunCli({"convert", in, "-", "--exact"}).out;
+        for (std::size_t i = 0; i + 5 <= text.size(); i += 5)
+            expected += std::to_string(std::stoul(text.substr(i + 2, 2), nullptr, 16)) + ",";
+        expected += "|";
+    }
+    std::ofstream(dir.Path("main.c")) << "#include <stdio.h>\n#include \"sfx.h\"\n"
+                                         "int main(void)\n{\n    sfx_state st;\n    unsigned i, n;\n"
+                                         "    for (i = 0; i < sfx_COUNT; ++i) {\n        sfx_begin(&st, (uint8_t)i);\n"
+                                         "        for (n = 0; n < sfx_sounds[i].length; ++n)\n"
+                                         "            printf(\"%u,\", (unsigned)sfx_next_u8(&st));\n        printf(\"|\");\n    }\n"
+                                         "    return 0;\n}\n";
+    const std::string d = dir.Root().string() + "/";
+    ASSERT_EQ(std::system((QUAVEL_C_COMPILER " -std=c99 -Wall -Wextra -Werror -pedantic -o " + d + "play " + d + "main.c && " +
+                           d + "play > " + d + "played").c_str()),
+              0);
+    EXPECT_EQ(ReadFile(d + "played"), expected);
+
+    std::filesystem::remove(header);
+    const std::string m16 = dir.Write("m16.wav", CWavBuilder().Fmt(1, 8000, 16).Data({0, 0}).Build());
+    const std::pair<std::vector<std::string>, std::string> refusals[] = {
+        {{"bank", header, stereo, m16, "--exact"},
+         m16 + ": Error num channel: mono 16-bit is not taken by the exact conversion (stereo 16-bit, or mono 8-bit at the "
+               "target rate); without --exact the filtered conversion converts any format\n"},
+        {{"bank", header, stereo, mono, "--exact", "--rate", "11025"},
+         mono + ": --rate 11025 is outside what this file allows: only its own rate, 8000 Hz, because mono 8-bit is "
+                "copied as it is; without --exact the filtered conversion converts it at that rate\n"},
+        {{"bank", header, stereo, dir.Path("missing.wav"), "--exact"},
+         dir.Path("missing.wav") + ": WAVE\u30d5\u30a1\u30a4\u30eb\u304c\u958b\u3051\u307e\u305b\u3093\u3067\u3057\u305f"
+                                   "\u3002: there is no such file; check the name and the folder\n"},
+    };
+    for (const auto& [args, said] : refusals) {
+        r = RunCli(args);
+        EXPECT_EQ(r.code, 1) << ::testing::PrintToString(args);
+        EXPECT_EQ(r.err, "quavel-cli: " + said);
+        EXPECT_FALSE(std::filesystem::exists(header));
+    }
+    // Without --exact the bank converts the sound the exact conversion refuses.
+    EXPECT_EQ(RunCli({"bank", header, stereo, m16}).code, 0);
+}
+
+}  // namespace
+}  // namespace quavel::test
