@@ -480,6 +480,18 @@ TEST_F(Cli, BudgetRefusesWithTheFiguresOfWhatWouldBeWritten)
 namespace quavel::test {
 namespace {
 
+// A program that plays every sound of the bank in sounds.h by number: each byte and a '|' after
+// each sound; it returns result.
+std::string BankPlayer(const std::string& result)
+{
+    return "#include <stdio.h>\n#include \"sounds.h\"\n"
+           "int main(void)\n{\n    sounds_state st;\n    unsigned i, n;\n"
+           "    for (i = 0; i < sounds_COUNT; ++i) {\n        sounds_begin(&st, (uint8_t)i);\n"
+           "        for (n = 0; n < sounds_sounds[i].length; ++n)\n"
+           "            printf(\"%u,\", (unsigned)sounds_next_u8(&st));\n        printf(\"|\");\n    }\n"
+           "    return " + result + ";\n}\n";
+}
+
 // A bank holds each sound as if converted alone: played through the bank's table by number, every
 // sound gives the samples of its own --hq preview. Built as C and as C++.
 TEST_F(Cli, BankPlaysEachSoundByNumberAsConvertedAlone)
@@ -503,12 +515,7 @@ TEST_F(Cli, BankPlaysEachSoundByNumberAsConvertedAlone)
             expected += std::to_string(static_cast<unsigned>(static_cast<std::uint8_t>(wav[i + 1]) ^ 0x80u)) + ",";
         expected += "|";
     }
-    std::ofstream(dir.Path("main.c")) << "#include <stdio.h>\n#include \"sounds.h\"\n"
-                                         "int main(void)\n{\n    sounds_state st;\n    unsigned i, n;\n"
-                                         "    for (i = 0; i < sounds_COUNT; ++i) {\n        sounds_begin(&st, (uint8_t)i);\n"
-                                         "        for (n = 0; n < sounds_sounds[i].length; ++n)\n"
-                                         "            printf(\"%u,\", (unsigned)sounds_next_u8(&st));\n        printf(\"|\");\n    }\n"
-                                         "    return sounds_ten == 0 && sounds_wav_2_beep == 1 && sounds_U == 2 ? 0 : 1;\n}\n";
+    std::ofstream(dir.Path("main.c")) << BankPlayer("sounds_ten == 0 && sounds_wav_2_beep == 1 && sounds_U == 2 ? 0 : 1");
     const std::string d = dir.Root().string() + "/";
     for (const std::string compiler : {QUAVEL_C_COMPILER " -std=c99", QUAVEL_CXX_COMPILER " -x c++"}) {
         ASSERT_EQ(std::system((compiler + " -Wall -Wextra -Werror -pedantic -o " + d + "play " + d + "main.c && " + d + "play > " + d + "played").c_str()), 0)
@@ -641,7 +648,7 @@ TEST_F(Cli, InfoNamesTheMode)
 TEST_F(Cli, ExactBankHoldsEachSoundsExactBytes)
 {
     const std::string beep = dir.Write("beep.wav", StereoWav(22050, {100, 0, -3000, 5, 20000, 0, 7, 7, -32768, 0}));
-    const std::string header = dir.Path("sfx.h");
+    const std::string header = dir.Path("sounds.h");
     CRun r = RunCli({"bank", header, stereo, mono, beep, "--exact", "--progmem"});
     ASSERT_EQ(r.code, 0) << r.err;
     std::string expected;
@@ -651,12 +658,7 @@ TEST_F(Cli, ExactBankHoldsEachSoundsExactBytes)
             expected += std::to_string(std::stoul(text.substr(i + 2, 2), nullptr, 16)) + ",";
         expected += "|";
     }
-    std::ofstream(dir.Path("main.c")) << "#include <stdio.h>\n#include \"sfx.h\"\n"
-                                         "int main(void)\n{\n    sfx_state st;\n    unsigned i, n;\n"
-                                         "    for (i = 0; i < sfx_COUNT; ++i) {\n        sfx_begin(&st, (uint8_t)i);\n"
-                                         "        for (n = 0; n < sfx_sounds[i].length; ++n)\n"
-                                         "            printf(\"%u,\", (unsigned)sfx_next_u8(&st));\n        printf(\"|\");\n    }\n"
-                                         "    return 0;\n}\n";
+    std::ofstream(dir.Path("main.c")) << BankPlayer("0");
     const std::string d = dir.Root().string() + "/";
     ASSERT_EQ(std::system((QUAVEL_C_COMPILER " -std=c99 -Wall -Wextra -Werror -pedantic -o " + d + "play " + d + "main.c && " +
                            d + "play > " + d + "played").c_str()),
