@@ -72,7 +72,7 @@ TEST(Package, FindPackageAndEmbedAWavInAConsumerBuild)
     EXPECT_FALSE(Shell(Quoted(QUAVEL_CMAKE) + " -S " + Quoted(QUAVEL_CONSUMER_DIR) + " -B " + Quoted(dir.Path("clash")) +
                        " -DCMAKE_PREFIX_PATH=" + Quoted(prefix) + " -DSOUND=" + Quoted(wav) + " -DCONFLICT=ON",
                        log));
-    EXPECT_NE(ReadFile(log).find("EXACT and FADE: the exact conversion takes none of the filtered"), std::string::npos)
+    EXPECT_NE(ReadFile(log).find("quavel_embed_wav(play): EXACT and FADE: the exact conversion"), std::string::npos)
         << ReadFile(log);
 
     // Another sound under the same name; the header made from the first is made plainly older so
