@@ -364,7 +364,8 @@ std::string ExactConflict(const CArgs& a)
         {a.bHq, "--hq", "they ask for two different conversions"},
         {!a.strChannel.empty(), "--channel", "the exact conversion takes the left channel"},
         {!a.strDither.empty(), "--dither", "the exact conversion does not dither"},
-        {a.bNoNormalize, "--no-normalize", "the exact conversion normalises a stereo 16-bit file and copies a mono 8-bit one"},
+        {a.bNoNormalize, "--no-normalize",
+         "the exact conversion normalises a stereo 16-bit file and copies a mono 8-bit one"},
         {a.trimDb.has_value(), "--trim-silence", "the exact conversion keeps every sample"},
         {!a.strFade.empty(), "--fade", "the exact conversion does not fade"},
         {!a.strSampleFormat.empty(), "--sample-format", "the exact conversion writes only u8"},
@@ -397,7 +398,8 @@ std::string CheckChoices(const CArgs& a, CChoices& c)
         const std::int64_t rate = c.nRate.value_or(kDefaultTargetRate);
         if (rate < kHqMinRate || rate > kHqMaxRate)
             return "--rate takes " + std::to_string(kHqMinRate) + " to " + std::to_string(kHqMaxRate) + " Hz, not " +
-                   std::to_string(rate) + (rate < kHqMinRate ? " (--exact steps a stereo 16-bit WAV down to 1 Hz)" : "");
+                   std::to_string(rate) +
+                   (rate >= 1 && rate < kHqMinRate ? " (--exact steps a stereo 16-bit WAV down to 1 Hz)" : "");
         hq.nTargetRate = c.options.nRate = static_cast<std::int32_t>(rate);
     } else if (c.nRate && *c.nRate < 1) {
         return "--rate takes 1 Hz or more, not " + std::to_string(*c.nRate);

@@ -165,11 +165,14 @@ int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err
         context.strInput = context.strInputPath = inputs[bank.nFailed];
         context.eMode = c.eMode;
         // The exact conversion's refusal is explained from the source it refused.
-        const CMessageScope quiet([](const CMessage&) {});
-        CConvertOptions failedOptions = c.options;
-        failedOptions.nRate = options.hq.nTargetRate;
-        const std::unique_ptr<IConversion> failed = OpenConversion(c.eMode, context.strInputPath, failedOptions);
-        context.pConversion = failed.get();
+        std::unique_ptr<IConversion> failed;
+        if (c.eMode == EMode::Exact) {
+            const CMessageScope quiet([](const CMessage&) {});
+            CConvertOptions failedOptions = c.options;
+            failedOptions.nRate = options.hq.nTargetRate;
+            failed = OpenConversion(EMode::Exact, context.strInputPath, failedOptions);
+            context.pConversion = failed.get();
+        }
         return explain(inputs[bank.nFailed], context);
     }
     std::uint64_t samples = 0;

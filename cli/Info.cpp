@@ -113,7 +113,8 @@ bool OpenBoth(const std::string& path, CInfo& info, CExplainContext& context, co
     context.pConversion = info.exact.get();
     if (info.exact->Opened() || info.filtered->Opened())
         return true;
-    // In the filtered conversion the exact reader is not asked: its reasons would answer another question.
+    // In the filtered conversion the exact reader is not asked: its reasons would answer another
+    // question.
     if (context.eMode == EMode::Filtered) {
         err << "quavel-cli: " << Shown(input) << ": " << Explain(filteredFault, context) << "\n";
         return false;
