@@ -23,12 +23,13 @@ set(QUAVEL_PACKAGE_ABOUT
     "format libsndfile reads, with a player in every header and sound banks.\n")
 string(REPLACE ";" "" QUAVEL_PACKAGE_ABOUT "${QUAVEL_PACKAGE_ABOUT}")
 
-# Each description's first line is its package's summary.
+# Both packages' summary is the project's description, put before each of these.
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME quavel-cli)
 set(CPACK_DEBIAN_CLI_DESCRIPTION
-    "${PROJECT_DESCRIPTION}: the command line\n${QUAVEL_PACKAGE_ABOUT}"
+    "${QUAVEL_PACKAGE_ABOUT}"
     "This package holds the command line quavel-cli and a CMake package (find_package(Quavel),\n"
-    "quavel_embed_wav, quavel_embed_bank) that converts sounds while a firmware builds; no Qt.")
+    "quavel_embed_wav, quavel_embed_bank) that converts sounds while a firmware builds, and needs\n"
+    "no Qt.")
 string(REPLACE ";" "" CPACK_DEBIAN_CLI_DESCRIPTION "${CPACK_DEBIAN_CLI_DESCRIPTION}")
 # The filtered conversion loads libsndfile and libsoxr when it first needs them, so that
 # dpkg-shlibdeps cannot see them.
@@ -41,7 +42,7 @@ set(CPACK_COMPONENTS_ALL cli)
 if(TARGET quavel)
   set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME quavel)
   set(CPACK_DEBIAN_WINDOW_DESCRIPTION
-      "${PROJECT_DESCRIPTION}\n${QUAVEL_PACKAGE_ABOUT}"
+      "${QUAVEL_PACKAGE_ABOUT}"
       "This package holds the desktop window and brings the command line (quavel-cli) with it.")
   string(REPLACE ";" "" CPACK_DEBIAN_WINDOW_DESCRIPTION "${CPACK_DEBIAN_WINDOW_DESCRIPTION}")
   # The window needs a platform plugin to open at all, and the font its dialog is laid out for.
