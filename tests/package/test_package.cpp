@@ -134,7 +134,7 @@ TEST(Package, TheCommandLinesDebianPackageStandsAloneWithoutQt)
     const std::string root = dir.Path("root");
     ASSERT_TRUE(Shell("dpkg-deb -x " + Quoted(cli) + " " + Quoted(root), log));
     const std::string wav = dir.Write("t.wav", CWavBuilder().Fmt(1, 8000, 8).Data({0x00, 0x7f, 0x80, 0xff}).Build());
-    ASSERT_TRUE(Shell(Quoted(root + "/usr/bin/quavel-cli") + " convert " + Quoted(wav) + " - > " + Quoted(fields), log));
+    ASSERT_TRUE(Shell(Quoted(root + "/usr/bin/quavel-cli") + " convert " + Quoted(wav) + " - --exact > " + Quoted(fields), log));
     EXPECT_EQ(ReadFile(fields), std::string("0x00,0x7f,0x80,0xff,") + '\0');
 
     if (!std::filesystem::exists(QUAVEL_BUILD_DIR "/quavel"))
