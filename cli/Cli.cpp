@@ -45,8 +45,8 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     a.operands.insert(a.operands.end(), afterDashes.begin(), afterDashes.end());
     if (a.strCommand != "convert" && (a.bCArray))
         return Usage(err, "--c-array goes with convert");
-    if (a.strCommand == "bank")
-        a.bHq = true;  // a bank is made by the filtered conversion
+    if (a.strCommand == "bank" || a.strCommand == "sketch")
+        a.bHq = true;  // a bank is made by the filtered conversion, and a sketch plays what it makes
 
     CChoices c;
     if (std::string problem = CheckChoices(a, c); !problem.empty())
@@ -55,6 +55,8 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return Info(a, c, in, out, err);
     if (a.strCommand == "bank")
         return Bank(a, c, out, err);
+    if (a.strCommand == "sketch")
+        return Sketch(a, c, in, out, err);
     return Convert(a, c, in, out, err);
 }
 
