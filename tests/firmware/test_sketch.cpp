@@ -305,6 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
         SketchCase{"mega2560_u8", "mega2560", "atmega2560", "mega", "ARDUINO_AVR_MEGA2560", 16000000, 0xB3, "u8", 16000, {5.0}},
         // 33,600 bytes of ima4: two parts.
         SketchCase{"mega2560_ima4", "mega2560", "atmega2560", "mega", "ARDUINO_AVR_MEGA2560", 16000000, 0xB3, "ima4", 16000, {4.2}},
+        // 40,000 bytes of s16: three parts of words.
+        SketchCase{"mega2560_s16", "mega2560", "atmega2560", "mega", "ARDUINO_AVR_MEGA2560", 16000000, 0xB3, "s16", 8000, {2.5}},
         SketchCase{"attiny85_ima4", "attiny85", "attiny85", nullptr, nullptr, 8000000, 0x4E, "ima4", 8000, {0.5}},
         SketchCase{"uno_bank_s8", "uno", "atmega328p", "standard", "ARDUINO_AVR_UNO", 16000000, 0xB3, "s8", 8000, {0.15, 0.1}, 'D', 2},
         SketchCase{"attiny85_bank_u8", "attiny85", "attiny85", nullptr, nullptr, 8000000, 0x4E, "u8", 8000, {0.1, 0.1}, 'B', 2}),
