@@ -30,13 +30,19 @@ std::vector<std::int16_t> Sound(std::size_t count)
     return s;
 }
 
-// What the integrator puts before the player: the macros and the array.
-std::string Header(const std::string& name, ESampleFormat format, bool progmem, const std::vector<std::int16_t>& samples)
+std::vector<std::uint8_t> Encoded(ESampleFormat format, const std::vector<std::int16_t>& samples)
 {
     CSampleEncoder encoder(format);
     std::vector<std::uint8_t> bytes;
     encoder.Encode(samples.data(), samples.size(), bytes);
     encoder.Finish(bytes);
+    return bytes;
+}
+
+// What the integrator puts before the player: the macros and the array.
+std::string Header(const std::string& name, ESampleFormat format, bool progmem, const std::vector<std::int16_t>& samples)
+{
+    const std::vector<std::uint8_t> bytes = Encoded(format, samples);
     std::ostringstream h;
     h << "#include <stdint.h>\n";
     if (progmem)
@@ -60,10 +66,7 @@ std::string Header(const std::string& name, ESampleFormat format, bool progmem, 
 // What the board should play: the core's decoder, and the rule for 8 bits; then the silence after.
 std::string Expected(ESampleFormat format, const std::vector<std::int16_t>& samples)
 {
-    CSampleEncoder encoder(format);
-    std::vector<std::uint8_t> bytes;
-    encoder.Encode(samples.data(), samples.size(), bytes);
-    encoder.Finish(bytes);
+    const std::vector<std::uint8_t> bytes = Encoded(format, samples);
     CSampleDecoder decoder(format, samples.size());
     std::vector<std::int16_t> decoded;
     decoder.Decode(bytes.data(), bytes.size(), decoded);
@@ -140,10 +143,7 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, Player,
 // The header as the filtered conversion's sink writes it, for a sound of these samples.
 std::string SinkHeader(const std::string& name, ESampleFormat format, bool progmem, const std::vector<std::int16_t>& samples)
 {
-    CSampleEncoder encoder(format);
-    std::vector<std::uint8_t> bytes;
-    encoder.Encode(samples.data(), samples.size(), bytes);
-    encoder.Finish(bytes);
+    const std::vector<std::uint8_t> bytes = Encoded(format, samples);
     std::ostringstream text;
     CTextOutput out;
     out.OpenStream(text, "header");
