@@ -312,5 +312,87 @@ INSTANTIATE_TEST_SUITE_P(
         SketchCase{"attiny85_bank_u8", "attiny85", "attiny85", nullptr, nullptr, 8000000, 0x4E, "u8", 8000, {0.1, 0.1}, 'B', 2}),
     [](const auto& test) { return std::string(test.param.pszName); });
 
+// The folder: made from the input's name, named as the IDE wants, never over a user's files.
+TEST(SketchCommand, WritesAFolderOfItsOwnAndNothingOnFailure)
+{
+    CScratchDir dir;
+    const std::string wav = dir.Write("door bell.wav", Sweep(0.2, 0));
+    const std::string d = dir.Root().string() + "/";
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.Root());
+    const CRun made = RunCli({"sketch", wav, "--board", "nano"});
+    fs::current_path(before);
+    ASSERT_EQ(made.code, 0) << made.err;
+    EXPECT_EQ(made.out, "door_bell: door_bell.h door_bell.ino\n");
+    EXPECT_NE(ReadFile(d + "door_bell/door_bell.ino").find("#include \"door_bell.h\""), std::string::npos);
+    EXPECT_NE(ReadFile(d + "door_bell/door_bell.h").find("door_bell_next_u8"), std::string::npos);
+
+    // The ATtiny85's program and Makefile; a bank's header is the bank's.
+    const std::string other = dir.Write("chime.wav", Sweep(0.1, 300));
+    const CRun tiny = RunCli({"sketch", wav, other, "--board", "attiny85", "-o", d + "tiny/"});
+    ASSERT_EQ(tiny.code, 0) << tiny.err;
+    EXPECT_EQ(tiny.out, d + "tiny: sounds.h main.c Makefile\n");
+    EXPECT_NE(ReadFile(d + "tiny/main.c").find("#define RATE door_bell_RATE"), std::string::npos);
+    EXPECT_NE(ReadFile(d + "tiny/Makefile").find("main.elf: main.c sounds.h"), std::string::npos);
+
+    // A folder that holds anything is the user's: refused, then written with --force, the rest kept.
+    std::ofstream(d + "door_bell/notes.txt") << "mine";
+    std::ofstream(d + "door_bell/door_bell.ino") << "my own sketch";
+    const CRun again = RunCli({"sketch", wav, "--board", "uno", "-o", d + "door_bell"});
+    EXPECT_EQ(again.code, 2);
+    EXPECT_NE(again.err.find("already holds files"), std::string::npos) << again.err;
+    EXPECT_EQ(ReadFile(d + "door_bell/door_bell.ino"), "my own sketch");
+    const CRun forced = RunCli({"sketch", wav, "--board", "uno", "-o", d + "door_bell", "--force"});
+    EXPECT_EQ(forced.code, 0) << forced.err;
+    EXPECT_NE(ReadFile(d + "door_bell/door_bell.ino").find("Arduino Uno"), std::string::npos);
+    EXPECT_EQ(ReadFile(d + "door_bell/notes.txt"), "mine");
+
+    // Over the board's budget: convert's message, and no folder left behind.
+    const std::string longer = dir.Write("long.wav", Sweep(5, 0));
+    const CRun over = RunCli({"sketch", longer, "--board", "uno", "-o", d + "long"});
+    const CRun convert = RunCli({"convert", longer, d + "long.h", "--hq", "--c-array", "--board", "uno"});
+    EXPECT_EQ(over.code, 1);
+    EXPECT_EQ(over.err, convert.err);
+    EXPECT_NE(over.err.find("the Uno's budget is 28,160 bytes"), std::string::npos) << over.err;
+    EXPECT_FALSE(fs::exists(d + "long"));
+}
+
+struct RefusalCase {
+    std::vector<std::string> args;  // after "sketch"; IN is the sound, DIR the scratch folder
+    const char* pszSays;
+};
+
+TEST(SketchCommand, RefusesWhatCannotMakeASketch)
+{
+    const RefusalCase cases[] = {
+        {{"IN"}, "--board uno, nano, mega2560 or attiny85"},
+        {{"IN", "--board", "pico"}, "not 'pico'"},
+        {{"IN", "--board", "esp8266"}, "--board takes"},
+        {{"-", "--board", "uno"}, "not from standard input"},
+        {{"IN", "--board", "uno", "-o", "DIR/my sketch"}, "no name the Arduino IDE opens"},
+        {{"IN", "--board", "uno", "-o", "DIR/none/play"}, "does not exist"},
+        {{"IN", "--board", "uno", "-o", "DIR/in.wav"}, "is a file, not a folder"},
+        {{"IN", "--board", "uno", "--name", "bank"}, "--name names a bank"},
+        {{"IN", "IN", "--board", "uno", "--preview", "DIR/p.wav"}, "--preview writes one sound"},
+        {{"IN", "--board", "uno", "--c-array"}, "--c-array goes with convert"},
+    };
+    for (const RefusalCase& c : cases) {
+        CScratchDir dir;
+        const std::string wav = dir.Write("in.wav", Sweep(0.1, 0));
+        std::vector<std::string> args = {"sketch"};
+        for (std::string a : c.args) {
+            if (a == "IN")
+                a = wav;
+            else if (a.rfind("DIR", 0) == 0)
+                a = dir.Root().string() + a.substr(3);
+            args.push_back(a);
+        }
+        const CRun r = RunCli(args);
+        EXPECT_EQ(r.code, 2) << c.pszSays << ": " << r.err;
+        EXPECT_NE(r.err.find(c.pszSays), std::string::npos) << r.err;
+        EXPECT_EQ(dir.Entries().size(), 1u) << c.pszSays << ": something was left behind";
+    }
+}
+
 }  // namespace
 }  // namespace quavel::test
