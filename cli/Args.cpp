@@ -365,6 +365,7 @@ std::string CheckOutputChoices(const CArgs& a, CChoices& c)
                    WithThousands(board->nFlash) + " bytes of flash for the sound";
         c.strBoard = board->pszName;
         c.bProgmem = board->bFlashArrays;
+        c.bFarFlash = board->bFlashArrays && board->nFlash > 65536;
     } else if (!a.strReserve.empty()) {
         return "--reserve is what a --board keeps for the program: give --board too";
     }

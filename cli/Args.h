@@ -60,6 +60,7 @@ struct CChoices {
     std::optional<std::uint64_t> nBudget;
     std::string strBoard;   // the board's name, for messages
     bool bProgmem = false;  // --progmem, or a board whose arrays must stay in flash
+    bool bFarFlash = false;  // an AVR board with more than 64 KiB of flash: a bank's sounds go in parts
 };
 
 // A usage problem: one line, and where to read more. Returns kExitUsage.

@@ -87,6 +87,7 @@ EExportResult WriteSound(const CBankSound& s, const CBankOptions& options, CText
         format = conversion->ArrayFormat(s.strName, s.strPath);
     format.strName = s.strName;
     format.bProgmem = options.bProgmem;
+    format.bAllInParts = options.bAllInParts;
     format.nPerLine = options.nPerLine;
     CCArraySink header(out, format);
     CCountingSink counting(header);

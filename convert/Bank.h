@@ -22,6 +22,8 @@ struct CBankOptions {
     std::string strBank;  // BANK_COUNT, BANK_sounds, BANK_<NAME>, BANK_begin ...
     CHqOptions hq;
     bool bProgmem = false;
+    // Every sound in parts (CCArrayFormat::bAllInParts): a board with more than 64 KiB of flash.
+    bool bAllInParts = false;
     std::size_t nPerLine = 16;
 };
 

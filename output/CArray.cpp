@@ -84,7 +84,7 @@ constexpr std::string_view kPartsCommon = R"(#ifndef QUAVEL_PARTS
 
 std::uint64_t CCArraySink::Parts() const
 {
-    return m_nPartElements > 0 ? (m_nElements + m_nPartElements - 1) / m_nPartElements : 1;
+    return m_nPartElements > 0 ? (m_nElements + m_nPartElements - 1) / m_nPartElements : 0;
 }
 
 std::string CCArraySink::PartOpening(std::uint64_t part) const
@@ -117,7 +117,7 @@ EExportResult CCArraySink::Begin(std::uint64_t count)
     const std::uint64_t samples = m_bAnnounced ? m_layout.nSamples : SamplesInBytes(f.eFormat, count);
     const std::uint64_t elements = info.nBitsPerSample == 16 && info.bValueArray ? count / 2 : count;
     const std::uint64_t perPart = kPartBytes / (info.nBitsPerSample == 16 && info.bValueArray ? 2 : 1);
-    m_nPartElements = f.bPlayer && elements > perPart ? perPart : 0;
+    m_nPartElements = f.bPlayer && (elements > perPart || f.bAllInParts) ? perPart : 0;
     m_nElements = elements;
     const std::string array = std::string("static const ") + info.pszArrayType + " " + n + "[" + n +
                               (f.bPlayer && !info.bValueArray ? "_BYTES]" : "_LENGTH]");

@@ -31,6 +31,9 @@ struct CCArrayFormat {
     // than 32,767 bytes, which no AVR object holds, is written in parts (NAME_0, NAME_1, ... with
     // NAME_PART and NAME_PARTS) that the player reads through.
     bool bPlayer = false;
+    // Parts however few the bytes: on an AVR with more than 64 KiB of flash they go above the code,
+    // so that the sounds of a bank together never push the core's tables out of a near read's reach.
+    bool bAllInParts = false;
 };
 
 class CCArraySink : public COutputSink {

@@ -241,7 +241,7 @@ std::string PlayerText(const std::string& name, ESampleFormat format, bool progm
     text += name + "_state;\n";
     text += Fill(kBegin, name);
     text += ima ? "    st->pred = 0;\n    st->index = 0;\n}\n" : "}\n";
-    const bool inParts = parts > 1;
+    const bool inParts = parts > 0;
     if (inParts)
         text += PartRead(name, info.nBitsPerSample == 16 && info.bValueArray, progmem, parts);
     // u8 and s8 are read as 8 bits (s8 with its sign bit flipped); the others as 16, and 8 by the rule.

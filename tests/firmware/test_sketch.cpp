@@ -184,13 +184,15 @@ std::string Build(const SketchCase& c, const std::string& folder, const std::str
                : "";
 }
 
-// Runs the ELF on simavr until the PWM register has been written at least count times.
+// Runs the ELF on simavr until the PWM register has been written at least count times, or no
+// more writes come for some 9 s (a program that hangs).
 std::vector<CWrite> Simulate(const SketchCase& c, const std::string& elf, const std::string& d, std::size_t count)
 {
     const std::string n = std::to_string(count);
     Shell("cd " + d + " && (timeout 600 simavr -m " + c.pszMcu + " -f " + std::to_string(c.nCpu) + " " + elf +
-          " >/dev/null 2>&1 & p=$!; while kill -0 $p 2>/dev/null; do k=$(grep -c '^#' pwm.vcd 2>/dev/null); "
-          "[ \"${k:-0}\" -gt " + n + " ] && break; sleep 0.3; done; kill $p 2>/dev/null; wait $p; true)");
+          " >/dev/null 2>&1 & p=$!; last=0; still=0; while kill -0 $p 2>/dev/null; do k=$(grep -c '^#' pwm.vcd 2>/dev/null); "
+          "[ \"${k:-0}\" -gt " + n + " ] && break; if [ \"${k:-0}\" = $last ]; then still=$((still + 1)); "
+          "[ $still -gt 30 ] && break; else still=0; last=${k:-0}; fi; sleep 0.3; done; kill $p 2>/dev/null; wait $p; true)");
     return ReadVcd(d + "pwm.vcd");
 }
 
@@ -309,6 +311,11 @@ INSTANTIATE_TEST_SUITE_P(
         SketchCase{"mega2560_s16", "mega2560", "atmega2560", "mega", "ARDUINO_AVR_MEGA2560", 16000000, 0xB3, "s16", 8000, {2.5}},
         SketchCase{"attiny85_ima4", "attiny85", "attiny85", nullptr, nullptr, 8000000, 0x4E, "ima4", 8000, {0.5}},
         SketchCase{"uno_bank_s8", "uno", "atmega328p", "standard", "ARDUINO_AVR_UNO", 16000000, 0xB3, "s8", 8000, {0.15, 0.1}, 'D', 2},
+        // Sixteen sounds of 4,480 bytes, shorter than the button's 300 ms (held, it repeats), 71,680
+        // together: each one part above the code, the core's pin tables (digitalRead) still within
+        // 64 KiB. The button, pin 2, is PE4 on the ATmega2560.
+        SketchCase{"mega2560_bank_u8", "mega2560", "atmega2560", "mega", "ARDUINO_AVR_MEGA2560", 16000000, 0xB3, "u8", 16000,
+                   std::vector<double>(16, 0.28), 'E', 4},
         SketchCase{"attiny85_bank_u8", "attiny85", "attiny85", nullptr, nullptr, 8000000, 0x4E, "u8", 8000, {0.1, 0.1}, 'B', 2}),
     [](const auto& test) { return std::string(test.param.pszName); });
 
