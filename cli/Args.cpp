@@ -29,6 +29,7 @@ constexpr const char* kSynopsis =
     "  quavel-cli convert INPUT OUTPUT [--channel C] [--dither D] [--sample-format F] ...\n"
     "  quavel-cli convert INPUT.wav OUTPUT.txt --exact [--rate HZ]\n"
     "  quavel-cli bank OUT.h INPUT... [--name BANK] [--progmem] [--exact | the filtered options]\n"
+    "  quavel-cli sketch INPUT... --board uno|nano|mega2560|attiny85 [-o DIR] [--rate HZ] [--sample-format F] ...\n"
     "  quavel-cli --help | --version\n"
     "\n"
     "INPUT '-' reads standard input, OUTPUT '-' writes standard output.\n"
@@ -153,6 +154,29 @@ void AddRateAndPipeline(CLI::App& cmd, CArgs& a)
         ->group(group);
 }
 
+// quavel-cli sketch: the header and the program that plays it, in a folder of their own.
+void AddSketchCommand(CLI::App& app, CArgs& a)
+{
+    CLI::App* sketch = app.add_subcommand(
+        "sketch", "write a folder with the C header (the filtered conversion) and a program that plays it on the board: "
+                  "DIR.ino for the Arduino IDE, or main.c and a Makefile for the ATtiny85");
+    sketch->add_option("INPUT", a.operands, "the sound; several: a bank, the next sound at each press of a button on pin 2")
+        ->type_name("INPUT...");
+    sketch->add_option("--board", a.strBoard, "the board: uno, nano, mega2560 or attiny85 (its budget applies)")
+        ->type_name("NAME");
+    sketch->add_option("--reserve", a.strReserve, "the flash --board keeps for the program (K = 1024)")->type_name("BYTES");
+    sketch->add_option("-o,--output-dir", a.strOutputDir, "the sketch's folder (made; its name is the sketch's)")
+        ->type_name("DIR")
+        ->default_str("made from the first INPUT's name");
+    sketch->add_option("--name", a.strBankName, "with several inputs: the bank's name")->type_name("BANK")->default_str("sounds");
+    sketch->add_option("--per-line", a.strPerLine, "values on a line, 1 to 4096")->type_name("N")->default_str("16");
+    sketch->add_option("--preview", a.strPreview, "also write a WAV of what the board will play (one INPUT)")->type_name("FILE");
+    sketch->add_flag("--force", a.bForce, "write into a folder that already holds files, replacing the sketch's own");
+    sketch->add_flag("-v,--verbose", a.bVerbose, "say what was written");
+    AddRateAndPipeline(*sketch, a);
+    sketch->set_help_flag("-h,--help", "show this help");
+}
+
 }  // namespace
 
 std::unique_ptr<CLI::App> MakeParser(CArgs& a)
@@ -225,6 +249,7 @@ std::unique_ptr<CLI::App> MakeParser(CArgs& a)
     }
     for (CLI::App* cmd : {info, convert, bank})
         cmd->set_help_flag("-h,--help", "show this help");
+    AddSketchCommand(*app, a);
     return app;
 }
 
@@ -350,6 +375,7 @@ std::string CheckOutputChoices(const CArgs& a, CChoices& c)
         const bool oneHeader = a.strCommand == "convert" && a.strOutputDir.empty() && a.operands.size() == 2 &&
                                IsHeaderFileName(a.operands[1]);
         c.bCArray = a.bCArray || (c.bProgmem && oneHeader);
+        c.bFarFlash = board->bFlashArrays && board->nFlash > 65536;
     } else if (!a.strReserve.empty()) {
         return "--reserve is what a --board keeps for the program: give --board too";
     }

@@ -63,6 +63,7 @@ struct CChoices {
     std::string strBoard;   // the board's name, for messages
     bool bProgmem = false;  // --progmem, or a board whose arrays must stay in flash
     bool bCArray = false;   // --c-array, or such a board with OUTPUT.h
+    bool bFarFlash = false;  // an AVR board with more than 64 KiB of flash: a bank's sounds go in parts
 };
 
 // A usage problem: one line, and where to read more. Returns kExitUsage.

@@ -129,6 +129,7 @@ int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err
         }
     }
     options.bProgmem = a.bProgmem || c.bProgmem;
+    options.bAllInParts = c.bFarFlash;
     options.nPerLine = c.nPerLine;
     options.strBank = !a.strBankName.empty() ? a.strBankName : header == "-" ? "bank" : CNameFromFileName(header);
     std::vector<CBankSound> sounds;

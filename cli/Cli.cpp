@@ -35,16 +35,18 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         std::string problem = ParseProblem(e);
         if (app->get_subcommands().empty() && !plain.empty() && plain.front()[0] != '-' &&
             dynamic_cast<const CLI::ExtrasError*>(&e))
-            problem = "unknown command '" + plain.front() + "' (info, convert or bank)";
+            problem = "unknown command '" + plain.front() + "' (info, convert, bank or sketch)";
         return Usage(err, problem);
     }
     const auto chosen = app->get_subcommands();
     if (chosen.empty())
-        return Usage(err, "no command given: info, convert or bank");
+        return Usage(err, "no command given: info, convert, bank or sketch");
     a.strCommand = chosen.front()->get_name();
     a.operands.insert(a.operands.end(), afterDashes.begin(), afterDashes.end());
     if (a.strCommand != "convert" && (a.bCArray))
         return Usage(err, "--c-array goes with convert");
+    if (a.strCommand == "sketch" && a.bExact)
+        return Usage(err, "--exact writes a header without a player, and a sketch plays the filtered conversion's: drop --exact");
 
     CChoices c;
     if (std::string problem = CheckChoices(a, c); !problem.empty())
@@ -53,6 +55,8 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return Info(a, c, in, out, err);
     if (a.strCommand == "bank")
         return Bank(a, c, out, err);
+    if (a.strCommand == "sketch")
+        return Sketch(a, c, in, out, err);
     return Convert(a, c, in, out, err);
 }
 

@@ -11,6 +11,9 @@ namespace quavel::cli {
 int Info(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out, std::ostream& err);
 int Convert(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out, std::ostream& err);
 int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err);
+// A folder ready for the board's IDE or avr-gcc: the header (as convert --c-array or bank writes
+// it) and the program that plays it (output/Sketch.h).
+int Sketch(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out, std::ostream& err);
 
 // Whether two paths name one file, also one that does not exist yet: links and other spellings
 // count ("out.txt", "./out.txt", "$PWD/out.txt").

@@ -96,6 +96,7 @@ EExportResult WriteSound(const CBankSound& s, const CBankOptions& options, CText
     // header alone does not have.
     format.bPlayer = true;
     format.bProgmem = options.bProgmem;
+    format.bAllInParts = options.bAllInParts;
     format.nPerLine = options.nPerLine;
     CCArraySink header(out, format);
     CCountingSink counting(header);

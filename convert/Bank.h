@@ -26,6 +26,8 @@ struct CBankOptions {
     EMode eMode = EMode::Filtered;
     CHqOptions hq;
     bool bProgmem = false;
+    // Every sound in parts (CCArrayFormat::bAllInParts): a board with more than 64 KiB of flash.
+    bool bAllInParts = false;
     std::size_t nPerLine = 16;
 };
 

@@ -55,7 +55,49 @@ char* PutLiteral(char* p, int v)
     return p;
 }
 
+// The most bytes one AVR object may have (avr-gcc: "size of array is too large" past PTRDIFF_MAX).
+constexpr std::uint64_t kPartBytes = 32767;
+
+// Once per translation unit, in a header whose sound comes in parts. On an AVR with more than
+// 64 KiB of flash the parts go after the program's code (a .text section: the linker puts every
+// .progmem one below the code, where the core's own tables must stay within the 64 KiB a near
+// read reaches), and are read by their far address.
+constexpr std::string_view kPartsCommon = R"(#ifndef QUAVEL_PARTS
+#define QUAVEL_PARTS
+#if defined(__AVR__) && defined(RAMPZ) && FLASHEND > 0xFFFF
+#define QUAVEL_PART_FLASH __attribute__((__section__(".text.quavel_parts")))
+#define QUAVEL_PART_BYTE(a, i) pgm_read_byte_far(pgm_get_far_address(a) + (i))
+#define QUAVEL_PART_WORD(a, i) pgm_read_word_far(pgm_get_far_address(a) + 2u * (i))
+#elif defined(__AVR__)
+#define QUAVEL_PART_FLASH PROGMEM
+#define QUAVEL_PART_BYTE(a, i) pgm_read_byte(&(a)[i])
+#define QUAVEL_PART_WORD(a, i) pgm_read_word(&(a)[i])
+#else
+#define QUAVEL_PART_BYTE(a, i) ((a)[i])
+#define QUAVEL_PART_WORD(a, i) ((a)[i])
+#endif
+#endif
+
+)";
+
 }  // namespace
+
+std::uint64_t CCArraySink::Parts() const
+{
+    return m_nPartElements > 0 ? (m_nElements + m_nPartElements - 1) / m_nPartElements : 0;
+}
+
+std::string CCArraySink::PartOpening(std::uint64_t part) const
+{
+    const std::string& n = m_format.strName;
+    const std::uint64_t size = std::min(m_nPartElements, m_nElements - part * m_nPartElements);
+    const std::string array = std::string("static const ") + FormatInfo(m_format.eFormat).pszArrayType + " " + n + "_" +
+                              std::to_string(part) + "[" + std::to_string(size) + "]";
+    std::string h = "#ifdef __GNUC__\n__attribute__((unused))\n#endif\n";
+    if (m_format.bProgmem)
+        return h + "#ifdef __AVR__\n" + array + " QUAVEL_PART_FLASH = {\n#else\n" + array + " = {\n#endif\n";
+    return h + array + " = {\n";
+}
 
 EExportResult CCArraySink::Begin(std::uint64_t count)
 {
@@ -73,6 +115,10 @@ EExportResult CCArraySink::Begin(std::uint64_t count)
     const std::string& n = f.strName;
     const CSampleFormatInfo& info = FormatInfo(f.eFormat);
     const std::uint64_t samples = m_bAnnounced ? m_layout.nSamples : SamplesInBytes(f.eFormat, count);
+    const std::uint64_t elements = info.nBitsPerSample == 16 && info.bValueArray ? count / 2 : count;
+    const std::uint64_t perPart = kPartBytes / (info.nBitsPerSample == 16 && info.bValueArray ? 2 : 1);
+    m_nPartElements = f.bPlayer && (elements > perPart || f.bAllInParts) ? perPart : 0;
+    m_nElements = elements;
     const std::string array = std::string("static const ") + info.pszArrayType + " " + n + "[" + n +
                               (f.bPlayer && !info.bValueArray ? "_BYTES]" : "_LENGTH]");
     std::string h;
@@ -92,8 +138,16 @@ EExportResult CCArraySink::Begin(std::uint64_t count)
         if (m_layout.bLoop)
             h += "#define " + n + "_LOOP_START " + std::to_string(m_layout.nLoopStart) + "\n#define " + n + "_LOOP_END " +
                  std::to_string(m_layout.nLoopEnd) + "\n";
+        if (m_nPartElements > 0)
+            h += "#define " + n + "_PART " + std::to_string(m_nPartElements) + "\n#define " + n + "_PARTS " +
+                 std::to_string(Parts()) + "\n";
     }
     h += "\n";
+    if (m_nPartElements > 0) {
+        h += f.bProgmem ? std::string(kPartsCommon) : std::string();
+        h += PartOpening(0);
+        return m_out.Write(h.data(), h.size()) ? EExportResult::Written : EExportResult::WriteFailed;
+    }
     // A header may be included where the array is not used.
     h += "#ifdef __GNUC__\n__attribute__((unused))\n#endif\n";
     if (f.bProgmem)
@@ -122,10 +176,19 @@ bool CCArraySink::Put(const std::uint8_t* bytes, std::size_t count)
                 continue;
             }
             const std::uint64_t element = wide ? at / 2 : at;
-            if (element % perLine != 0) {
+            const std::uint64_t inPart = m_nPartElements > 0 ? element % m_nPartElements : element;
+            if (inPart == 0 && element > 0 && m_nPartElements > 0) {
+                // The next part opens: what is in the block so far goes first.
+                const std::string opening = "\n};\n\n" + PartOpening(element / m_nPartElements);
+                if (!m_out.Write(m_text.get(), static_cast<std::size_t>(p - m_text.get())) ||
+                    !m_out.Write(opening.data(), opening.size()))
+                    return false;
+                p = m_text.get();
+            }
+            if (inPart % perLine != 0) {
                 *p++ = ' ';
             } else {
-                if (element > 0)
+                if (inPart > 0)
                     *p++ = '\n';
                 std::memcpy(p, "    ", 4);
                 p += 4;
@@ -160,7 +223,7 @@ bool CCArraySink::End()
     if (m_layout.bLoop && FormatInfo(m_format.eFormat).eCodec == ESampleCodec::ImaAdpcm)
         t += "#define " + n + "_LOOP_PRED " + std::to_string(m_loopState.nPredictor) + "\n#define " + n +
              "_LOOP_INDEX " + std::to_string(m_loopState.nIndex) + "\n";
-    t += PlayerText(n, m_format.eFormat, m_format.bProgmem);
+    t += PlayerText(n, m_format.eFormat, m_format.bProgmem, Parts());
     if (m_layout.bLoop)
         t += LoopText(n, m_format.eFormat);
     t += "\n#endif\n";

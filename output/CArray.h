@@ -27,8 +27,13 @@ struct CCArrayFormat {
     std::int32_t nTargetRate = 0;
     // The filtered conversion's header: the array is the bytes (uint8_t NAME[NAME_BYTES]) in any
     // sample format, with NAME_BYTES, the loop's constants where there is one, and the player
-    // (output/Player.h) after it. The exact conversion's header carries none of it.
+    // (output/Player.h) after it. The exact conversion's header carries none of it. Data of more
+    // than 32,767 bytes, which no AVR object holds, is written in parts (NAME_0, NAME_1, ... with
+    // NAME_PART and NAME_PARTS) that the player reads through.
     bool bPlayer = false;
+    // Parts however few the bytes: on an AVR with more than 64 KiB of flash they go above the code,
+    // so that the sounds of a bank together never push the core's tables out of a near read's reach.
+    bool bAllInParts = false;
 };
 
 class CCArraySink : public COutputSink {
@@ -44,6 +49,8 @@ public:
     bool End() override;
 
 private:
+    std::uint64_t Parts() const;
+    std::string PartOpening(std::uint64_t part) const;  // the declaration of the array's part, up to its '{'
     void FollowLoopState(const std::uint8_t* bytes, std::size_t count);
 
     CCArrayFormat m_format;
@@ -55,6 +62,10 @@ private:
     std::uint64_t m_nCount = 0;  // bytes
     std::uint64_t m_nPut = 0;    // bytes
     std::uint8_t m_low = 0;      // of a 16-bit sample whose high byte is still to come
+    // A sound of more than one AVR object's bytes is written as the arrays NAME_0, NAME_1, ... of
+    // this many elements each (the last shorter); 0: one array, NAME.
+    std::uint64_t m_nPartElements = 0;
+    std::uint64_t m_nElements = 0;
 };
 
 }  // namespace quavel

@@ -182,9 +182,13 @@ static inline QUAVEL_UNUSED uint8_t NAME_next_u8(NAME_state* st)
 )";
 
 // The text with READ(x) and READW(x) as the array's read of a byte and of a word, and FLIP as the
-// sign flip of the byte formats.
-std::string WithRead(std::string text, bool progmem, const char* flip)
+// sign flip of the byte formats. A sound in parts reads through NAME_byte and NAME_word instead.
+std::string WithRead(std::string text, bool progmem, const char* flip, bool parts)
 {
+    for (std::size_t at; parts && (at = text.find("READW(NAME + ")) != std::string::npos;)
+        text.replace(at, 13, "NAME_word(");
+    for (std::size_t at; parts && (at = text.find("READ(NAME + ")) != std::string::npos;)
+        text.replace(at, 12, "NAME_byte(");
     for (std::size_t at; (at = text.find("READW(")) != std::string::npos;)
         text.replace(at, 5, progmem ? "QUAVEL_FLASH_WORD" : "*");
     for (std::size_t at; (at = text.find("READ(")) != std::string::npos;)
@@ -194,9 +198,34 @@ std::string WithRead(std::string text, bool progmem, const char* flip)
     return text;
 }
 
+// The element i of a sound in parts: the part that holds it found by subtraction (a handful at
+// most on any AVR, cheaper there than a 32-bit division), then its read.
+constexpr std::string_view kPartRead = R"(
+static inline QUAVEL_UNUSED TYPE NAME_FUNC(uint32_t i)
+{
+    uint8_t part = 0;
+    while (i >= NAME_PART) {
+        i -= NAME_PART;
+        ++part;
+    }
+    switch (part) {
+)";
+
+std::string PartRead(const std::string& name, bool word, bool progmem, std::uint64_t parts)
+{
+    std::string text(kPartRead);
+    text.replace(text.find("TYPE"), 4, word ? "int16_t" : "uint8_t");
+    text.replace(text.find("FUNC"), 4, word ? "word" : "byte");
+    const std::string read = progmem ? (word ? "QUAVEL_PART_WORD(NAME_" : "QUAVEL_PART_BYTE(NAME_") : "(NAME_";
+    for (std::uint64_t p = 0; p < parts; ++p)
+        text += (p + 1 < parts ? "    case " + std::to_string(p) + ": return " : std::string("    default: return ")) +
+                (word ? "(int16_t)" : "(uint8_t)") + read + std::to_string(p) + (progmem ? ", i);\n" : ")[i];\n");
+    return Fill(text + "    }\n}\n", name);
+}
+
 }  // namespace
 
-std::string PlayerText(const std::string& name, ESampleFormat format, bool progmem)
+std::string PlayerText(const std::string& name, ESampleFormat format, bool progmem, std::uint64_t parts)
 {
     const CSampleFormatInfo& info = FormatInfo(format);
     const bool ima = info.eCodec == ESampleCodec::ImaAdpcm;
@@ -212,10 +241,13 @@ std::string PlayerText(const std::string& name, ESampleFormat format, bool progm
     text += name + "_state;\n";
     text += Fill(kBegin, name);
     text += ima ? "    st->pred = 0;\n    st->index = 0;\n}\n" : "}\n";
+    const bool inParts = parts > 0;
+    if (inParts)
+        text += PartRead(name, info.nBitsPerSample == 16 && info.bValueArray, progmem, parts);
     // u8 and s8 are read as 8 bits (s8 with its sign bit flipped); the others as 16, and 8 by the rule.
     if (info.eCodec == ESampleCodec::None && info.nBitsPerSample == 8)
-        return text + WithRead(Fill(kNextByte, name), progmem, info.nSilence == 0x80 ? "" : " ^ 0x80u");
-    return text + WithRead(Fill(NextS16(info.eCodec), name), progmem, "") + Fill(kNextByRule, name);
+        return text + Fill(WithRead(std::string(kNextByte), progmem, info.nSilence == 0x80 ? "" : " ^ 0x80u", inParts), name);
+    return text + Fill(WithRead(std::string(NextS16(info.eCodec)), progmem, "", inParts), name) + Fill(kNextByRule, name);
 }
 
 std::string LoopText(const std::string& name, ESampleFormat format)

@@ -18,14 +18,17 @@
 
 #include "output/SampleFormat.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace quavel {
 
 // The player for the sound NAME in this format; progmem: the array is in flash on AVR and read
-// through pgm_read_byte there.
-std::string PlayerText(const std::string& name, ESampleFormat format, bool progmem);
+// through pgm_read_byte there. parts > 0: the data is the arrays NAME_0 ... of NAME_PART elements
+// each (output/CArray.h), read through the QUAVEL_PART_* reads its header defines, far ones on an
+// AVR with more than 64 KiB of flash.
+std::string PlayerText(const std::string& name, ESampleFormat format, bool progmem, std::uint64_t parts = 0);
 
 // For a sound with a loop, after its PlayerText: NAME_loop(&st), called before each next, takes
 // the position back to NAME_LOOP_START once it has reached NAME_LOOP_END, so the sound plays

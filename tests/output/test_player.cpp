@@ -4,8 +4,10 @@
 #include "support/Tools.h"
 #include "support/WavBuilder.h"
 
+#include "output/CArray.h"
 #include "output/Codec.h"
 #include "output/Player.h"
+#include "output/TextOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +30,19 @@ std::vector<std::int16_t> Sound(std::size_t count)
     return s;
 }
 
-// What the integrator puts before the player: the macros and the array.
-std::string Header(const std::string& name, ESampleFormat format, bool progmem, const std::vector<std::int16_t>& samples)
+std::vector<std::uint8_t> Encoded(ESampleFormat format, const std::vector<std::int16_t>& samples)
 {
     CSampleEncoder encoder(format);
     std::vector<std::uint8_t> bytes;
     encoder.Encode(samples.data(), samples.size(), bytes);
     encoder.Finish(bytes);
+    return bytes;
+}
+
+// What the integrator puts before the player: the macros and the array.
+std::string Header(const std::string& name, ESampleFormat format, bool progmem, const std::vector<std::int16_t>& samples)
+{
+    const std::vector<std::uint8_t> bytes = Encoded(format, samples);
     std::ostringstream h;
     h << "#include <stdint.h>\n";
     if (progmem)
@@ -58,10 +66,7 @@ std::string Header(const std::string& name, ESampleFormat format, bool progmem, 
 // What the board should play: the core's decoder, and the rule for 8 bits; then the silence after.
 std::string Expected(ESampleFormat format, const std::vector<std::int16_t>& samples)
 {
-    CSampleEncoder encoder(format);
-    std::vector<std::uint8_t> bytes;
-    encoder.Encode(samples.data(), samples.size(), bytes);
-    encoder.Finish(bytes);
+    const std::vector<std::uint8_t> bytes = Encoded(format, samples);
     CSampleDecoder decoder(format, samples.size());
     std::vector<std::int16_t> decoded;
     decoder.Decode(bytes.data(), bytes.size(), decoded);
@@ -134,6 +139,76 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, Player,
                          [](const auto& test) {
                              return std::string(SampleFormatName(test.param.format)) + (test.param.progmem ? "_progmem" : "");
                          });
+
+// The header as the filtered conversion's sink writes it, for a sound of these samples.
+std::string SinkHeader(const std::string& name, ESampleFormat format, bool progmem, const std::vector<std::int16_t>& samples)
+{
+    const std::vector<std::uint8_t> bytes = Encoded(format, samples);
+    std::ostringstream text;
+    CTextOutput out;
+    out.OpenStream(text, "header");
+    CCArrayFormat f;
+    f.strName = name;
+    f.bPlayer = true;
+    f.bProgmem = progmem;
+    f.eFormat = format;
+    f.nTargetRate = 8000;
+    CCArraySink sink(out, f);
+    sink.Announce({samples.size(), false, 0, 0});
+    EXPECT_EQ(sink.Begin(bytes.size()), EExportResult::Written);
+    EXPECT_TRUE(sink.Put(bytes.data(), bytes.size()) && sink.End() && out.Commit());
+    return text.str();
+}
+
+struct PartsCase {
+    ESampleFormat format;
+    bool progmem;
+    std::size_t samples;
+    int parts;  // of 32,767 bytes (16,383 samples of s16) at most
+};
+
+class PlayerInParts : public ::testing::TestWithParam<PartsCase> {};
+
+// More data than one AVR object holds comes in parts; on the desktop, as in flash on a small AVR,
+// the player reads them plainly and plays what the core decodes, across every part's seam.
+TEST_P(PlayerInParts, PlaysOnTheDesktopWhatTheCoreDecodes)
+{
+    const PartsCase& c = GetParam();
+    CScratchDir dir;
+    const auto samples = Sound(c.samples);
+    const std::string header = SinkHeader("snd", c.format, c.progmem, samples);
+    EXPECT_NE(header.find("#define snd_PARTS " + std::to_string(c.parts) + "\n"), std::string::npos);
+    EXPECT_NE(header.find(" snd_" + std::to_string(c.parts - 1) + "["), std::string::npos);
+    std::ofstream(dir.Path("snd.h")) << header + Header("other", ESampleFormat::Ima4, c.progmem, Sound(5)) +
+                                            BankText("bank", {"snd", "other"});
+    std::ofstream(dir.Path("main.c")) << kMain;
+    const std::string d = dir.Root().string() + "/";
+    ASSERT_EQ(Shell(std::string(QUAVEL_C_COMPILER " -std=c99") + kStrict + "-o " + d + "c " + d + "main.c"), 0);
+    ASSERT_EQ(Shell(std::string(QUAVEL_CXX_COMPILER " -std=c++17 -x c++") + kStrict + "-o " + d + "cxx " + d + "main.c"), 0);
+    const std::string expected = Expected(c.format, samples);
+    for (const char* program : {"c", "cxx"}) {
+        ASSERT_EQ(Shell(d + program + " > " + d + program + ".out"), 0) << program;
+        EXPECT_TRUE(ReadFile(d + program + ".out") == expected) << program << ": the samples differ";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, PlayerInParts,
+                         ::testing::Values(PartsCase{ESampleFormat::U8, true, 70000, 3}, PartsCase{ESampleFormat::S8, false, 40000, 2},
+                                           PartsCase{ESampleFormat::S16, true, 40000, 3}, PartsCase{ESampleFormat::S16, false, 16384, 2},
+                                           PartsCase{ESampleFormat::Ulaw, true, 32768, 2}, PartsCase{ESampleFormat::Ima4, false, 140000, 3}),
+                         [](const auto& test) {
+                             return std::string(SampleFormatName(test.param.format)) + (test.param.progmem ? "_progmem" : "") +
+                                    "_" + std::to_string(test.param.parts);
+                         });
+
+// A header of one part's bytes or fewer keeps its one array.
+TEST(PlayerInParts, OnePartKeepsTheArray)
+{
+    const std::string header = SinkHeader("snd", ESampleFormat::U8, true, Sound(32767));
+    EXPECT_NE(header.find("static const uint8_t snd[snd_BYTES] PROGMEM = {"), std::string::npos);
+    EXPECT_EQ(header.find("snd_PART"), std::string::npos);
+    EXPECT_EQ(header.find("QUAVEL_PART"), std::string::npos);
+}
 
 TEST(PlayerOnAvr, CompilesForTheAtmega328PAndTheDecodersSizeIsReported)
 {

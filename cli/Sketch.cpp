@@ -1,0 +1,133 @@
+#include "cli/Commands.h"
+
+#include "cli/Explain.h"
+#include "output/CName.h"
+#include "output/Sketch.h"
+#include "output/TextOutput.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+
+namespace quavel::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program's files, each written whole or not at all; false (told on err) when one fails.
+bool WriteFiles(const std::vector<CSketchFile>& files, const fs::path& dir, std::vector<fs::path>& written,
+                std::ostream& err)
+{
+    std::vector<CMessage> said;
+    const CMessageScope scope([&said](const CMessage& m) { said.push_back(m); });
+    for (const CSketchFile& f : files) {
+        const fs::path path = dir / f.strName;
+        CTextOutput text;
+        if (text.OpenFile(path.string()) && text.Write(f.strText.data(), f.strText.size()) && text.Commit()) {
+            written.push_back(path);
+            continue;
+        }
+        text.Abort();
+        CExplainContext context;
+        context.strOutput = path.string();
+        for (const CMessage& m : said)
+            err << "quavel-cli: " << path.string() << ": " << Explain(m, context) << "\n";
+        return false;
+    }
+    return true;
+}
+
+// The usage problem of the sketch's folder: a name the Arduino IDE opens, and no files of the
+// user's that the sketch would write over (unless --force).
+std::string FolderProblem(const CArgs& a, const std::string& dir, const std::vector<std::string>& inputs)
+{
+    const std::string folder = fs::path(dir).filename().string();
+    if (!SketchFolderName(folder))
+        return "the sketch's folder '" + folder + "' is no name the Arduino IDE opens: a letter or digit, then letters, "
+               "digits, '_', '-' or '.' (63 at most); choose another with -o DIR";
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(dir, ec)))
+        return {};
+    if (!fs::is_directory(dir, ec))
+        return dir + " is a file, not a folder for the sketch; choose another with -o DIR";
+    if (!a.bForce && !fs::is_empty(dir, ec))
+        return "the folder " + dir + " already holds files: a sketch there would replace its own (--force writes it "
+               "there all the same)";
+    for (const std::string& input : inputs)
+        if (FileIdentity(fs::path(input).parent_path().empty() ? "." : fs::path(input).parent_path().string()) ==
+            FileIdentity(dir))
+            return "the input " + input + " is in the sketch's folder " + dir + ": give the sketch a folder of its own";
+    return {};
+}
+
+}  // namespace
+
+int Sketch(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out, std::ostream& err)
+{
+    const std::vector<std::string>& inputs = a.operands;
+    if (inputs.empty())
+        return Usage(err, "sketch takes one or more INPUT files and --board " + SketchBoardNames());
+    if (!SketchBoard(a.strBoard))
+        return Usage(err, "sketch writes a program for --board " + SketchBoardNames() +
+                              (a.strBoard.empty() ? std::string() : ", not '" + a.strBoard + "'"));
+    if (std::find(inputs.begin(), inputs.end(), "-") != inputs.end())
+        return Usage(err, "a sketch reads its sounds from files, not from standard input");
+    const bool bank = inputs.size() > 1;
+    if (!a.strBankName.empty() && !bank)
+        return Usage(err, "--name names a bank: it goes with several INPUT files");
+    if (!a.strPreview.empty() && bank)
+        return Usage(err, "--preview writes one sound: it takes one INPUT");
+
+    std::string dir = a.strOutputDir.empty() ? CNameFromFileName(inputs.front()) : a.strOutputDir;
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    if (std::string problem = FolderProblem(a, dir, inputs); !problem.empty())
+        return Usage(err, problem);
+    const fs::path parent = fs::path(dir).parent_path();
+    std::error_code ec;
+    if (!parent.empty() && !fs::is_directory(parent, ec))
+        return Usage(err, "the sketch's folder '" + dir + "' cannot be made: '" + parent.string() + "' does not exist");
+    const bool made = fs::create_directory(dir, ec);
+    if (ec) {
+        err << "quavel-cli: " << dir << ": cannot make the sketch's folder (" << ec.message() << ")\n";
+        return kExitFailed;
+    }
+
+    // The header as convert --c-array or bank writes it, with their checks and messages.
+    const std::string name = bank ? (a.strBankName.empty() ? std::string("sounds") : a.strBankName)
+                                  : CNameFromFileName(inputs.front());
+    const fs::path header = fs::path(dir) / (name + ".h");
+    CArgs sub = a;
+    sub.strOutputDir.clear();
+    sub.bCArray = !bank;
+    sub.bProgmem = true;
+    sub.strBankName = name;
+    sub.operands = bank ? std::vector<std::string>{header.string()} : std::vector<std::string>{inputs.front(), header.string()};
+    if (bank)
+        sub.operands.insert(sub.operands.end(), inputs.begin(), inputs.end());
+    else
+        sub.arrayName = name;
+    int code = bank ? Bank(sub, c, out, err) : Convert(sub, c, in, out, err);
+
+    std::vector<fs::path> written;
+    if (code == kExitOk) {
+        written.push_back(header);
+        const std::string first = bank ? CNamesFromFileNames(inputs).front() : name;
+        if (!WriteFiles(SketchFiles(a.strBoard, fs::path(dir).filename().string(), name, bank, first), dir, written, err))
+            code = kExitFailed;
+    }
+    if (code != kExitOk) {
+        for (const fs::path& path : written)
+            fs::remove(path, ec);
+        if (made)
+            fs::remove(dir, ec);  // only once empty: nothing of anyone else's goes
+        return code;
+    }
+    out << dir << ":";
+    for (const fs::path& path : written)
+        out << " " << path.filename().string();
+    out << "\n";
+    return kExitOk;
+}
+
+}  // namespace quavel::cli
