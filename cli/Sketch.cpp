@@ -107,7 +107,9 @@ int Sketch(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& ou
         sub.operands.insert(sub.operands.end(), inputs.begin(), inputs.end());
     else
         sub.arrayName = name;
-    int code = bank ? Bank(sub, c, out, err) : Convert(sub, c, in, out, err);
+    CChoices subChoices = c;
+    subChoices.bCArray = !bank;
+    int code = bank ? Bank(sub, subChoices, out, err) : Convert(sub, subChoices, in, out, err);
 
     std::vector<fs::path> written;
     if (code == kExitOk) {

@@ -166,8 +166,8 @@ TEST_F(Cli, HqFailuresNameTheFileSayWhatToDoAndWriteNothing)
 TEST_F(Cli, UsageErrorsSayWhatIsWrongInOneLine)
 {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{}, "no command given: info, convert or bank"},
-        {{"frobnicate"}, "unknown command 'frobnicate' (info, convert or bank)"},
+        {{}, "no command given: info, convert, bank or sketch"},
+        {{"frobnicate"}, "unknown command 'frobnicate' (info, convert, bank or sketch)"},
         {{"info"}, "info takes one INPUT"},
         {{"convert", stereo}, "convert takes INPUT and OUTPUT"},
         {{"convert", stereo, mono, "x.txt"}, "several inputs need a folder to write to: -o DIR"},
@@ -451,7 +451,9 @@ TEST_F(Cli, BudgetRefusesWithTheFiguresOfWhatWouldBeWritten)
     for (const auto& [board, progmem] : {std::pair{"mega2560", true}, {"esp32", false}}) {
         const std::string header = dir.Path(std::string(board) + ".h");
         ASSERT_EQ(RunCli({"convert", stereo, header, "--c-array", "--board", board, "--reserve", "0"}).code, 0) << board;
-        EXPECT_EQ(ReadFile(header).find(" PROGMEM = {") != std::string::npos, progmem) << board;
+        const std::string text = ReadFile(header);
+        const bool flash = text.find(" PROGMEM = {") != std::string::npos || text.find(" QUAVEL_PART_FLASH = {") != std::string::npos;
+        EXPECT_EQ(flash, progmem) << board;
     }
     // The reserve kept for the program is the board's own unless --reserve sets another.
     r = RunCli({"convert", stereo, out, "--board", "attiny85", "--reserve", "0"});
