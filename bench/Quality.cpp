@@ -88,7 +88,7 @@ int main(int argc, char** argv)
     } peers[] = {
         {"quavel-cli --hq", "'" + cli + "' convert " + dir + "%s.wav " + dir + "%s.hq --hq", true},
         {"sox (its default dither)", "sox " + dir + "%s.wav -t raw -r 8000 -c 1 -b 8 -e unsigned " + dir + "%s.sox", false},
-        {"quavel-cli (exact)", "'" + cli + "' convert " + dir + "%s.wav " + dir + "%s.exact", true},
+        {"quavel-cli (exact)", "'" + cli + "' convert " + dir + "%s.wav " + dir + "%s.exact --exact", true},
     };
     const char* ext[] = {"hq", "sox", "exact"};
     std::printf("| converter | SNR, 1 kHz at -6 dBFS | alias at 2 kHz of 6 kHz at -6 dBFS | silence bytes not 0x80 | clipped | DC (steps) |\n");

@@ -21,20 +21,21 @@ constexpr const char* kSynopsis =
     "Turns sound into hex byte constants (0x7f,0x80,...) or a C header for firmware: one channel\n"
     "of 8-bit samples at the target rate.\n"
     "\n"
-    "  quavel-cli info INPUT [--rate HZ] [--json] [--hq ...]\n"
-    "  quavel-cli convert INPUT.wav OUTPUT.txt [--rate HZ] [--preview PREVIEW.wav] [--force]\n"
+    "  quavel-cli info INPUT [--rate HZ] [--json] [--exact]\n"
+    "  quavel-cli convert INPUT OUTPUT.txt [--rate HZ] [--preview PREVIEW.wav] [--force]\n"
     "  quavel-cli convert INPUT OUTPUT.h --c-array [NAME] [--progmem] [--per-line N]\n"
     "  quavel-cli convert INPUT... -o DIR [-j N] [--c-array]\n"
-    "  quavel-cli convert INPUT OUTPUT --hq [--channel C] [--dither D] [--sample-format F] ...\n"
-    "  quavel-cli bank OUT.h INPUT... [--name BANK] [--progmem] [--hq options]\n"
+    "  quavel-cli convert INPUT OUTPUT [--channel C] [--dither D] [--sample-format F] ...\n"
+    "  quavel-cli convert INPUT.wav OUTPUT.txt --exact [--rate HZ]\n"
+    "  quavel-cli bank OUT.h INPUT... [--name BANK] [--progmem] [--exact | the filtered options]\n"
     "  quavel-cli --help | --version\n"
     "\n"
     "INPUT '-' reads standard input, OUTPUT '-' writes standard output.\n"
-    "Without --hq (or an option that implies it) convert is the exact conversion, the bytes the\n"
-    "Quavel window's SAVE writes: a mono 8-bit WAV at the target rate byte for byte, a stereo\n"
-    "16-bit WAV normalised, stepped to the target rate, left channel; anything else is refused.\n"
-    "--hq reads any file libsndfile reads (WAV of any coding, AIFF, FLAC, Ogg, Opus, MP3, ...),\n"
-    "filters and resamples it with libsoxr, normalises and dithers.";
+    "By default the conversion is the filtered one: it reads any file libsndfile reads (WAV of any\n"
+    "coding, AIFF, FLAC, Ogg, Opus, MP3, ...), filters and resamples it with libsoxr, normalises\n"
+    "and dithers. --exact is the exact conversion, the bytes the Quavel window's SAVE writes: a\n"
+    "mono 8-bit WAV at the target rate byte for byte, a stereo 16-bit WAV normalised, stepped to\n"
+    "the target rate, left channel; anything else is refused.";
 
 constexpr const char* kFooter =
     "Exit status: 0 done; 1 the work could not be done (the reason on standard error, no output\n"
@@ -117,14 +118,14 @@ std::string FormatNames(const char* comma, const char* last, bool withHelp)
 void AddRateAndPipeline(CLI::App& cmd, CArgs& a)
 {
     cmd.add_option("--rate", a.strRate,
-                   "target sample rate in Hz: 1 up to the file's own rate, or 8000 (a mono 8-bit file: only its own); "
-                   "with --hq 1000 to 384000")
+                   "target sample rate in Hz: 1000 to 384000; with --exact 1 up to the file's own rate, or 8000 "
+                   "(a mono 8-bit file: only its own)")
         ->type_name("HZ")
         ->default_str("8000");
-    const auto* group = "Filtered conversion (each of these implies --hq)";
-    cmd.add_flag("--hq", a.bHq,
-                 "the filtered conversion: any format libsndfile reads, resampled with libsoxr, normalised, dithered")
-        ->group(group);
+    cmd.add_flag("--exact", a.bExact,
+                 "the exact conversion, the bytes the window's SAVE writes: a stereo 16-bit or mono 8-bit WAV only");
+    const auto* group = "Filtered conversion (the default; none of these goes with --exact)";
+    cmd.add_flag("--hq", a.bHq, "the filtered conversion: the default; kept for scripts")->group(group);
     cmd.add_option("--channel", a.strChannel, "which channel: left (channel 1), right, or mix (their average)")
         ->type_name("left|right|mix")
         ->default_str("mix")
@@ -191,7 +192,7 @@ std::unique_ptr<CLI::App> MakeParser(CArgs& a)
     AddRateAndPipeline(*convert, a);
 
     CLI::App* bank = app->add_subcommand(
-        "bank", "write one C header with several sounds (as --hq converts them) and a table to pick them by number");
+        "bank", "write one C header with several sounds (as convert converts them) and a table to pick them by number");
     bank->add_option("FILES", a.operands, "the header, then the sounds")->type_name("OUT.h INPUT...");
     bank->add_option("--name", a.strBankName, "the bank's name: BANK_COUNT, BANK_sounds, BANK_begin ...")
         ->type_name("BANK")
@@ -352,6 +353,30 @@ std::string CheckOutputChoices(const CArgs& a, CChoices& c)
     return {};
 }
 
+// The options only the filtered conversion has, each with what the exact conversion does instead.
+std::string ExactConflict(const CArgs& a)
+{
+    const struct {
+        bool bGiven;
+        const char* pszOption;
+        const char* pszExact;
+    } options[] = {
+        {a.bHq, "--hq", "they ask for two different conversions"},
+        {!a.strChannel.empty(), "--channel", "the exact conversion takes the left channel"},
+        {!a.strDither.empty(), "--dither", "the exact conversion does not dither"},
+        {a.bNoNormalize, "--no-normalize",
+         "the exact conversion normalises a stereo 16-bit file and copies a mono 8-bit one"},
+        {a.trimDb.has_value(), "--trim-silence", "the exact conversion keeps every sample"},
+        {!a.strFade.empty(), "--fade", "the exact conversion does not fade"},
+        {!a.strSampleFormat.empty(), "--sample-format", "the exact conversion writes only u8"},
+        {!a.strLoop.empty(), "--loop", "the exact conversion's header has no loop"},
+    };
+    for (const auto& o : options)
+        if (o.bGiven)
+            return std::string("--exact and ") + o.pszOption + ": " + o.pszExact + "; drop one";
+    return {};
+}
+
 }  // namespace
 
 std::string CheckChoices(const CArgs& a, CChoices& c)
@@ -362,17 +387,19 @@ std::string CheckChoices(const CArgs& a, CChoices& c)
             return "--rate takes a whole number of hertz, not '" + a.strRate + "'";
         c.nRate = rate;
     }
-    const bool filtered = a.bHq || !a.strChannel.empty() || !a.strDither.empty() || a.bNoNormalize || a.trimDb ||
-            !a.strFade.empty() || !a.strSampleFormat.empty() || !a.strLoop.empty();
-    c.eMode = filtered ? EMode::Filtered : EMode::Exact;
+    if (a.bExact)
+        if (std::string problem = ExactConflict(a); !problem.empty())
+            return problem;
+    c.eMode = a.bExact ? EMode::Exact : EMode::Filtered;
     CHqOptions& hq = c.options.hq;
     if (std::string problem = CheckSoundChoices(a, hq); !problem.empty())
         return problem;
-    if (filtered) {
+    if (c.eMode == EMode::Filtered) {
         const std::int64_t rate = c.nRate.value_or(kDefaultTargetRate);
         if (rate < kHqMinRate || rate > kHqMaxRate)
-            return "--rate takes " + std::to_string(kHqMinRate) + " to " + std::to_string(kHqMaxRate) +
-                   " Hz with --hq, not " + std::to_string(rate);
+            return "--rate takes " + std::to_string(kHqMinRate) + " to " + std::to_string(kHqMaxRate) + " Hz, not " +
+                   std::to_string(rate) +
+                   (rate >= 1 && rate < kHqMinRate ? " (--exact steps a stereo 16-bit WAV down to 1 Hz)" : "");
         hq.nTargetRate = c.options.nRate = static_cast<std::int32_t>(rate);
     } else if (c.nRate && *c.nRate < 1) {
         return "--rate takes 1 Hz or more, not " + std::to_string(*c.nRate);

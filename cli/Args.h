@@ -34,8 +34,10 @@ struct CArgs {
     bool bVerbose = false;
     bool bNoSync = false;
     bool bForce = false;  // replace an output that is a sound file
+    // The exact conversion, where the default is the filtered one.
+    bool bExact = false;
     // The filtered pipeline.
-    bool bHq = false;
+    bool bHq = false;  // the default; kept for scripts
     std::string strChannel;
     std::string strDither;
     bool bNoNormalize = false;
@@ -52,7 +54,7 @@ struct CArgs {
 
 // What the arguments ask of one conversion, checked.
 struct CChoices {
-    EMode eMode = EMode::Exact;
+    EMode eMode = EMode::Filtered;
     CConvertOptions options;
     std::optional<std::int64_t> nRate;  // as given; the exact conversion checks it against the file
     std::size_t nPerLine = 16;

@@ -22,14 +22,14 @@ namespace fs = std::filesystem;
 
 // The budget's message for the bank's bytes, starting with the header's name; nothing when it
 // fits or no budget is set.
-std::optional<std::string> OverBudget(const CChoices& c, const std::string& header, std::uint64_t samples,
-                                      std::uint64_t bytes)
+std::optional<std::string> OverBudget(const CChoices& c, const std::string& header, std::int32_t rate,
+                                      std::uint64_t samples, std::uint64_t bytes)
 {
     if (!c.nBudget)
         return std::nullopt;
     CBudgetCheck check;
     check.strFile = header;
-    check.nRate = c.options.hq.nTargetRate;
+    check.nRate = rate;
     check.dSeconds = check.nRate > 0 ? static_cast<double>(samples) / check.nRate : 0.0;
     check.eFormat = c.options.hq.eFormat;
     check.nSamples = samples;
@@ -87,6 +87,22 @@ private:
     std::ofstream m_file;
 };
 
+// The exact conversion's rate: each sound must take it, as convert asks of one (a failure, before
+// anything is written). Empty when all take it; rate is then the rate.
+std::string ExactRateProblem(const CChoices& c, const std::vector<std::string>& inputs, std::int32_t& rate)
+{
+    for (const std::string& input : inputs) {
+        const CMessageScope quiet([](const CMessage&) {});
+        const std::unique_ptr<IConversion> conversion = OpenConversion(EMode::Exact, input, c.options);
+        // A sound that cannot be opened stops the bank in its turn, with its reason.
+        if (!conversion->Opened())
+            continue;
+        if (std::string refused = TargetRate(*conversion, c, rate); !refused.empty())
+            return input + ": " + refused;
+    }
+    return {};
+}
+
 }  // namespace
 
 int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err)
@@ -104,7 +120,14 @@ int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err
             return Usage(err, "the output " + header + " is the input " + input + ": it would be lost; choose another name");
 
     CBankOptions options;
+    options.eMode = c.eMode;
     options.hq = c.options.hq;
+    if (c.eMode == EMode::Exact) {
+        if (std::string problem = ExactRateProblem(c, inputs, options.hq.nTargetRate); !problem.empty()) {
+            err << "quavel-cli: " << problem << "\n";
+            return kExitFailed;
+        }
+    }
     options.bProgmem = a.bProgmem || c.bProgmem;
     options.nPerLine = c.nPerLine;
     options.strBank = !a.strBankName.empty() ? a.strBankName : header == "-" ? "bank" : CNameFromFileName(header);
@@ -140,14 +163,23 @@ int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err
         text.Abort();
         CExplainContext context;
         context.strInput = context.strInputPath = inputs[bank.nFailed];
-        context.eMode = EMode::Filtered;
+        context.eMode = c.eMode;
+        // The exact conversion's refusal is explained from the source it refused.
+        std::unique_ptr<IConversion> failed;
+        if (c.eMode == EMode::Exact) {
+            const CMessageScope quiet([](const CMessage&) {});
+            CConvertOptions failedOptions = c.options;
+            failedOptions.nRate = options.hq.nTargetRate;
+            failed = OpenConversion(EMode::Exact, context.strInputPath, failedOptions);
+            context.pConversion = failed.get();
+        }
         return explain(inputs[bank.nFailed], context);
     }
     std::uint64_t samples = 0;
     for (std::uint64_t n : bank.samples)
         samples += n;
-    const std::int32_t rate = c.options.hq.nTargetRate;
-    if (auto over = OverBudget(c, header, samples, bank.nBytes)) {
+    const std::int32_t rate = options.hq.nTargetRate;
+    if (auto over = OverBudget(c, header, rate, samples, bank.nBytes)) {
         text.Abort();
         err << "quavel-cli: " << *over << "\n";
         return kExitFailed;
@@ -158,7 +190,7 @@ int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err
     }
     if (a.bVerbose)
         err << (header == "-" ? "standard output" : header) << ": " << sounds.size() << " sounds, " << bank.nBytes
-            << " bytes of " << SampleFormatName(c.options.hq.eFormat) << ", " << rate << " Hz, " << SecondsText(samples, rate) << " s\n";
+            << " bytes of " << SampleFormatName(options.hq.eFormat) << ", " << rate << " Hz, " << SecondsText(samples, rate) << " s\n";
     return kExitOk;
 }
 

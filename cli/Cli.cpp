@@ -45,8 +45,6 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     a.operands.insert(a.operands.end(), afterDashes.begin(), afterDashes.end());
     if (a.strCommand != "convert" && (a.bCArray))
         return Usage(err, "--c-array goes with convert");
-    if (a.strCommand == "bank")
-        a.bHq = true;  // a bank is made by the filtered conversion
 
     CChoices c;
     if (std::string problem = CheckChoices(a, c); !problem.empty())

@@ -36,7 +36,7 @@ std::string HqHint(const CExplainContext& c)
     const std::unique_ptr<IConversion> filtered = OpenConversion(EMode::Filtered, c.strInputPath);
     if (!filtered->Opened())
         return {};
-    return "; --hq converts it (" + filtered->Facts().strFormat + ")";
+    return "; without --exact the filtered conversion converts it (" + filtered->Facts().strFormat + ")";
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ std::string Explain(const CMessage& message, const CExplainContext& c)
     case EFault::WaveNotReadable: why = WaveFileProblem(message.fault, c.strInputPath) + HqHint(c); break;
     case EFault::ErrorNumChannel:
         if (c.pConversion)
-            why = c.pConversion->Problem() + "; --hq converts any format";
+            why = c.pConversion->Problem() + "; without --exact the filtered conversion converts any format";
         break;
     case EFault::OutputOpenFailed: why = CannotCreateReason(c.strOutput); break;
     case EFault::DiskFull: why = "the disk is full; free some space and run again (nothing was written)"; break;

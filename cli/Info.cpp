@@ -113,7 +113,8 @@ bool OpenBoth(const std::string& path, CInfo& info, CExplainContext& context, co
     context.pConversion = info.exact.get();
     if (info.exact->Opened() || info.filtered->Opened())
         return true;
-    // With --hq the exact reader is not asked: its reasons would answer another question.
+    // In the filtered conversion the exact reader is not asked: its reasons would answer another
+    // question.
     if (context.eMode == EMode::Filtered) {
         err << "quavel-cli: " << Shown(input) << ": " << Explain(filteredFault, context) << "\n";
         return false;
@@ -153,7 +154,12 @@ bool Count(const CChoices& c, IConversion& chosen, CInfo& info, const std::strin
     return true;
 }
 
-void PrintJson(const std::string& input, const CInfo& info, std::ostream& out)
+const char* ModeName(EMode mode)
+{
+    return mode == EMode::Exact ? "exact" : "filtered";
+}
+
+void PrintJson(const std::string& input, const CChoices& c, const CInfo& info, std::ostream& out)
 {
     nlohmann::ordered_json j;
     j["path"] = input;
@@ -186,6 +192,7 @@ void PrintJson(const std::string& input, const CInfo& info, std::ostream& out)
             bytes[SampleFormatName(f)] = BytesForSamples(f, *info.samples);
         j["bytes"] = bytes;
     }
+    j["mode"] = ModeName(c.eMode);
     out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }
 
@@ -210,17 +217,21 @@ void PrintText(const CChoices& c, const CInfo& info, std::ostream& out)
     }
     const std::string exactLine = info.strExactReason.empty()
                                       ? "yes"
-                                      : "no: " + info.strExactReason + (info.bHqConverts ? "; --hq converts it" : "");
+                                      : "no: " + info.strExactReason +
+                                            (info.bHqConverts && c.eMode == EMode::Exact
+                                                 ? "; without --exact the filtered conversion converts it"
+                                                 : "");
     out << "Format: " << (probed ? info.filtered->Facts().strFormat : "WAV (libsndfile: " + info.strSoundError + ")") << "\n"
         << "Frames: " << KnownOrUnknown(info.bFramesKnown, ShownFrames(info)) << "\n"
         << "Exact conversion: " << exactLine << "\n"
         << "Records: "
         << (info.records ? std::to_string(*info.records) : std::string(info.bRecordsKnown ? "none" : "unknown")) << " ("
-        << (c.eMode == EMode::Filtered ? "--hq" : "exact") << ", " << info.nRate << " Hz)\n";
+        << ModeName(c.eMode) << ", " << info.nRate << " Hz)\n";
     if (info.samples)
         out << "Bytes u8/ulaw/ima4: " << BytesForSamples(kSizeFormats[0], *info.samples) << " / "
             << BytesForSamples(kSizeFormats[1], *info.samples) << " / " << BytesForSamples(kSizeFormats[2], *info.samples)
-            << " (--hq, " << info.nRate << " Hz)\n";
+            << " (filtered, " << info.nRate << " Hz)\n";
+    out << "Mode: " << ModeName(c.eMode) << (c.eMode == EMode::Exact ? " (--exact)" : " (the default)") << "\n";
 }
 
 // Flushes what was written: a full disk or a closed standard output shows only here, and the
@@ -272,7 +283,7 @@ int Info(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out,
     Judge(chosen, info);
     errno = 0;
     if (a.bJson)
-        PrintJson(input, info, out);
+        PrintJson(input, c, info, out);
     else
         PrintText(c, info, out);
     return Delivered(input, out, err) ? kExitOk : kExitFailed;

@@ -1,25 +1,27 @@
 # quavel_embed_wav(<target> INPUT <file> NAME <name> [RATE <hz>] [PROGMEM] [PER_LINE <n>]
-#                  [HQ] [CHANNEL left|right|mix] [DITHER tpdf|none] [NO_NORMALIZE]
+#                  [EXACT | [CHANNEL left|right|mix] [DITHER tpdf|none] [NO_NORMALIZE]
 #                  [TRIM_SILENCE [<db>]] [FADE <ms>] [SAMPLE_FORMAT u8|s8|s16|ulaw|ima4]
-#                  [LOOP <start:end>] [BUDGET <bytes> | BOARD <name> [RESERVE <bytes>]])
+#                  [LOOP <start:end>]] [BUDGET <bytes> | BOARD <name> [RESERVE <bytes>]])
 #
 # Converts a sound at build time into the C header <name>.h (quavel-cli convert --c-array)
 # in the build tree, and lets <target> include it: #include "<name>.h". The header is made
 # again whenever the sound (or quavel-cli) changes. RATE is quavel-cli's --rate (default 8000).
-# Without HQ or any of the options after it, this is the exact conversion: a stereo 16-bit WAV,
-# or a mono 8-bit WAV at its own rate. HQ (implied by each option after it) is quavel-cli's --hq:
-# any file libsndfile reads (voice.flac, a mono 16-bit WAV, an MP3), filtered and dithered.
+# By default this is the filtered conversion: any file libsndfile reads (voice.flac, a mono 16-bit
+# WAV, an MP3), resampled, normalised and dithered, as the options after EXACT choose. EXACT is
+# quavel-cli's --exact, the bytes the Quavel window's SAVE writes: a stereo 16-bit WAV, or a mono
+# 8-bit WAV at its own rate; it takes none of the filtered conversion's options. HQ, the default
+# by its old name, is still accepted and changes nothing.
 # TRIM_SILENCE alone cuts below -60 dBFS; TRIM_SILENCE -50 sets the level. BUDGET or BOARD
 # stops the build when the sound does not fit; RESERVE is the flash BOARD keeps for the program.
 #
 # quavel_embed_bank(<target> NAME <bank> INPUTS <files...> [the options above but INPUT])
 #
-# Converts several sounds at build time into one header <bank>.h (quavel-cli bank, always the
-# filtered conversion): each sound with its own constants, array and player, named after its
+# Converts several sounds at build time into one header <bank>.h (quavel-cli bank, the filtered
+# conversion unless EXACT): each sound with its own constants, array and player, named after its
 # file, and the table <bank>_sounds with <bank>_begin(&st, index) to play sound number index.
 include_guard(GLOBAL)
 
-set(_QUAVEL_FLAGS PROGMEM HQ NO_NORMALIZE)
+set(_QUAVEL_FLAGS PROGMEM HQ EXACT NO_NORMALIZE)
 set(_QUAVEL_VALUES NAME INPUT RATE PER_LINE CHANNEL DITHER FADE SAMPLE_FORMAT LOOP BUDGET BOARD RESERVE)
 set(_QUAVEL_LISTS INPUTS TRIM_SILENCE)
 
@@ -34,6 +36,25 @@ function(_quavel_options fn target prefix out)
   if(NOT ${prefix}_NAME MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
     message(FATAL_ERROR "${fn}(${target}): NAME '${${prefix}_NAME}' is not a C identifier")
   endif()
+  # Stopped here rather than by quavel-cli in the middle of the build.
+  if(${prefix}_EXACT)
+    set(given "")
+    foreach(flag HQ NO_NORMALIZE)
+      if(${prefix}_${flag})
+        list(APPEND given ${flag})
+      endif()
+    endforeach()
+    foreach(choice CHANNEL DITHER TRIM_SILENCE FADE SAMPLE_FORMAT LOOP)
+      if(DEFINED ${prefix}_${choice} OR "${choice}" IN_LIST ${prefix}_KEYWORDS_MISSING_VALUES)
+        list(APPEND given ${choice})
+      endif()
+    endforeach()
+    if(given)
+      list(GET given 0 first)
+      message(FATAL_ERROR "${fn}(${target}): EXACT and ${first}: the exact conversion takes none of the "
+                          "filtered conversion's options; drop one")
+    endif()
+  endif()
   set(options "")
   foreach(choice RATE PER_LINE CHANNEL DITHER FADE SAMPLE_FORMAT LOOP BUDGET BOARD RESERVE)
     if(DEFINED ${prefix}_${choice})
@@ -42,7 +63,7 @@ function(_quavel_options fn target prefix out)
       list(APPEND options "--${option}" "${${prefix}_${choice}}")
     endif()
   endforeach()
-  foreach(flag PROGMEM HQ NO_NORMALIZE)
+  foreach(flag PROGMEM EXACT NO_NORMALIZE)
     if(${prefix}_${flag})
       string(TOLOWER "${flag}" option)
       string(REPLACE "_" "-" option "${option}")

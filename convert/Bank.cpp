@@ -43,7 +43,8 @@ std::string BankNameProblem(const CBankOptions& options, const std::vector<CBank
     }
     std::vector<CHeaderSound> named;
     for (const CBankSound& s : sounds)
-        named.push_back({s.strPath, s.strName, options.hq.bLoop || HasOwnLoop(s.strPath)});
+        named.push_back({s.strPath, s.strName,
+                         options.eMode == EMode::Filtered && (options.hq.bLoop || HasOwnLoop(s.strPath))});
     return BankNameClash(options.strBank, named, options.hq.eFormat);
 }
 
@@ -76,16 +77,24 @@ EExportResult WriteSound(const CBankSound& s, const CBankOptions& options, CText
     CConvertOptions convert;
     convert.nRate = options.hq.nTargetRate;
     convert.hq = options.hq;
-    // A sound libsndfile cannot open has said so; the conversion below then stops the bank.
+    // A sound libsndfile cannot open says so again in the conversion below, which stops the bank;
+    // the exact reader says why as it opens.
     CCArrayFormat format;
     std::unique_ptr<IConversion> conversion;
-    {
+    if (options.eMode == EMode::Exact) {
+        conversion = OpenConversion(options.eMode, s.strPath, convert);
+        if (!conversion->Opened())
+            return EExportResult::Refused;
+    } else {
         const CMessageScope quiet([](const CMessage&) {});
-        conversion = OpenConversion(EMode::Filtered, s.strPath, convert);
+        conversion = OpenConversion(options.eMode, s.strPath, convert);
     }
     if (conversion->Opened())
         format = conversion->ArrayFormat(s.strName, s.strPath);
     format.strName = s.strName;
+    // The bank's table plays each sound through its own player, which the exact conversion's
+    // header alone does not have.
+    format.bPlayer = true;
     format.bProgmem = options.bProgmem;
     format.nPerLine = options.nPerLine;
     CCArraySink header(out, format);

@@ -2,6 +2,7 @@
 // array and player), then a table that picks them by number.
 #pragma once
 
+#include "convert/Conversion.h"
 #include "pipeline/Pipeline.h"
 
 #include <cstddef>
@@ -20,6 +21,9 @@ struct CBankSound {
 
 struct CBankOptions {
     std::string strBank;  // BANK_COUNT, BANK_sounds, BANK_<NAME>, BANK_begin ...
+    // The exact conversion writes u8 at hq.nTargetRate and takes none of the other choices of hq;
+    // each sound's rate is the caller's to check (IConversion::Rates).
+    EMode eMode = EMode::Filtered;
     CHqOptions hq;
     bool bProgmem = false;
     std::size_t nPerLine = 16;
@@ -38,8 +42,9 @@ struct CBankResult {
     std::uint64_t nBytes = 0;             // the data bytes of all sounds together
 };
 
-// Converts every sound into out, one after the other, so that only a block of one sound is ever
-// in memory (a sound that fails shows its message and stops the work; WriteFailed: out failed).
+// Converts every sound into out in options.eMode, one after the other, so that only a block of
+// one sound is ever in memory (a sound that fails shows its message and stops the work;
+// WriteFailed: out failed).
 // out is neither committed nor aborted here: the caller decides once it has the figures.
 CBankResult MakeBank(const std::vector<CBankSound>& sounds, const CBankOptions& options, CTextOutput& out);
 

@@ -23,26 +23,26 @@ protected:
 
 TEST_F(Cli, InfoShowsTheReadOut)
 {
-    CRun r = RunCli({"info", stereo});
+    CRun r = RunCli({"info", stereo, "--exact"});
     EXPECT_EQ(r.code, 0) << r.err;
     // The window's read-out, then what the command line adds.
     EXPECT_EQ(r.out.rfind("Sample per sec: 44100 Hz\nChannel: 2\nBit per sample: 16\nSize: 1764000 Bytes\n"
                           "Length: 10.00 Sec\nOutput size: 80000 Bytes\nSample duration: 125 MicroSec\nFormat: ", 0), 0u)
         << r.out;
     EXPECT_NE(r.out.find("\nFrames: 441000\nExact conversion: yes\nRecords: 80000 (exact, 8000 Hz)\n"), std::string::npos) << r.out;
-    r = RunCli({"info", "--rate", "16000", stereo});
+    r = RunCli({"info", "--rate", "16000", stereo, "--exact"});
     EXPECT_NE(r.out.find("Output size: 160000 Bytes\nSample duration: 62 MicroSec\n"), std::string::npos);
     // Records is what convert writes, where the window's arithmetic says one less.
     const std::string odd = dir.Write("odd.wav", StereoWav(44100, std::vector<std::int16_t>(2 * 4410, 5)));
-    r = RunCli({"info", odd});
+    r = RunCli({"info", odd, "--exact"});
     EXPECT_NE(r.out.find("Output size: 800 Bytes"), std::string::npos);
     EXPECT_NE(r.out.find("Records: 801 "), std::string::npos);
-    EXPECT_EQ(RunCli({"convert", odd, "-"}).out.size(), 801u * 5 + 1);
+    EXPECT_EQ(RunCli({"convert", odd, "-", "--exact"}).out.size(), 801u * 5 + 1);
     // The bytes each sample format would take, in the filtered conversion's count: 4416 frames
     // make 801 samples, the last ima4 byte half used.
     const std::string longer = dir.Write("longer.wav", StereoWav(44100, std::vector<std::int16_t>(2 * 4416, 5)));
-    r = RunCli({"info", longer});
-    EXPECT_NE(r.out.find("\nBytes u8/ulaw/ima4: 801 / 801 / 401 (--hq, 8000 Hz)\n"), std::string::npos) << r.out;
+    r = RunCli({"info", longer, "--exact"});
+    EXPECT_NE(r.out.find("\nBytes u8/ulaw/ima4: 801 / 801 / 401 (filtered, 8000 Hz)\n"), std::string::npos) << r.out;
     const auto j = nlohmann::json::parse(RunCli({"info", longer, "--json", "--sample-format", "ima4"}).out);
     EXPECT_EQ(j["records"], 401);
     EXPECT_EQ(j["bytes"], nlohmann::json::parse(R"({"u8": 801, "ulaw": 801, "ima4": 401})"));
@@ -51,12 +51,12 @@ TEST_F(Cli, InfoShowsTheReadOut)
 TEST_F(Cli, ConvertWritesWhatSaveWrites)
 {
     const std::string out8k = dir.Path("a.txt"), out16k = dir.Path("b.txt");
-    EXPECT_EQ(RunCli({"convert", stereo, out8k}).code, 0);
-    EXPECT_EQ(RunCli({"convert", stereo, out16k, "--rate=16000"}).code, 0);
+    EXPECT_EQ(RunCli({"convert", stereo, out8k, "--exact"}).code, 0);
+    EXPECT_EQ(RunCli({"convert", stereo, out16k, "--rate=16000", "--exact"}).code, 0);
     EXPECT_EQ(std::filesystem::file_size(out8k), 400001u);
     EXPECT_EQ(std::filesystem::file_size(out16k), 800006u);
 
-    CRun r = RunCli({"convert", mono, "-"});
+    CRun r = RunCli({"convert", mono, "-", "--exact"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, std::string("0x00,0x7f,0x80,0xff,\0", 21));
 }
@@ -70,18 +70,18 @@ TEST_F(Cli, FailuresNameTheFileSayWhatToDoAndWriteNothing)
         std::string said;  // after "quavel-cli: INPUT: "
     } cases[] = {
         {mono, {"--rate", "4000"},
-         "Error num channel: mono 8-bit at 8000 Hz is copied only at its own rate (--rate 8000); --hq converts any format"},
+         "Error num channel: mono 8-bit at 8000 Hz is copied only at its own rate (--rate 8000); without --exact the filtered conversion converts any format"},
         // A rate past the largest int32: no --rate can match it.
         {dir.Write("m4e9.wav", CWavBuilder().Fmt(1, 4000000000u, 8).Data({0x80}).Build()), {},
-         "Error num channel: its sample rate (4000000000 Hz) is beyond the largest rate (2147483647 Hz); --hq converts any format"},
+         "Error num channel: its sample rate (4000000000 Hz) is beyond the largest rate (2147483647 Hz); without --exact the filtered conversion converts any format"},
         {dir.Write("m16.wav", CWavBuilder().Fmt(1, 22050, 16).Data({0, 0}).Build()), {},
          "Error num channel: mono 16-bit is not taken by the exact conversion (stereo 16-bit, or mono 8-bit at the "
-         "target rate); --hq converts any format"},
+         "target rate); without --exact the filtered conversion converts any format"},
         // 8-bit mono at the target rate, but µ-law: copying it would write noise.
         {dir.Write("ulaw.wav", CWavBuilder().Fmt(1, 8000, 8, 18, 7).Data({0xff, 0x7f}).Build()), {},
-         "Error num channel: its samples are \u00b5-law, not PCM; --hq converts any format"},
+         "Error num channel: its samples are \u00b5-law, not PCM; without --exact the filtered conversion converts any format"},
         {dir.Write("short-ext.wav", CWavBuilder().Fmt(1, 8000, 8, 18, 0xFFFE).Data({0x80}).Build()), {},
-         "Error num channel: its extensible format chunk is too short to say how the samples are coded; --hq converts any format"},
+         "Error num channel: its extensible format chunk is too short to say how the samples are coded; without --exact the filtered conversion converts any format"},
         {dir.Path("missing.wav"), {}, "WAVE\u30d5\u30a1\u30a4\u30eb\u304c\u958b\u3051\u307e\u305b\u3093\u3067\u3057\u305f\u3002: there is no such file; check the name and the folder"},
         {dir.Write("x.flac", Bytes{'f', 'L', 'a', 'C', 0, 0, 0, 34}), {},
          "CWaveFile Error!: not a RIFF/WAVE file (it starts with 'fLaC')"},
@@ -91,16 +91,16 @@ TEST_F(Cli, FailuresNameTheFileSayWhatToDoAndWriteNothing)
         // A rate outside what the file takes depends on the file: a failure, saying what it takes and why.
         {mono, {"--rate", "11025"},
          "--rate 11025 is outside what this file allows: only its own rate, 8000 Hz, because mono 8-bit is copied as it is; "
-         "--hq converts to any rate"},
+         "without --exact the filtered conversion converts it at that rate"},
         {stereo, {"--rate", "44101"},
          "--rate 44101 is outside what this file allows: 1 to 44100 Hz (stereo 16-bit is stepped down from its own rate), "
-         "or 8000; --hq converts to any rate"},
+         "or 8000; without --exact the filtered conversion converts it at that rate"},
         {dir.Write("m16-22k.wav", CWavBuilder().Fmt(1, 22050, 16).Data({0, 0}).Build()), {"--rate", "44100"},
          "--rate 44100 is outside what this file allows: no rate, because mono 16-bit is not taken by the exact "
-         "conversion (stereo 16-bit, or mono 8-bit at the target rate); --hq converts to any rate"},
+         "conversion (stereo 16-bit, or mono 8-bit at the target rate); without --exact the filtered conversion converts it at that rate"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args = {"convert", c.input, out};
+        std::vector<std::string> args = {"convert", c.input, out, "--exact"};
         args.insert(args.end(), c.more.begin(), c.more.end());
         CRun r = RunCli(args);
         EXPECT_EQ(r.code, 1) << c.input;
@@ -109,15 +109,15 @@ TEST_F(Cli, FailuresNameTheFileSayWhatToDoAndWriteNothing)
     }
     // info and a batch say the same of a rate the file does not take.
     const std::string slowRate = "--rate 44101 is outside what this file allows: 1 to 44100 Hz";
-    CRun r = RunCli({"info", stereo, "--rate", "44101"});
+    CRun r = RunCli({"info", stereo, "--rate", "44101", "--exact"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.rfind("quavel-cli: " + stereo + ": " + slowRate, 0), 0u) << r.err;
-    r = RunCli({"convert", stereo, "-o", dir.Path("batch"), "--rate", "44101"});
+    r = RunCli({"convert", stereo, "-o", dir.Path("batch"), "--rate", "44101", "--exact"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.rfind("quavel-cli: " + stereo + ": " + slowRate, 0), 0u) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.Path("batch/ten.txt")));
 
-    r = RunCli({"convert", stereo, dir.Path("no/folder/out.txt")});
+    r = RunCli({"convert", stereo, dir.Path("no/folder/out.txt"), "--exact"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.rfind("quavel-cli: " + stereo + ": GENE01000007 ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(": cannot write the output: the folder '" + dir.Path("no/folder") + "' does not exist\n"),
@@ -174,8 +174,8 @@ TEST_F(Cli, UsageErrorsSayWhatIsWrongInOneLine)
         {{"info", stereo, "--rate"}, "--rate needs a value: a whole number of hertz"},
         {{"info", stereo, "--rate", "8k"}, "--rate takes a whole number of hertz, not '8k'"},
         {{"info", stereo, "--rate", "99999999999999999999"}, "--rate takes a whole number of hertz, not '99999999999999999999'"},
-        {{"info", stereo, "--rate", "0"}, "--rate takes 1 Hz or more, not 0"},
-        {{"convert", stereo, "x.txt", "--rate", "0"}, "--rate takes 1 Hz or more, not 0"},
+        {{"info", stereo, "--rate", "0", "--exact"}, "--rate takes 1 Hz or more, not 0"},
+        {{"convert", stereo, "x.txt", "--rate", "0", "--exact"}, "--rate takes 1 Hz or more, not 0"},
         {{"info", stereo, "--loud"}, "unknown option '--loud'"},
         {{"convert", mono, "x.h", "--c-array", "my-sound"}, "--c-array: 'my-sound' is not a C identifier (letters, digits and '_', not starting with a digit)"},
         {{"convert", mono, "x.h", "--c-array", "NULL"}, "--c-array: 'NULL' is already defined by the header's includes or the program (main, NULL, uint8_t, ...)"},
@@ -193,7 +193,7 @@ TEST_F(Cli, UsageErrorsSayWhatIsWrongInOneLine)
         {{"convert", stereo, "-o", dir.Path(""), "-j", "0"}, "--jobs takes a whole number from 1 up, not '0'"},
         {{"convert", stereo, mono, "-o", dir.Path(""), "--c-array=snd"}, "--c-array NAME names one array; with several inputs the names are made from the file names"},
         {{"convert", stereo, "-o", dir.Path(""), "--preview", "p.wav"}, "--preview writes one file: it takes one input and one OUTPUT"},
-        {{"convert", stereo, "x.txt", "--hq", "--rate", "999"}, "--rate takes 1000 to 384000 Hz with --hq, not 999"},
+        {{"convert", stereo, "x.txt", "--hq", "--rate", "999"}, "--rate takes 1000 to 384000 Hz, not 999 (--exact steps a stereo 16-bit WAV down to 1 Hz)"},
         {{"convert", stereo, "x.txt", "--channel", "centre"}, "--channel takes left, right or mix, not 'centre'"},
         {{"convert", stereo, "x.txt", "--dither", "shaped"}, "--dither takes tpdf or none, not 'shaped'"},
         {{"convert", stereo, "x.txt", "--trim-silence=6"}, "--trim-silence takes a level in dBFS from -200 to 0 (--trim-silence=-50), not '6'"},
@@ -210,8 +210,8 @@ TEST_F(Cli, UsageErrorsSayWhatIsWrongInOneLine)
     }
     // 8000 is always allowed, even above a slower file's own rate.
     std::string slow = dir.Write("slow.wav", StereoWav(4000, {1, 2}));
-    EXPECT_EQ(RunCli({"info", slow, "--rate", "8000"}).code, 0);
-    EXPECT_EQ(RunCli({"info", slow, "--rate", "4001"}).code, 1);
+    EXPECT_EQ(RunCli({"info", slow, "--rate", "8000", "--exact"}).code, 0);
+    EXPECT_EQ(RunCli({"info", slow, "--rate", "4001", "--exact"}).code, 1);
 }
 
 TEST_F(Cli, NeverWritesOverAnInput)
@@ -252,7 +252,7 @@ TEST_F(Cli, NeverReplacesASoundUnlessForced)
     const std::string chime = dir.Path("chime.wav");
     for (const std::string& sound : sounds) {
         put(chime, sound);
-        CRun r = RunCli({"convert", mono, chime});
+        CRun r = RunCli({"convert", mono, chime, "--exact"});
         EXPECT_EQ(r.code, 2) << sound;
         EXPECT_EQ(r.err, "quavel-cli: " + chime + " is a sound file; converting would replace it with text (did you "
                          "mean -o DIR for several inputs? --force replaces it)\nRun 'quavel-cli --help' for more.\n");
@@ -261,11 +261,11 @@ TEST_F(Cli, NeverReplacesASoundUnlessForced)
     // The text of an earlier run, or anything else that only looks near a sound, is replaced.
     for (const std::string& other : {file("0x80,"), file("RIFF\x24\0\0\0AVI "s), file("\xff\x1f"), std::string("RIF")}) {
         put(chime, other);
-        EXPECT_EQ(RunCli({"convert", mono, chime}).code, 0) << other;
+        EXPECT_EQ(RunCli({"convert", mono, chime, "--exact"}).code, 0) << other;
         EXPECT_EQ(ReadFile(chime), std::string("0x00,0x7f,0x80,0xff,\0", 21));
     }
     put(chime, sounds[0]);
-    EXPECT_EQ(RunCli({"convert", mono, chime, "--force"}).code, 0);
+    EXPECT_EQ(RunCli({"convert", mono, chime, "--force", "--exact"}).code, 0);
     EXPECT_EQ(ReadFile(chime), std::string("0x00,0x7f,0x80,0xff,\0", 21));
     // A batch's own names too.
     const std::string made = dir.Path("out/mono.txt");
@@ -277,22 +277,22 @@ TEST_F(Cli, NeverReplacesASoundUnlessForced)
                      "it)\nRun 'quavel-cli --help' for more.\n");
     EXPECT_EQ(ReadFile(made), sounds[4]);
     EXPECT_FALSE(std::filesystem::exists(dir.Path("out/ten.txt")));
-    EXPECT_EQ(RunCli({"convert", mono, stereo, "-o", dir.Path("out"), "--force"}).code, 0);
+    EXPECT_EQ(RunCli({"convert", mono, stereo, "-o", dir.Path("out"), "--force", "--exact"}).code, 0);
     EXPECT_EQ(ReadFile(made), std::string("0x00,0x7f,0x80,0xff,\0", 21));
 }
 
 TEST_F(Cli, QuietUnlessAskedAndReadsStandardInput)
 {
     const std::string a = dir.Path("a.txt"), b = dir.Path("b.txt");
-    CRun r = RunCli({"convert", stereo, a});
+    CRun r = RunCli({"convert", stereo, a, "--exact"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out + r.err, "");
-    r = RunCli({"convert", stereo, a, "-v"});
+    r = RunCli({"convert", stereo, a, "-v", "--exact"});
     EXPECT_EQ(r.err, stereo + " -> " + a + ": 80000 records, 8000 Hz, 10.00 s\n");
 
     std::istringstream in(ReadFile(stereo));
     std::ostringstream out, err;
-    EXPECT_EQ(cli::run({"convert", "-", b}, in, out, err), 0) << err.str();
+    EXPECT_EQ(cli::run({"convert", "-", b, "--exact"}, in, out, err), 0) << err.str();
     EXPECT_EQ(ReadFile(b), ReadFile(a));
     // Nothing of the spooled copy is left behind.
     for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
@@ -302,7 +302,7 @@ TEST_F(Cli, QuietUnlessAskedAndReadsStandardInput)
 TEST_F(Cli, CArrayHeaderAndPreview)
 {
     const std::string header = dir.Path("snd.h"), preview = dir.Path("snd.wav");
-    CRun r = RunCli({"convert", mono, header, "--c-array", "snd", "--progmem", "--per-line", "3", "--preview", preview});
+    CRun r = RunCli({"convert", mono, header, "--c-array", "snd", "--progmem", "--per-line", "3", "--preview", preview, "--exact"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(ReadFile(header),
               "/* Generated by quavel-cli 1.0.0.1 from mono.wav; do not edit.\n"
@@ -319,7 +319,7 @@ TEST_F(Cli, CArrayHeaderAndPreview)
     EXPECT_EQ(ReadFile(preview).substr(44), std::string("\x00\x7f\x80\xff", 4));
 
     // Without a NAME the array is named after the input; standard output works as for the text.
-    r = RunCli({"convert", "--c-array", mono, "-"});
+    r = RunCli({"convert", "--c-array", mono, "-", "--exact"});
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("static const uint8_t mono[mono_LENGTH] = {\n    0x00, 0x7f, 0x80, 0xff,\n};"), std::string::npos);
 }
@@ -336,7 +336,7 @@ TEST_F(Cli, BatchConvertsEveryFileAndNamesTheOnesThatFail)
     };
     std::vector<std::string> args = {"convert"};
     args.insert(args.end(), inputs.begin(), inputs.end());
-    for (const char* more : {"-o", "", "-j", "3"})
+    for (const char* more : {"-o", "", "-j", "3", "--exact"})
         args.push_back(*more ? more : dir.Path("out"));
     CRun r = RunCli(args);
     EXPECT_EQ(r.code, 1);
@@ -349,27 +349,27 @@ TEST_F(Cli, BatchConvertsEveryFileAndNamesTheOnesThatFail)
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, (std::vector<std::string>{"2 tone.txt", "mono.txt", "ten.txt"}));
     for (const auto& [input, name] : {std::pair{stereo, "ten"}, std::pair{mono, "mono"}, std::pair{inputs[4], "2 tone"}}) {
-        CRun single = RunCli({"convert", input, "-"});
+        CRun single = RunCli({"convert", input, "-", "--exact"});
         EXPECT_EQ(ReadFile(dir.Path("out/") + name + ".txt"), single.out) << name;
     }
 
     // Headers named after their files; one input and a folder as OUTPUT is a batch too.
-    EXPECT_EQ(RunCli({"convert", inputs[4], dir.Path("out/"), "--c-array"}).code, 0);
+    EXPECT_EQ(RunCli({"convert", inputs[4], dir.Path("out/"), "--c-array", "--exact"}).code, 0);
     EXPECT_NE(ReadFile(dir.Path("out/2 tone.h")).find("static const uint8_t wav_2_tone[wav_2_tone_LENGTH]"), std::string::npos);
 
     // Two inputs of one name would write one file: the second is refused, not mixed in.
     std::filesystem::create_directory(dir.Path("b"));
     const std::string twin = dir.Write("b/mono.wav", CWavBuilder().Fmt(1, 8000, 8).Data({1}).Build());
-    r = RunCli({"convert", mono, twin, "-o", dir.Path("out")});
+    r = RunCli({"convert", mono, twin, "-o", dir.Path("out"), "--exact"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find(twin + ": " + dir.Path("out/mono.txt") + " is already the output of " + mono), std::string::npos) << r.err;
-    EXPECT_EQ(ReadFile(dir.Path("out/mono.txt")), RunCli({"convert", mono, "-"}).out);
+    EXPECT_EQ(ReadFile(dir.Path("out/mono.txt")), RunCli({"convert", mono, "-", "--exact"}).out);
 }
 
 TEST_F(Cli, InfoAsJson)
 {
     const std::string odd = dir.Write("a \"b\"\\c\td\xff.wav", TenSecondStereo());
-    CRun r = RunCli({"info", odd, "--json", "--rate", "16000"});
+    CRun r = RunCli({"info", odd, "--json", "--rate", "16000", "--exact"});
     EXPECT_EQ(r.code, 0) << r.err;
     const auto j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["path"], dir.Path("") + "a \"b\"\\c\td\xef\xbf\xbd.wav");  // the broken byte as U+FFFD
@@ -387,7 +387,7 @@ TEST_F(Cli, InfoAsJson)
     EXPECT_EQ(j["records"], 160001);  // what convert writes at 16000 Hz
     EXPECT_TRUE(j["format"].is_string());
 
-    const auto m = nlohmann::json::parse(RunCli({"info", dir.Write("m16.wav", CWavBuilder().Fmt(1, 8000, 16).Data({0, 0}).Build()), "--json"}).out);
+    const auto m = nlohmann::json::parse(RunCli({"info", dir.Write("m16.wav", CWavBuilder().Fmt(1, 8000, 16).Data({0, 0}).Build()), "--json", "--exact"}).out);
     EXPECT_EQ(m["exact_conversion"], false);
     EXPECT_EQ(m["exact_reason"], "mono 16-bit is not taken by the exact conversion (stereo 16-bit, or mono 8-bit at the target rate)");
     EXPECT_TRUE(m["records"].is_null());
@@ -399,7 +399,7 @@ TEST_F(Cli, HelpAndVersion)
     EXPECT_EQ(r.code, 0);
     // Every option of both commands, with its default.
     for (const char* option : {"quavel-cli convert INPUT.wav OUTPUT.txt", "--json", "--rate HZ=8000", "--c-array [NAME]",
-                               "--per-line N=16", "--preview FILE", "-o,--output-dir DIR", "-j,--jobs N", "--hq",
+                               "--per-line N=16", "--preview FILE", "-o,--output-dir DIR", "-j,--jobs N", "--hq", "--exact",
                                "--channel left|right|mix=mix", "--dither tpdf|none=tpdf", "--no-normalize",
                                "--trim-silence [=DB]=-60", "--fade MS=0", "--sample-format u8|s8|s16|ulaw|ima4=u8", "--loop START:END", "-v,--verbose", "--force"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
@@ -423,7 +423,7 @@ namespace {
 TEST_F(Cli, BudgetRefusesWithTheFiguresOfWhatWouldBeWritten)
 {
     const std::string out = dir.Path("out.txt");
-    for (const std::vector<std::string>& mode : {std::vector<std::string>{}, {"--hq"}, {"--hq", "--sample-format", "s16"}}) {
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{"--exact"}, {"--hq"}, {"--hq", "--sample-format", "s16"}}) {
         std::vector<std::string> args = {"convert", stereo, out};
         args.insert(args.end(), mode.begin(), mode.end());
         ASSERT_EQ(RunCli(args).code, 0);
@@ -480,6 +480,18 @@ TEST_F(Cli, BudgetRefusesWithTheFiguresOfWhatWouldBeWritten)
 namespace quavel::test {
 namespace {
 
+// A program that plays every sound of the bank in sounds.h by number: each byte and a '|' after
+// each sound; it returns result.
+std::string BankPlayer(const std::string& result)
+{
+    return "#include <stdio.h>\n#include \"sounds.h\"\n"
+           "int main(void)\n{\n    sounds_state st;\n    unsigned i, n;\n"
+           "    for (i = 0; i < sounds_COUNT; ++i) {\n        sounds_begin(&st, (uint8_t)i);\n"
+           "        for (n = 0; n < sounds_sounds[i].length; ++n)\n"
+           "            printf(\"%u,\", (unsigned)sounds_next_u8(&st));\n        printf(\"|\");\n    }\n"
+           "    return " + result + ";\n}\n";
+}
+
 // A bank holds each sound as if converted alone: played through the bank's table by number, every
 // sound gives the samples of its own --hq preview. Built as C and as C++.
 TEST_F(Cli, BankPlaysEachSoundByNumberAsConvertedAlone)
@@ -503,12 +515,7 @@ TEST_F(Cli, BankPlaysEachSoundByNumberAsConvertedAlone)
             expected += std::to_string(static_cast<unsigned>(static_cast<std::uint8_t>(wav[i + 1]) ^ 0x80u)) + ",";
         expected += "|";
     }
-    std::ofstream(dir.Path("main.c")) << "#include <stdio.h>\n#include \"sounds.h\"\n"
-                                         "int main(void)\n{\n    sounds_state st;\n    unsigned i, n;\n"
-                                         "    for (i = 0; i < sounds_COUNT; ++i) {\n        sounds_begin(&st, (uint8_t)i);\n"
-                                         "        for (n = 0; n < sounds_sounds[i].length; ++n)\n"
-                                         "            printf(\"%u,\", (unsigned)sounds_next_u8(&st));\n        printf(\"|\");\n    }\n"
-                                         "    return sounds_ten == 0 && sounds_wav_2_beep == 1 && sounds_U == 2 ? 0 : 1;\n}\n";
+    std::ofstream(dir.Path("main.c")) << BankPlayer("sounds_ten == 0 && sounds_wav_2_beep == 1 && sounds_U == 2 ? 0 : 1");
     const std::string d = dir.Root().string() + "/";
     for (const std::string compiler : {QUAVEL_C_COMPILER " -std=c99", QUAVEL_CXX_COMPILER " -x c++"}) {
         ASSERT_EQ(std::system((compiler + " -Wall -Wextra -Werror -pedantic -o " + d + "play " + d + "main.c && " + d + "play > " + d + "played").c_str()), 0)
@@ -523,6 +530,162 @@ TEST_F(Cli, BankPlaysEachSoundByNumberAsConvertedAlone)
     EXPECT_FALSE(std::filesystem::exists(dir.Path("b.h")));
     EXPECT_EQ(RunCli({"bank", stereo, mono}).code, 2);
     EXPECT_EQ(RunCli({"bank", dir.Path("ten.h"), stereo, "--name", "ten"}).code, 2);
+}
+
+}  // namespace
+}  // namespace quavel::test
+
+namespace quavel::test {
+namespace {
+
+// Without --exact a file the exact conversion refuses is converted; --exact refuses it and
+// writes nothing. --hq is the default by another name.
+TEST_F(Cli, TheFilteredConversionIsTheDefaultAndExactIsAskedFor)
+{
+    const std::string flac = dir.Path("tone.flac");
+    ASSERT_EQ(std::system(("sox -n -r 22050 -c 1 -b 16 '" + flac + "' synth 0.1 sine 440 2>/dev/null").c_str()), 0)
+        << "sox makes the FLAC";
+    const struct {
+        std::string input;
+        const char* exactSays;  // after "quavel-cli: INPUT: " with --exact
+    } cases[] = {
+        {dir.Write("m16.wav", CWavBuilder().Fmt(1, 22050, 16).Data(Samples16(std::vector<std::int16_t>(2205, 4000))).Build()),
+         "Error num channel: mono 16-bit is not taken by the exact conversion"},
+        {flac, "CWaveFile Error!: not a RIFF/WAVE file (it starts with 'fLaC'); without --exact the filtered conversion "
+               "converts it (FLAC, 16-bit"},
+    };
+    const std::string out = dir.Path("out.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        CRun r = RunCli({"convert", c.input, out});
+        EXPECT_EQ(r.code, 0) << r.err;
+        const std::string filtered = ReadFile(out);
+        EXPECT_EQ(filtered.size() % 5, 1u);
+        EXPECT_GT(filtered.size(), 5u * 700);  // 0.1 s at 8000 Hz
+        EXPECT_EQ(RunCli({"convert", c.input, "-", "--hq"}).out, filtered);
+        std::filesystem::remove(out);
+        r = RunCli({"convert", c.input, out, "--exact"});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err.rfind("quavel-cli: " + c.input + ": " + c.exactSays, 0), 0u) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    // A file both take: each conversion's own bytes, --hq the default's.
+    const std::string byDefault = RunCli({"convert", stereo, "-"}).out;
+    EXPECT_EQ(RunCli({"convert", stereo, "-", "--hq"}).out, byDefault);
+    EXPECT_NE(RunCli({"convert", stereo, "-", "--exact"}).out, byDefault);
+    // The rates follow the mode: the filtered conversion's 1000 Hz and up, the exact one's steps.
+    EXPECT_EQ(RunCli({"convert", stereo, "-", "--rate", "500"}).code, 2);
+    EXPECT_EQ(RunCli({"convert", stereo, "-", "--rate", "500", "--exact"}).code, 0);
+    EXPECT_EQ(RunCli({"convert", stereo, "-", "--rate", "96000"}).code, 0);
+    EXPECT_EQ(RunCli({"convert", stereo, "-", "--rate", "96000", "--exact"}).code, 1);
+}
+
+// Each option only the filtered conversion has, given with --exact, is a usage error naming both,
+// in every command, before anything is read or written.
+TEST_F(Cli, ExactWithAFilteredOptionIsAUsageErrorNamingBoth)
+{
+    const std::pair<std::vector<std::string>, std::string> options[] = {
+        {{"--hq"}, "--hq: they ask for two different conversions"},
+        {{"--channel", "left"}, "--channel: the exact conversion takes the left channel"},
+        {{"--dither", "none"}, "--dither: the exact conversion does not dither"},
+        {{"--no-normalize"}, "--no-normalize: the exact conversion normalises a stereo 16-bit file and copies a mono 8-bit one"},
+        {{"--trim-silence"}, "--trim-silence: the exact conversion keeps every sample"},
+        {{"--trim-silence=-50"}, "--trim-silence: the exact conversion keeps every sample"},
+        {{"--fade", "5"}, "--fade: the exact conversion does not fade"},
+        {{"--sample-format", "u8"}, "--sample-format: the exact conversion writes only u8"},
+        {{"--loop", "0:1"}, "--loop: the exact conversion's header has no loop"},
+    };
+    const std::string header = dir.Path("out.h");
+    const std::vector<std::string> commands[] = {
+        {"convert", stereo, header, "--c-array"}, {"info", stereo}, {"bank", header, stereo}};
+    for (const auto& [option, said] : options)
+        for (const auto& command : commands) {
+            std::vector<std::string> args = command;
+            args.push_back("--exact");
+            args.insert(args.end(), option.begin(), option.end());
+            CRun r = RunCli(args);
+            EXPECT_EQ(r.code, 2) << ::testing::PrintToString(args);
+            EXPECT_EQ(r.err, "quavel-cli: --exact and " + said + "; drop one\nRun 'quavel-cli --help' for more.\n");
+            EXPECT_EQ(r.out, "");
+            EXPECT_FALSE(std::filesystem::exists(header));
+        }
+}
+
+// info says which conversion convert will use, in the text and in the JSON.
+TEST_F(Cli, InfoNamesTheMode)
+{
+    const std::string m16 = dir.Write("m16.wav", CWavBuilder().Fmt(1, 8000, 16).Data(Samples16({100, -100, 200})).Build());
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+        const char* mode;
+    } cases[] = {
+        {{"info", stereo}, {"Records: 80000 (filtered, 8000 Hz)", "Mode: filtered (the default)"}, "filtered"},
+        {{"info", stereo, "--hq"}, {"Mode: filtered (the default)"}, "filtered"},
+        {{"info", stereo, "--exact"}, {"Records: 80000 (exact, 8000 Hz)", "Mode: exact (--exact)"}, "exact"},
+        // The default converts what the exact conversion refuses: no hint to give.
+        {{"info", m16}, {"Exact conversion: no: mono 16-bit is not taken by the exact conversion (stereo 16-bit, or mono "
+                         "8-bit at the target rate)", "Records: 3 (filtered, 8000 Hz)"}, "filtered"},
+        {{"info", m16, "--exact"}, {"Exact conversion: no: mono 16-bit is not taken by the exact conversion (stereo 16-bit, "
+                                    "or mono 8-bit at the target rate); without --exact the filtered conversion converts it",
+                                    "Records: none (exact, 8000 Hz)", "Bytes u8/ulaw/ima4: 3 / 3 / 2 (filtered, 8000 Hz)"},
+         "exact"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        CRun r = RunCli(c.args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(("\n" + r.out).find("\n" + line + "\n"), std::string::npos) << line << " in\n" << r.out;
+        std::vector<std::string> json = c.args;
+        json.push_back("--json");
+        EXPECT_EQ(nlohmann::json::parse(RunCli(json).out)["mode"], c.mode);
+    }
+}
+
+// bank --exact holds each sound's exact bytes, played through the table by number; a sound the
+// exact conversion refuses, or a rate one sound does not take, writes nothing.
+TEST_F(Cli, ExactBankHoldsEachSoundsExactBytes)
+{
+    const std::string beep = dir.Write("beep.wav", StereoWav(22050, {100, 0, -3000, 5, 20000, 0, 7, 7, -32768, 0}));
+    const std::string header = dir.Path("sounds.h");
+    CRun r = RunCli({"bank", header, stereo, mono, beep, "--exact", "--progmem"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string expected;
+    for (const std::string& in : {stereo, mono, beep}) {
+        const std::string text = RunCli({"convert", in, "-", "--exact"}).out;
+        for (std::size_t i = 0; i + 5 <= text.size(); i += 5)
+            expected += std::to_string(std::stoul(text.substr(i + 2, 2), nullptr, 16)) + ",";
+        expected += "|";
+    }
+    std::ofstream(dir.Path("main.c")) << BankPlayer("0");
+    const std::string d = dir.Root().string() + "/";
+    ASSERT_EQ(std::system((QUAVEL_C_COMPILER " -std=c99 -Wall -Wextra -Werror -pedantic -o " + d + "play " + d + "main.c && " +
+                           d + "play > " + d + "played").c_str()),
+              0);
+    EXPECT_EQ(ReadFile(d + "played"), expected);
+
+    std::filesystem::remove(header);
+    const std::string m16 = dir.Write("m16.wav", CWavBuilder().Fmt(1, 8000, 16).Data({0, 0}).Build());
+    const std::pair<std::vector<std::string>, std::string> refusals[] = {
+        {{"bank", header, stereo, m16, "--exact"},
+         m16 + ": Error num channel: mono 16-bit is not taken by the exact conversion (stereo 16-bit, or mono 8-bit at the "
+               "target rate); without --exact the filtered conversion converts any format\n"},
+        {{"bank", header, stereo, mono, "--exact", "--rate", "11025"},
+         mono + ": --rate 11025 is outside what this file allows: only its own rate, 8000 Hz, because mono 8-bit is "
+                "copied as it is; without --exact the filtered conversion converts it at that rate\n"},
+        {{"bank", header, stereo, dir.Path("missing.wav"), "--exact"},
+         dir.Path("missing.wav") + ": WAVE\u30d5\u30a1\u30a4\u30eb\u304c\u958b\u3051\u307e\u305b\u3093\u3067\u3057\u305f"
+                                   "\u3002: there is no such file; check the name and the folder\n"},
+    };
+    for (const auto& [args, said] : refusals) {
+        r = RunCli(args);
+        EXPECT_EQ(r.code, 1) << ::testing::PrintToString(args);
+        EXPECT_EQ(r.err, "quavel-cli: " + said);
+        EXPECT_FALSE(std::filesystem::exists(header));
+    }
+    // Without --exact the bank converts the sound the exact conversion refuses.
+    EXPECT_EQ(RunCli({"bank", header, stereo, m16}).code, 0);
 }
 
 }  // namespace

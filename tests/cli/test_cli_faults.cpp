@@ -52,8 +52,8 @@ TEST_P(OddHeader, ReadOutAndTextDescribeTheBytesPresentOrTheFileIsRefused)
     CScratchDir dir;
     const std::string in = dir.Write("in.wav", c.wav);
     const std::string out = dir.Write("out.txt", Bytes(kKeep.begin(), kKeep.end()));
-    CRun info = RunCli({"info", in});
-    CRun convert = RunCli({"convert", in, out});
+    CRun info = RunCli({"info", in, "--exact"});
+    CRun convert = RunCli({"convert", in, out, "--exact"});
     if (c.sizeLine) {
         EXPECT_EQ(info.code, 0) << info.err;
         EXPECT_NE(info.out.find(c.sizeLine), std::string::npos) << info.out;
@@ -113,11 +113,11 @@ TEST(OddPaths, InputAndOutputNamesAreTakenAsTheyAre)
         SCOPED_TRACE(in);
         EXPECT_TRUE(parts.size() < 3 || in.size() > 259);
         std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), wav.size());
-        EXPECT_EQ(RunCli({"info", in}).code, 0);
-        CRun r = RunCli({"convert", in, out});
+        EXPECT_EQ(RunCli({"info", in, "--exact"}).code, 0);
+        CRun r = RunCli({"convert", in, out, "--exact"});
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(ReadFile(out), "0x7f,0x80,\0"s);
-        r = RunCli({"convert", folder + "/missing 無.wav", folder + "/x.txt"});
+        r = RunCli({"convert", folder + "/missing 無.wav", folder + "/x.txt", "--exact"});
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.err, "quavel-cli: " + folder + "/missing 無.wav: " + text::kWaveOpenFailed +
                              ": there is no such file; check the name and the folder\n"s);
@@ -147,13 +147,13 @@ TEST(HugeFile, SizesAboveTwoToThe31AreShownAsTheyAre)
 {
     CScratchDir dir;
     const std::string mono = SparseWav(dir, "mono.wav", 1, 8000, 8, 3000000000u);
-    CRun r = RunCli({"info", mono});
+    CRun r = RunCli({"info", mono, "--exact"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.rfind("Sample per sec: 8000 Hz\nChannel: 1\nBit per sample: 8\nSize: 3000000000 Bytes\n"
                           "Length: 375000.00 Sec\nOutput size: 3000000000 Bytes\nSample duration: 125 MicroSec\n", 0), 0u);
     EXPECT_NE(r.out.find("Records: 3000000000 "), std::string::npos) << r.out;
     const std::string stereo = SparseWav(dir, "stereo.wav", 2, 44100, 16, 0xFFFFFFFCu);
-    r = RunCli({"info", stereo});
+    r = RunCli({"info", stereo, "--exact"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.rfind("Sample per sec: 44100 Hz\nChannel: 2\nBit per sample: 16\nSize: 4294967292 Bytes\n"
                           "Length: 24347.89 Sec\nOutput size: 194783097 Bytes\nSample duration: 125 MicroSec\n", 0), 0u);
@@ -175,7 +175,7 @@ TEST(HugeFile, ConvertsAFileOfMoreThan2GiBInBoundedMemory)
     std::fflush(nullptr);
     pid_t pid = ::fork();
     if (pid == 0) {
-        ::execl(QUAVEL_CLI, QUAVEL_CLI, "convert", in.c_str(), out.c_str(), "--rate", "1", static_cast<char*>(nullptr));
+        ::execl(QUAVEL_CLI, QUAVEL_CLI, "convert", in.c_str(), out.c_str(), "--rate", "1", "--exact", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int status = 0;
@@ -204,7 +204,7 @@ TEST(CliDiskFull, ExitsWithOneTheMessageAndTheOldFileKept)
         struct rlimit limit {100000, 100000};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return 101;
-        CRun r = RunCli({"convert", in, out});
+        CRun r = RunCli({"convert", in, out, "--exact"});
         if (r.code != 1)
             return 102;
         return r.err == "quavel-cli: " + in + ": " + FormatText(text::kDiskFull, out) +

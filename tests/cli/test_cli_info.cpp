@@ -84,21 +84,21 @@ const std::vector<std::string> kRateUnknown = {"Sample per sec: unknown", "Lengt
 INSTANTIATE_TEST_SUITE_P(
     Hostile, InfoTrust,
     ::testing::Values(
-        CTrustCase{"cut_ogg", CutOgg, {}, {"Length: unknown", "Frames: unknown", "Records: none (exact, 8000 Hz)"},
-                   {"922337203685477", "--hq converts it", "Bytes u8"}, {"length_sec", "frames", "records"}, false},
-        CTrustCase{"cut_ogg_hq", CutOgg, {"--hq"}, {"Frames: unknown", "Records: unknown (--hq, 8000 Hz)"},
+        CTrustCase{"cut_ogg", CutOgg, {"--exact"}, {"Length: unknown", "Frames: unknown", "Records: none (exact, 8000 Hz)"},
+                   {"922337203685477", "filtered conversion converts it", "Bytes u8"}, {"length_sec", "frames", "records"}, false},
+        CTrustCase{"cut_ogg_hq", CutOgg, {"--hq"}, {"Frames: unknown", "Records: unknown (filtered, 8000 Hz)"},
                    {"922337203685477", "Bytes u8"}, {"length_sec", "frames", "records"}, false},
         // 2^32 - 1 reads as -1 in the reader's signed rate; libsndfile refuses every rate here.
-        CTrustCase{"rate_ffffffff", WavAtRate(0xFFFFFFFFu), {}, kRateUnknown,
-                   {"-1 Hz", "--rate -", "--hq converts it", "Length: -"}, {"sample_rate", "length_sec"}, false},
-        CTrustCase{"rate_2_to_31", WavAtRate(0x80000000u), {}, kRateUnknown,
-                   {"-2147483648", "--hq converts it"}, {"sample_rate", "length_sec"}, false},
-        CTrustCase{"rate_4e9", WavAtRate(4000000000u), {}, kRateUnknown, {"-294967296", "--hq converts it"},
+        CTrustCase{"rate_ffffffff", WavAtRate(0xFFFFFFFFu), {"--exact"}, kRateUnknown,
+                   {"-1 Hz", "--rate -", "filtered conversion converts it", "Length: -"}, {"sample_rate", "length_sec"}, false},
+        CTrustCase{"rate_2_to_31", WavAtRate(0x80000000u), {"--exact"}, kRateUnknown,
+                   {"-2147483648", "filtered conversion converts it"}, {"sample_rate", "length_sec"}, false},
+        CTrustCase{"rate_4e9", WavAtRate(4000000000u), {"--exact"}, kRateUnknown, {"-294967296", "filtered conversion converts it"},
                    {"sample_rate", "length_sec"}, false},
-        CTrustCase{"rate_0", WavAtRate(0), {}, {"Sample per sec: unknown", "Exact conversion: no: its sample rate is 0"},
-                   {"--rate 0", "--hq converts it"}, {"sample_rate", "length_sec"}, false},
-        // The largest rate is one; libsndfile reads the file, so --hq is offered.
-        CTrustCase{"rate_2_to_31_less_1", WavAtRate(0x7FFFFFFFu), {},
+        CTrustCase{"rate_0", WavAtRate(0), {"--exact"}, {"Sample per sec: unknown", "Exact conversion: no: its sample rate is 0"},
+                   {"--rate 0", "filtered conversion converts it"}, {"sample_rate", "length_sec"}, false},
+        // The largest rate is one; libsndfile reads the file, so the filtered conversion is offered.
+        CTrustCase{"rate_2_to_31_less_1", WavAtRate(0x7FFFFFFFu), {"--exact"},
                    {"Sample per sec: 2147483647 Hz", "Frames: 100"}, {"unknown"}, {"records"}, true}),
     [](const auto& p) { return std::string(p.param.name); });
 

@@ -259,7 +259,7 @@ TEST_P(StreamOutput, IsWrittenInPlaceAndNeverCut)
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
         ASSERT_GE(reader, 0);
-        std::vector<std::string> withFifo = {"convert", in, fifo};
+        std::vector<std::string> withFifo = {"convert", in, fifo, "--exact"};
         if (c.bFails)
             withFifo.insert(withFifo.begin() + 1, "--c-array");
         status = Finish(Start(withFifo, {}, dir.Root().string()));
@@ -271,7 +271,7 @@ TEST_P(StreamOutput, IsWrittenInPlaceAndNeverCut)
     } else {
         const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
         ASSERT_GE(fd, 0);
-        std::vector<std::string> toStdout = {"convert", in, c.target};
+        std::vector<std::string> toStdout = {"convert", in, c.target, "--exact"};
         if (c.bFails)
             toStdout.insert(toStdout.begin() + 1, "--c-array");
         status = Finish(Start(toStdout, {}, dir.Root().string(), -1, fd));
@@ -300,9 +300,7 @@ TEST(StandardInput, HeaderNamesItTheSameInEveryRun)
     const Bytes bytes = MonoWav();
     const std::string wav(bytes.begin(), bytes.end());
     for (const bool hq : {false, true}) {
-        std::vector<std::string> args = {"convert", "-", "-", "--c-array"};
-        if (hq)
-            args.push_back("--hq");
+        const std::vector<std::string> args = {"convert", "-", "-", "--c-array", hq ? "--hq" : "--exact"};
         std::string first;
         for (int run = 0; run < 2; ++run) {
             std::istringstream in(wav);

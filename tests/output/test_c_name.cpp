@@ -114,7 +114,7 @@ TEST(CName, HeadersWithMadeNamesCompile)
     int n = 0;
     for (const char* file : {"2 tone.wav", "\xc3\x9c" "berraschung.wav", "__init__.wav", "int.wav", "\xe9\x9f\xb3.wav"}) {
         const std::string in = dir.Write(file, wav), header = dir.Path("h" + std::to_string(n) + ".h");
-        CRun r = RunCli({"convert", in, header, "--c-array", "--progmem"});
+        CRun r = RunCli({"convert", in, header, "--c-array", "--progmem", "--exact"});
         ASSERT_EQ(r.code, 0) << r.err;
         const std::string name = CNameFromFileName(file);
         includes += "#include \"h" + std::to_string(n++) + ".h\"\n";

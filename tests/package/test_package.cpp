@@ -1,6 +1,7 @@
 // The installed CMake package as a firmware project uses it: install into a folder of its own,
 // configure a small consumer against it, build, run, and compare the embedded bytes with the
-// text export. Then change the WAV: the build must convert it again.
+// text export (EXACT) and with the installed quavel-cli's text (the default). Then change the
+// WAV: the build must convert it again.
 #include "support/Tools.h"
 #include "support/WavBuilder.h"
 
@@ -56,6 +57,23 @@ TEST(Package, FindPackageAndEmbedAWavInAConsumerBuild)
                                     Quoted(build + "/play") + " > " + Quoted(dir.Path("played"));
     ASSERT_TRUE(Shell(buildAndRun, log));
     EXPECT_EQ(ReadFile(dir.Path("played")), Expected(wav));
+    // The bank EXACT holds the same bytes for each sound.
+    ASSERT_TRUE(Shell(Quoted(build + "/exactbank") + " > " + Quoted(dir.Path("bank")), log));
+    EXPECT_EQ(ReadFile(dir.Path("bank")), Expected(wav) + "\n" + Expected(wav) + "\n");
+    // Without EXACT, and with HQ, the filtered conversion as quavel-cli converts by default.
+    ASSERT_TRUE(Shell(Quoted(prefix + "/bin/quavel-cli") + " convert " + Quoted(wav) + " " + Quoted(dir.Path("filtered.txt")), log));
+    std::string filtered = ReadFile(dir.Path("filtered.txt"));
+    filtered.pop_back();
+    const std::string exact = Expected(wav);
+    EXPECT_NE(filtered, exact.substr(exact.find("0x")));  // the two conversions differ for this sound
+    ASSERT_TRUE(Shell(Quoted(build + "/filtered") + " > " + Quoted(dir.Path("both")), log));
+    EXPECT_EQ(ReadFile(dir.Path("both")), filtered + "\n" + filtered + "\n");
+    // EXACT with an option of the filtered conversion stops the configure, naming both.
+    EXPECT_FALSE(Shell(Quoted(QUAVEL_CMAKE) + " -S " + Quoted(QUAVEL_CONSUMER_DIR) + " -B " + Quoted(dir.Path("clash")) +
+                       " -DCMAKE_PREFIX_PATH=" + Quoted(prefix) + " -DSOUND=" + Quoted(wav) + " -DCONFLICT=ON",
+                       log));
+    EXPECT_NE(ReadFile(log).find("quavel_embed_wav(play): EXACT and FADE: the exact conversion"), std::string::npos)
+        << ReadFile(log);
 
     // Another sound under the same name; the header made from the first is made plainly older so
     // that no timestamp granularity hides the change.

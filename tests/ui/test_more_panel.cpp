@@ -456,7 +456,7 @@ void TestMorePanel::saveFromThePanel()
     QVERIFY2(h.messages.empty(), qPrintable(h.MessageTexts()));
     QCOMPARE(h.Panel().Status(), QStringLiteral("%1: 80000 records, 8000 Hz").arg(name));
 
-    std::vector<std::string> args{"convert", input, out.Path("cli")};
+    std::vector<std::string> args{"convert", input, out.Path("cli"), "--exact"};
     for (const QString& a : cli)
         args.push_back(a.toStdString());
     QCOMPARE(RunCli(args).code, 0);

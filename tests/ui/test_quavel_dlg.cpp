@@ -435,7 +435,7 @@ void TestQuavelDlg::save()
     // The command line writes the same bytes for the same file and rate.
     const std::string cliOut = dir.Path("cli.txt");
     std::ostringstream sout, serr;
-    QCOMPARE(cli::run({"convert", in, cliOut, "--rate", std::to_string(h.dlg.TargetRate())}, sout, serr), 0);
+    QCOMPARE(cli::run({"convert", in, cliOut, "--rate", std::to_string(h.dlg.TargetRate()), "--exact"}, sout, serr), 0);
     QVERIFY(written == ReadFile(cliOut));
 
     // Saving again without reloading writes the same file.
