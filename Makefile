@@ -44,12 +44,14 @@ test: deps
 	cmake --build --preset dev -j $(JOBS)
 	ctest --preset test -j $(JOBS)
 
-# The Debian package (build/release/quavel_VERSION_ARCH.deb); dpkg-shlibdeps (dpkg-dev) and file
-# work out the libraries it needs.
+# The Debian packages: build/release/quavel-cli_VERSION_ARCH.deb (the command line, its man page
+# and the CMake package, no Qt) and quavel_VERSION_ARCH.deb (the window, which depends on
+# quavel-cli); dpkg-shlibdeps (dpkg-dev) and file work out the libraries each needs.
 package: deps
 	@./scripts/install-deps dpkg-dev file
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
+	rm -f build/release/*.deb
 	cd build/release && cpack -G DEB
 
 # The pictures in the README: the real window under Xvfb, framed by a window manager (openbox),

@@ -1,5 +1,6 @@
 #include "cli/Args.h"
 
+#include "output/BaseName.h"
 #include "output/Budget.h"
 
 #include <CLI/CLI.hpp>
@@ -21,7 +22,7 @@ constexpr const char* kSynopsis =
     "Turns sound into hex byte constants (0x7f,0x80,...) or a C header for firmware: one channel\n"
     "of 8-bit samples at the target rate.\n"
     "\n"
-    "  quavel-cli info INPUT [--rate HZ] [--json] [--exact]\n"
+    "  quavel-cli info INPUT [--rate HZ] [--json] [--exact] [--board NAME | --budget BYTES]\n"
     "  quavel-cli convert INPUT OUTPUT.txt [--rate HZ] [--preview PREVIEW.wav] [--force]\n"
     "  quavel-cli convert INPUT OUTPUT.h --c-array [NAME] [--progmem] [--per-line N]\n"
     "  quavel-cli convert INPUT... -o DIR [-j N] [--c-array]\n"
@@ -202,9 +203,12 @@ std::unique_ptr<CLI::App> MakeParser(CArgs& a)
     bank->add_flag("-v,--verbose", a.bVerbose, "say what was written");
     AddRateAndPipeline(*bank, a);
 
-    for (CLI::App* cmd : {convert, bank}) {
+    for (CLI::App* cmd : {info, convert, bank}) {
         const auto* group = "Flash budget";
-        cmd->add_option("--budget", a.strBudget, "refuse an output of more data bytes than this (K = 1024, M = 1048576)")
+        cmd->add_option("--budget", a.strBudget,
+                        std::string(cmd == info ? "say whether the sound's data bytes fit this many"
+                                                : "refuse an output of more data bytes than this") +
+                            " (K = 1024, M = 1048576)")
             ->type_name("BYTES")
             ->group(group);
         std::string boards;
@@ -305,6 +309,7 @@ std::string CheckSoundChoices(const CArgs& a, CHqOptions& hq)
 // Where and how the output is written: the C header's lines, the budget, the batch's jobs.
 std::string CheckOutputChoices(const CArgs& a, CChoices& c)
 {
+    c.bCArray = a.bCArray;
     if (!a.strPerLine.empty()) {
         std::int64_t n = 0;
         if (!ParseInteger(a.strPerLine, n) || n < 1 || n > kMaxPerLine)
@@ -341,6 +346,10 @@ std::string CheckOutputChoices(const CArgs& a, CChoices& c)
                    WithThousands(board->nFlash) + " bytes of flash for the sound";
         c.strBoard = board->pszName;
         c.bProgmem = board->bFlashArrays;
+        // Hex text under a header's name would not build: the one OUTPUT.h is the header.
+        const bool oneHeader = a.strCommand == "convert" && a.strOutputDir.empty() && a.operands.size() == 2 &&
+                               IsHeaderFileName(a.operands[1]);
+        c.bCArray = a.bCArray || (c.bProgmem && oneHeader);
     } else if (!a.strReserve.empty()) {
         return "--reserve is what a --board keeps for the program: give --board too";
     }

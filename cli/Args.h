@@ -62,6 +62,7 @@ struct CChoices {
     std::optional<std::uint64_t> nBudget;
     std::string strBoard;   // the board's name, for messages
     bool bProgmem = false;  // --progmem, or a board whose arrays must stay in flash
+    bool bCArray = false;   // --c-array, or such a board with OUTPUT.h
 };
 
 // A usage problem: one line, and where to read more. Returns kExitUsage.

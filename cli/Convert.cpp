@@ -4,6 +4,7 @@
 #include "convert/Readout.h"
 #include "convert/SinkChain.h"
 #include "output/CName.h"
+#include "output/HeaderNames.h"
 #include "output/TextOutput.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ COutputSpec OutputSpec(const CArgs& a, const CChoices& c, const CJob& job)
 {
     COutputSpec spec;
     spec.strPath = job.strOutput;
-    spec.bCArray = a.bCArray;
+    spec.bCArray = c.bCArray;
     spec.strArrayName = job.strArrayName;
     spec.strSourceName = Shown(job.strInput);
     spec.bSync = !a.bNoSync;
@@ -153,14 +154,14 @@ int ConvertBatch(const CArgs& a, const CChoices& c, const std::vector<std::strin
     std::vector<std::string> outputs;
     for (const std::string& input : inputs)
         outputs.push_back(folder + (input == "-" ? std::string("stdin") : fs::path(input).stem().string()) +
-                          (a.bCArray ? ".h" : ".txt"));
+                          (c.bCArray ? ".h" : ".txt"));
     // Standard input has no name to make one from: its output's name serves, as for one file.
     std::vector<std::string> named = inputs;
     std::replace(named.begin(), named.end(), std::string("-"), outputs.front());
     const std::vector<std::string> names = CNamesFromFileNames(named);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         CJob job{inputs[i], outputs[i], {}, {}};
-        if (a.bCArray)
+        if (c.bCArray)
             job.strArrayName = a.arrayName ? *a.arrayName : names[i];
         if (auto [it, fresh] = taken.emplace(FileIdentity(job.strOutput), job.strInput); !fresh)
             clashes[i] = job.strOutput + " is already the output of " + it->second;
@@ -230,9 +231,9 @@ int Convert(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& o
     if (a.arrayName)
         if (std::string problem = CNameProblem(*a.arrayName); !problem.empty())
             return Usage(err, "--c-array: " + problem);
-    if (!a.bCArray && (a.bProgmem || !a.strPerLine.empty()))
+    if (!c.bCArray && (a.bProgmem || !a.strPerLine.empty()))
         return Usage(err, "--progmem and --per-line go with --c-array");
-    if (!a.bCArray && !a.strLoop.empty())
+    if (!c.bCArray && !a.strLoop.empty())
         return Usage(err, "--loop marks the loop in a C header: add --c-array");
 
     const auto& ops = a.operands;
@@ -247,11 +248,8 @@ int Convert(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& o
         return Usage(err, ops.size() < 2 ? "convert takes INPUT and OUTPUT"
                                          : "several inputs need a folder to write to: -o DIR");
     CJob job{ops[0], ops[1], {}, a.strPreview};
-    if (a.bCArray) {
-        // Standard input has no name to make one from: the output's name serves.
-        const std::string& named = job.strInput == "-" ? (job.strOutput == "-" ? std::string("sound") : job.strOutput) : job.strInput;
-        job.strArrayName = a.arrayName ? *a.arrayName : CNameFromFileName(named);
-    }
+    if (c.bCArray)
+        job.strArrayName = a.arrayName ? *a.arrayName : HeaderName(job.strInput, job.strOutput);
     if (std::string problem = OverwriteProblem({job}, {job.strInput}); !problem.empty())
         return Usage(err, problem);
     if (std::string problem = a.bForce ? std::string() : SoundOutputProblem({job}, false); !problem.empty())

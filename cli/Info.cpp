@@ -2,6 +2,7 @@
 
 #include "cli/Explain.h"
 #include "convert/Readout.h"
+#include "output/Budget.h"
 #include "res/FaultText.h"
 
 #include <nlohmann/json.hpp>
@@ -28,6 +29,8 @@ struct CInfo {
     std::int32_t nRate = 0;
     std::string strExactReason;             // empty: the exact conversion writes it
     std::optional<std::uint64_t> records;   // what convert writes in the chosen mode
+    std::optional<std::uint64_t> chosenSamples;  // the samples of those records
+    ESampleFormat eFormat = ESampleFormat::U8;   // theirs
     std::optional<std::uint64_t> samples;   // what the filtered conversion writes, where it reads the file
     bool bRateKnown = true;                 // the source's rate and length can be stated
     bool bFramesKnown = true;               // the source's frame count can be stated
@@ -143,8 +146,10 @@ bool Count(const CChoices& c, IConversion& chosen, CInfo& info, const std::strin
         err << "quavel-cli: " << Shown(input) << ": cannot be read: " << SoundOpenReason(said[0].fault) << "\n";
         return false;
     }
+    info.eFormat = chosen.Format();
+    info.chosenSamples = count;
     if (count)
-        info.records = BytesForSamples(chosen.Format(), *count);
+        info.records = BytesForSamples(info.eFormat, *count);
     if (&chosen == info.filtered.get()) {
         info.samples = count;
     } else if (info.filtered->Opened()) {
@@ -157,6 +162,37 @@ bool Count(const CChoices& c, IConversion& chosen, CInfo& info, const std::strin
 const char* ModeName(EMode mode)
 {
     return mode == EMode::Exact ? "exact" : "filtered";
+}
+
+// What --budget or --board asks of the records the chosen conversion writes; nullopt where no
+// budget is set or the records are not known.
+std::optional<CBudgetCheck> BudgetCheck(const CChoices& c, const CInfo& info)
+{
+    if (!c.nBudget || !info.records || !info.chosenSamples)
+        return std::nullopt;
+    CBudgetCheck check;
+    check.nRate = info.nRate;
+    check.eFormat = info.eFormat;
+    check.nSamples = *info.chosenSamples;
+    check.dSeconds = info.nRate > 0 ? static_cast<double>(check.nSamples) / info.nRate : 0.0;
+    check.nBudget = *c.nBudget;
+    check.strBoard = c.strBoard;
+    return check;
+}
+
+nlohmann::ordered_json BudgetJson(const CChoices& c, const CInfo& info)
+{
+    const std::optional<CBudgetCheck> check = BudgetCheck(c, info);
+    const bool fits = check && !OverBudgetMessage(*check);
+    nlohmann::ordered_json b;
+    b["board"] = c.strBoard.empty() ? nlohmann::json(nullptr) : nlohmann::json(c.strBoard);
+    b["budget_bytes"] = *c.nBudget;
+    b["sample_format"] = SampleFormatName(info.eFormat);
+    b["data_bytes"] = check ? nlohmann::json(*info.records) : nlohmann::json(nullptr);
+    b["fits"] = check ? nlohmann::json(fits) : nlohmann::json(nullptr);
+    b["percent"] = check ? nlohmann::json(BudgetPercent(*check)) : nlohmann::json(nullptr);
+    b["advice"] = check && !fits ? nlohmann::json(BudgetAdvice(*check)) : nlohmann::json(nullptr);
+    return b;
 }
 
 void PrintJson(const std::string& input, const CChoices& c, const CInfo& info, std::ostream& out)
@@ -193,6 +229,8 @@ void PrintJson(const std::string& input, const CChoices& c, const CInfo& info, s
         j["bytes"] = bytes;
     }
     j["mode"] = ModeName(c.eMode);
+    if (c.nBudget)
+        j["budget"] = BudgetJson(c, info);
     out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }
 
@@ -232,6 +270,10 @@ void PrintText(const CChoices& c, const CInfo& info, std::ostream& out)
             << BytesForSamples(kSizeFormats[1], *info.samples) << " / " << BytesForSamples(kSizeFormats[2], *info.samples)
             << " (filtered, " << info.nRate << " Hz)\n";
     out << "Mode: " << ModeName(c.eMode) << (c.eMode == EMode::Exact ? " (--exact)" : " (the default)") << "\n";
+    if (c.nBudget) {
+        const std::optional<CBudgetCheck> check = BudgetCheck(c, info);
+        out << "Budget: " << (check ? BudgetVerdict(*check) : std::string("unknown")) << "\n";
+    }
 }
 
 // Flushes what was written: a full disk or a closed standard output shows only here, and the

@@ -1,29 +1,53 @@
-# make package: a Debian package of everything installed (the programs, the desktop entry and
-# icons, the man page, the CMake package). dpkg-shlibdeps works out the libraries the programs
-# link; what they load or show without linking it is named here.
+# make package: two Debian packages. quavel-cli holds the command line alone (the program, its man
+# page, the CMake package) and needs no Qt, for a build server or a firmware project's CI; quavel
+# holds the window (the program, the desktop entry and icons) and depends on quavel-cli, so that
+# installing quavel gives everything as one package did before, and no file is in both.
+# dpkg-shlibdeps works out the libraries each program links; what they load or show without
+# linking it is named here.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quavel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Quavel turns sound into hex byte constants or a C header: one channel of 8-bit samples at\n"
-    "the rate you pick, for a PWM or DAC sound routine in microcontroller firmware, exactly as its\n"
-    "window defines the bytes or filtered, dithered and compressed (mu-law, IMA ADPCM) from any\n"
-    "format libsndfile reads, with a player in every header and sound banks. A desktop window,\n"
-    "the command line quavel-cli, and a CMake package (find_package(Quavel), quavel_embed_wav,\n"
-    "quavel_embed_bank) that converts sounds while a firmware builds.")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGE_CONTACT "Quavel developers <quavel@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+set(QUAVEL_PACKAGE_ABOUT
+    "Quavel turns sound into hex byte constants or a C header: one channel of 8-bit samples at\n"
+    "the rate you pick, for a PWM or DAC sound routine in microcontroller firmware, exactly as its\n"
+    "window defines the bytes or filtered, dithered and compressed (mu-law, IMA ADPCM) from any\n"
+    "format libsndfile reads, with a player in every header and sound banks.\n")
+string(REPLACE ";" "" QUAVEL_PACKAGE_ABOUT "${QUAVEL_PACKAGE_ABOUT}")
+
+# Both packages' summary is the project's description, put before each of these.
+set(CPACK_DEBIAN_CLI_PACKAGE_NAME quavel-cli)
+set(CPACK_DEBIAN_CLI_DESCRIPTION
+    "${QUAVEL_PACKAGE_ABOUT}"
+    "This package holds the command line quavel-cli and a CMake package (find_package(Quavel),\n"
+    "quavel_embed_wav, quavel_embed_bank) that converts sounds while a firmware builds, and needs\n"
+    "no Qt.")
+string(REPLACE ";" "" CPACK_DEBIAN_CLI_DESCRIPTION "${CPACK_DEBIAN_CLI_DESCRIPTION}")
 # The filtered conversion loads libsndfile and libsoxr when it first needs them, so that
 # dpkg-shlibdeps cannot see them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsndfile1 (>= 1.2), libsoxr0")
+set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS "libsndfile1 (>= 1.2), libsoxr0")
+# Older packages named quavel held quavel-cli and its files.
+set(CPACK_DEBIAN_CLI_PACKAGE_REPLACES "quavel (<< ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_CLI_PACKAGE_BREAKS "quavel (<< ${PROJECT_VERSION})")
+set(CPACK_COMPONENTS_ALL cli)
+
 if(TARGET quavel)
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME quavel)
+  set(CPACK_DEBIAN_WINDOW_DESCRIPTION
+      "${QUAVEL_PACKAGE_ABOUT}"
+      "This package holds the desktop window and brings the command line (quavel-cli) with it.")
+  string(REPLACE ";" "" CPACK_DEBIAN_WINDOW_DESCRIPTION "${CPACK_DEBIAN_WINDOW_DESCRIPTION}")
   # The window needs a platform plugin to open at all, and the font its dialog is laid out for.
-  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", qt6-qpa-plugins, fonts-ipafont-gothic")
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-ipafont-gothic")
+  set(CPACK_COMPONENT_WINDOW_DEPENDS cli)
+  list(APPEND CPACK_COMPONENTS_ALL window)
 endif()
 include(CPack)

@@ -1,5 +1,6 @@
 #include "output/Budget.h"
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -45,6 +46,11 @@ std::int32_t RateThatFits(const CBudgetCheck& c, ESampleFormat format)
         if (BytesForSamples(format, SamplesAtRate(c.nSamples, c.nRate, r)) <= c.nBudget)
             return r;
     return 0;
+}
+
+std::uint64_t CheckedBytes(const CBudgetCheck& c)
+{
+    return c.nBytes ? c.nBytes : BytesForSamples(c.eFormat, c.nSamples);
 }
 
 }  // namespace
@@ -133,16 +139,44 @@ const CBoard* FindBoard(const std::string& option)
 
 std::optional<std::string> OverBudgetMessage(const CBudgetCheck& c)
 {
-    const std::uint64_t bytes = c.nBytes ? c.nBytes : BytesForSamples(c.eFormat, c.nSamples);
+    const std::uint64_t bytes = CheckedBytes(c);
     if (bytes <= c.nBudget)
         return std::nullopt;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", c.dSeconds);
-    std::string m = (c.strFile.empty() ? std::string() : c.strFile + ": ") + seconds + " s at " + std::to_string(c.nRate) + " Hz, " +
-                    SampleFormatName(c.eFormat) + ": " + WithThousands(bytes) + " bytes; " +
-                    (c.strBoard.empty() ? std::string("the budget") : "the " + c.strBoard + "'s budget") + " is " +
-                    WithThousands(c.nBudget) + " bytes: ";
+    return (c.strFile.empty() ? std::string() : c.strFile + ": ") + seconds + " s at " + std::to_string(c.nRate) + " Hz, " +
+           SampleFormatName(c.eFormat) + ": " + WithThousands(bytes) + " bytes; " +
+           (c.strBoard.empty() ? std::string("the budget") : "the " + c.strBoard + "'s budget") + " is " +
+           WithThousands(c.nBudget) + " bytes: " + BudgetAdvice(c);
+}
 
+double BudgetPercent(const CBudgetCheck& c)
+{
+    if (c.nBudget == 0)
+        return 0.0;
+    // Rounded down to a tenth, so that what fits never shows 100.0 unless it fills the budget;
+    // in whole numbers, where they cannot overflow, so that 3 of 10 is 30.0 and not 29.9.
+    const std::uint64_t bytes = CheckedBytes(c);
+    if (c.nBudget > std::numeric_limits<std::uint64_t>::max() / 1000 || bytes / c.nBudget > 1000000)
+        return std::floor(1000.0 * static_cast<double>(bytes) / static_cast<double>(c.nBudget)) / 10.0;
+    const std::uint64_t tenths = bytes / c.nBudget * 1000 + bytes % c.nBudget * 1000 / c.nBudget;
+    return static_cast<double>(tenths) / 10.0;
+}
+
+std::string BudgetVerdict(const CBudgetCheck& c)
+{
+    if (auto over = OverBudgetMessage(c))
+        return "does not fit: " + *over;
+    char percent[32];
+    std::snprintf(percent, sizeof percent, "%.1f", BudgetPercent(c));
+    return "fits (" + WithThousands(CheckedBytes(c)) + " of " + WithThousands(c.nBudget) + " bytes, " + percent + " %)";
+}
+
+std::string BudgetAdvice(const CBudgetCheck& c)
+{
+    const std::uint64_t bytes = CheckedBytes(c);
+    if (bytes <= c.nBudget)
+        return {};
     // A smaller format at this rate, the better-sounding first (mu-law before ima4).
     std::string smaller;
     for (ESampleFormat f : {ESampleFormat::Ulaw, ESampleFormat::U8, ESampleFormat::Ima4}) {
@@ -169,10 +203,10 @@ std::optional<std::string> OverBudgetMessage(const CBudgetCheck& c)
         }
     }
     if (smaller.empty() && lower.empty())
-        return m + "nothing fits, not even ima4 at 1000 Hz";
+        return "nothing fits, not even ima4 at 1000 Hz";
     if (smaller.empty() || lower.empty())
-        return m + smaller + lower;
-    return m + smaller + ", or " + lower;
+        return smaller + lower;
+    return smaller + ", or " + lower;
 }
 
 }  // namespace quavel

@@ -52,6 +52,18 @@ struct CBudgetCheck {
 // of u8 on the Uno, ima4 at 6000 Hz rather than u8 at 3000, the same bytes.
 std::optional<std::string> OverBudgetMessage(const CBudgetCheck& check);
 
+// What would fit of a sound that does not: "ima4 fits (20,800), or u8 at 6000 Hz", the end of
+// OverBudgetMessage's message; empty when the sound fits.
+std::string BudgetAdvice(const CBudgetCheck& check);
+
+// The sound's bytes as a share of the budget in per cent, rounded down to a tenth (above 100 when
+// it does not fit).
+double BudgetPercent(const CBudgetCheck& check);
+
+// Whether the sound fits, in words, without converting it: "fits (12,000 of 28,160 bytes,
+// 42.6 %)", or "does not fit: " and OverBudgetMessage's message.
+std::string BudgetVerdict(const CBudgetCheck& check);
+
 // The output's size in one line, and with a budget (nBudget > 0) whether it fits:
 // "41,600 bytes, 5.20 s: over the Uno's 32,256 bytes", "...: fits the budget of 65,536 bytes".
 std::string SizeLine(std::uint64_t nBytes, double dSeconds, std::uint64_t nBudget, const std::string& strBoard);

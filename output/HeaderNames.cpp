@@ -1,6 +1,8 @@
 #include "output/HeaderNames.h"
 
+#include "output/BaseName.h"
 #include "output/CArray.h"
+#include "output/CName.h"
 #include "output/Player.h"
 #include "output/TextOutput.h"
 
@@ -129,6 +131,15 @@ std::vector<std::string> AnySoundHeaderNames(const std::string& name)
         for (const std::string& form : forms)
             names.insert(Put(form, kSound, name));
     return {names.begin(), names.end()};
+}
+
+std::string HeaderName(const std::string& input, const std::string& output)
+{
+    if (IsHeaderFileName(output))
+        return CNameFromFileName(output);
+    if (input != "-")
+        return CNameFromFileName(input);
+    return output == "-" ? "sound" : CNameFromFileName(output);
 }
 
 const std::vector<std::string>& SharedHeaderNames()

@@ -18,6 +18,12 @@ std::vector<std::string> SoundHeaderNames(const std::string& name, ESampleFormat
 // The same in every format, with and without a loop.
 std::vector<std::string> AnySoundHeaderNames(const std::string& name);
 
+// What a sound's header is named after when no name is given, as a C name: the header's own file
+// where the output is one (OUTPUT.h: the window names what it saves so), otherwise the input
+// (standard output, hex text, each file of a batch), and where the input is standard input the
+// output, or "sound" when that is standard output too.
+std::string HeaderName(const std::string& input, const std::string& output);
+
 // The helpers every header shares once in a program, in any format: QUAVEL_PLAYER_COMMON,
 // QUAVEL_FLASH, quavel_u8_from_s16, quavel_ima_step, ...
 const std::vector<std::string>& SharedHeaderNames();

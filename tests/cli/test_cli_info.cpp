@@ -102,6 +102,101 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Sample per sec: 2147483647 Hz", "Frames: 100"}, {"unknown"}, {"records"}, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// ---- whether a sound fits a budget, without converting it ----
+
+struct CBudgetCase {
+    const char* name;
+    std::vector<std::string> args;  // after "info FILE"
+    int nCode;
+    std::string strLine;  // the Budget line, or the usage message; empty: no budget is said
+    double dPercent;      // the JSON's percent
+};
+
+void PrintTo(const CBudgetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class InfoBudget : public ::testing::TestWithParam<CBudgetCase> {};
+
+// 1.25 s of stereo 16-bit at 8000 Hz: 10,000 bytes of u8, 5,000 of ima4. What info says agrees with
+// what convert does with the same options: it writes what fits and refuses the rest with the same
+// advice.
+TEST_P(InfoBudget, SaysWhetherTheSoundFitsAsConvertWould)
+{
+    const CBudgetCase& c = GetParam();
+    CScratchDir dir;
+    std::vector<std::int16_t> samples(20000);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(static_cast<int>(i % 100) * 300 - 15000);
+    const std::string in = dir.Write("tone.wav", StereoWav(8000, samples));
+    std::vector<std::string> args = {"info", in};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CRun text = RunCli(args);
+    args.push_back("--json");
+    const CRun json = RunCli(args);
+    ASSERT_EQ(text.code, c.nCode) << text.err;
+    ASSERT_EQ(json.code, c.nCode) << json.err;
+    if (c.nCode != 0) {
+        EXPECT_EQ(text.err.rfind("quavel-cli: " + c.strLine + "\n", 0), 0u) << text.err;
+        EXPECT_EQ(text.out, "");
+        return;
+    }
+    const auto j = nlohmann::json::parse(json.out);
+    if (c.strLine.empty()) {
+        EXPECT_EQ(text.out.find("Budget"), std::string::npos) << text.out;
+        EXPECT_FALSE(j.contains("budget")) << json.out;
+        return;
+    }
+    EXPECT_NE(text.out.find("\n" + c.strLine + "\n"), std::string::npos) << text.out;
+    const bool fits = c.strLine.rfind("Budget: fits", 0) == 0;
+    const auto& b = j["budget"];
+    EXPECT_EQ(b["fits"], fits) << json.out;
+    EXPECT_EQ(b["percent"], c.dPercent) << json.out;
+    EXPECT_EQ(b["data_bytes"], j["records"]) << json.out;
+
+    std::vector<std::string> convert = {"convert", in, dir.Path("out.txt")};
+    convert.insert(convert.end(), c.args.begin(), c.args.end());
+    const CRun converted = RunCli(convert);
+    EXPECT_EQ(converted.code, fits ? 0 : 1) << converted.err;
+    if (fits)
+        return;
+    const std::string said = "quavel-cli: " + in + ": ";
+    ASSERT_EQ(converted.err.rfind(said, 0), 0u) << converted.err;
+    EXPECT_EQ(c.strLine, "Budget: does not fit: " + converted.err.substr(said.size(), converted.err.size() - said.size() - 1));
+    const std::string advice = c.strLine.substr(c.strLine.rfind("bytes: ") + 7);
+    EXPECT_EQ(b["advice"], advice) << json.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Budgets, InfoBudget,
+    ::testing::Values(
+        CBudgetCase{"none", {}, 0, "", 0},
+        CBudgetCase{"half", {"--budget", "20000"}, 0, "Budget: fits (10,000 of 20,000 bytes, 50.0 %)", 50.0},
+        CBudgetCase{"whole", {"--budget", "10000"}, 0, "Budget: fits (10,000 of 10,000 bytes, 100.0 %)", 100.0},
+        CBudgetCase{"third_rounded_down", {"--budget", "30000"}, 0, "Budget: fits (10,000 of 30,000 bytes, 33.3 %)", 33.3},
+        CBudgetCase{"reserve_0", {"--board", "uno", "--reserve", "0"}, 0, "Budget: fits (10,000 of 32,256 bytes, 31.0 %)", 31.0},
+        CBudgetCase{"one_byte_over", {"--budget", "9999"}, 0,
+                    "Budget: does not fit: 1.2 s at 8000 Hz, u8: 10,000 bytes; the budget is 9,999 bytes: ima4 fits "
+                    "(5,000), or u8 at 7000 Hz",
+                    100.0},
+        CBudgetCase{"attiny85", {"--board", "attiny85"}, 0,
+                    "Budget: does not fit: 1.2 s at 8000 Hz, u8: 10,000 bytes; the ATtiny85's budget is 7,168 bytes: "
+                    "ima4 fits (5,000), or u8 at 5000 Hz",
+                    139.5},
+        CBudgetCase{"attiny85_ima4", {"--board", "attiny85", "--hq", "--sample-format", "ima4"}, 0,
+                    "Budget: fits (5,000 of 7,168 bytes, 69.7 %)", 69.7},
+        CBudgetCase{"nothing_fits", {"--budget", "100"}, 0,
+                    "Budget: does not fit: 1.2 s at 8000 Hz, u8: 10,000 bytes; the budget is 100 bytes: nothing fits, "
+                    "not even ima4 at 1000 Hz",
+                    10000.0},
+        CBudgetCase{"board_and_budget", {"--board", "uno", "--budget", "1K"}, 2,
+                    "--budget and --board both set a budget: give one", 0},
+        CBudgetCase{"reserve_alone", {"--reserve", "1K"}, 2,
+                    "--reserve is what a --board keeps for the program: give --board too", 0},
+        CBudgetCase{"board_unknown", {"--board", "uno3"}, 2, "--board takes uno, nano, attiny85, mega2560, pico, esp32, not 'uno3'", 0}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // ---- a standard output that does not take what info writes ----
 
 struct CWriteCase {

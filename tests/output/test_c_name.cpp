@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace quavel::test {
@@ -111,13 +112,14 @@ TEST(CName, HeadersWithMadeNamesCompile)
     CScratchDir dir;
     const Bytes wav = CWavBuilder().Fmt(1, 8000, 8).Data({0x10, 0x80, 0xf0}).Build();
     std::string includes, uses;
-    int n = 0;
     for (const char* file : {"2 tone.wav", "\xc3\x9c" "berraschung.wav", "__init__.wav", "int.wav", "\xe9\x9f\xb3.wav"}) {
-        const std::string in = dir.Write(file, wav), header = dir.Path("h" + std::to_string(n) + ".h");
+        // The header is named after the sound, as its names are made from the header's file name.
+        const std::string h = std::filesystem::path(file).replace_extension(".h").string();
+        const std::string in = dir.Write(file, wav), header = dir.Path(h);
         CRun r = RunCli({"convert", in, header, "--c-array", "--progmem", "--exact"});
         ASSERT_EQ(r.code, 0) << r.err;
         const std::string name = CNameFromFileName(file);
-        includes += "#include \"h" + std::to_string(n++) + ".h\"\n";
+        includes += "#include \"" + h + "\"\n";
         uses += "    total += " + name + "_LENGTH + " + name + "[0];\n";
     }
     std::ofstream(dir.Path("main.c")) << includes << "int main(void)\n{\n    int total = 0;\n" << uses << "    return total == 5 * (3 + 0x10) ? 0 : 1;\n}\n";

@@ -128,12 +128,14 @@ TEST(HeaderNames, EveryNameIsRefusedOrBuildsAndEveryMadeNameBuilds)
             if (!CNameProblem(name).empty()) {
                 EXPECT_EQ(given.code, 2) << name;
                 EXPECT_NE(given.err.find(CNameProblem(name)), std::string::npos) << given.err;
-                // Made from a file name, the name goes its own way.
-                const std::string file = dir.Write(name + ".wav", Sound());
-                args = {"convert", file, headers.Path(h), "--c-array"};
+                // Made from the header's file name, the name goes its own way; in a folder of
+                // their own, such headers hide no system header (stdint.h) from the others.
+                std::filesystem::create_directories(headers.Path("made"));
+                const std::string made = "made/" + name + ".h";
+                args = {"convert", in, headers.Path(made), "--c-array"};
                 args.insert(args.end(), common.begin(), common.end());
                 ASSERT_EQ(RunCli(args).code, 0) << name;
-                built.emplace_back(h, CNameFromFileName(file));
+                built.emplace_back(made, CNameFromFileName(made));
             } else {
                 ASSERT_EQ(given.code, 0) << name << ": " << given.err;
                 built.emplace_back(h, name);
@@ -201,11 +203,15 @@ TEST(HeaderNames, MadeNamesBuildInAnArduinoSketch)
         {"abs.wav", "u8"}, {"loop.wav", "s16"}, {"String.wav", "ima4"}, {"A15.wav", "u8"}, {"LED_BUILTIN.wav", "u8"},
     };
     CScratchDir dir;
+    std::filesystem::create_directories(dir.Path("made"));
     std::string text = "#include <Arduino.h>\n";
     std::string play;
     for (std::size_t i = 0; i < std::size(sounds); ++i) {
         const auto& [file, format] = sounds[i];
-        const std::string h = "h" + std::to_string(i) + ".h", n = CNameFromFileName(file), q = "q" + std::to_string(i);
+        // Each header is named after its sound (the names are made from the header's file name),
+        // in a folder of its own, where it hides none of the core's headers.
+        const std::string h = "made/" + std::filesystem::path(file).replace_extension(".h").string();
+        const std::string n = CNameFromFileName(file), q = "q" + std::to_string(i);
         const CRun r = RunCli({"convert", dir.Write(file, Sound()), dir.Path(h), "--c-array", "--hq", "--progmem",
                                "--sample-format", format, "--loop", "0.01:0.05"});
         ASSERT_EQ(r.code, 0) << file << ": " << r.err;
@@ -227,6 +233,61 @@ TEST(HeaderNames, MadeNamesBuildInAnArduinoSketch)
         std::string options = board;
         options.replace(options.find("$CORE"), 5, core);
         EXPECT_TRUE(Shell("avr-g++ " + options + flags, dir.Path("log")));
+    }
+}
+
+struct CNamingCase {
+    std::string strInput;   // a file of the scratch folder, or "-": standard input
+    std::string strOutput;  // the same; "DIR/": a batch into the folder DIR
+    std::vector<std::string> options;
+    std::string strWritten;  // the file a batch writes
+    std::string strName;     // what the header's names are made from; empty: hex text, no header
+};
+
+// A header's names come from the header's own file where OUTPUT is one, from the input otherwise;
+// --c-array NAME wins, and --board on an AVR makes OUTPUT.h the header.
+TEST(HeaderNames, AHeaderIsNamedAfterItsFileOrElseItsInput)
+{
+    const CNamingCase cases[] = {
+        {"voice48k.wav", "voice.h", {"--c-array"}, "", "voice"},
+        {"voice48k.wav", "voice.h", {"--c-array", "--hq"}, "", "voice"},
+        {"voice48k.wav", "2 Voice.h", {"--c-array"}, "", "wav_2_Voice"},
+        {"voice48k.wav", "voice.h", {"--c-array", "chime"}, "", "chime"},
+        {"voice48k.wav", "voice.txt", {"--c-array"}, "", "voice48k"},
+        {"voice48k.wav", "-", {"--c-array"}, "", "voice48k"},
+        {"-", "voice.h", {"--c-array"}, "", "voice"},
+        {"-", "voice.txt", {"--c-array"}, "", "voice"},
+        {"-", "-", {"--c-array"}, "", "sound"},
+        {"voice48k.wav", "DIR/", {"--c-array"}, "DIR/voice48k.h", "voice48k"},
+        {"voice48k.wav", "voice.h", {"--board", "uno"}, "", "voice"},
+        {"voice48k.wav", "voice.h", {"--board", "attiny85", "--hq", "--loop", "0.01:0.05"}, "", "voice"},
+        {"voice48k.wav", "voice.h", {"--board", "esp32"}, "", ""},
+        {"voice48k.wav", "voice.txt", {"--board", "uno"}, "", ""},
+        {"voice48k.wav", "-", {"--board", "mega2560"}, "", ""},
+        {"voice48k.wav", "DIR/", {"--board", "nano"}, "DIR/voice48k.txt", ""},
+        {"voice48k.wav", "DIR/", {"--board", "nano", "--c-array"}, "DIR/voice48k.h", "voice48k"},
+    };
+    const Bytes sound = Sound();
+    for (const CNamingCase& c : cases) {
+        CScratchDir dir;
+        std::vector<std::string> args = {"convert", c.strInput == "-" ? "-" : dir.Write(c.strInput, sound),
+                                         c.strOutput == "-" ? "-" : dir.Path(c.strOutput)};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(c.strInput + " " + c.strOutput + " " + c.options.back());
+        std::istringstream in(std::string(sound.begin(), sound.end()));
+        std::ostringstream out, err;
+        ASSERT_EQ(cli::run(args, in, out, err), 0) << err.str();
+        const std::string written = c.strOutput == "-"   ? out.str()
+                                    : c.strWritten.empty() ? ReadFile(dir.Path(c.strOutput))
+                                                           : ReadFile(dir.Path(c.strWritten));
+        if (c.strName.empty()) {
+            EXPECT_EQ(written.rfind("0x", 0), 0u) << written.substr(0, 80);
+            continue;
+        }
+        EXPECT_NE(written.find("\n#define " + c.strName + "_RATE 8000\n"), std::string::npos) << written.substr(0, 400);
+        // An AVR board keeps the array in flash.
+        const bool avr = std::find(args.begin(), args.end(), "--board") != args.end();
+        EXPECT_EQ(written.find(" PROGMEM = {") != std::string::npos, avr);
     }
 }
 

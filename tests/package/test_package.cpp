@@ -1,7 +1,7 @@
 // The installed CMake package as a firmware project uses it: install into a folder of its own,
 // configure a small consumer against it, build, run, and compare the embedded bytes with the
 // text export (EXACT) and with the installed quavel-cli's text (the default). Then change the
-// WAV: the build must convert it again.
+// WAV: the build must convert it again. And the Debian packages make package makes, from this build.
 #include "support/Tools.h"
 #include "support/WavBuilder.h"
 
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 
 namespace quavel::test {
@@ -49,8 +50,8 @@ TEST(Package, FindPackageAndEmbedAWavInAConsumerBuild)
     const std::string wav = dir.Write("chime.wav", StereoWav(22050, Tone(2205, 500)));
     const std::string log = dir.Path("log");
     ASSERT_TRUE(Shell(Quoted(QUAVEL_CMAKE) + " --install " + Quoted(QUAVEL_BUILD_DIR) + " --prefix " + Quoted(prefix), log));
-    // The licences travel with the programs.
-    EXPECT_NE(ReadFile(prefix + "/share/doc/quavel/copyright").find("License: Expat"), std::string::npos);
+    // The licences travel with the programs, in the command line's own package.
+    EXPECT_NE(ReadFile(prefix + "/share/doc/quavel-cli/copyright").find("License: Expat"), std::string::npos);
     ASSERT_TRUE(Shell(Quoted(QUAVEL_CMAKE) + " -S " + Quoted(QUAVEL_CONSUMER_DIR) + " -B " + Quoted(build) +
                       " -DCMAKE_PREFIX_PATH=" + Quoted(prefix) + " -DSOUND=" + Quoted(wav), log));
     const std::string buildAndRun = Quoted(QUAVEL_CMAKE) + " --build " + Quoted(build) + " && " +
@@ -83,6 +84,73 @@ TEST(Package, FindPackageAndEmbedAWavInAConsumerBuild)
     dir.Write("chime.wav", StereoWav(16000, Tone(1000, 300)));
     ASSERT_TRUE(Shell(buildAndRun, log));
     EXPECT_EQ(ReadFile(dir.Path("played")), Expected(wav));
+}
+
+// The .deb that cpack made in folder whose name starts so, or empty.
+std::string Deb(const std::string& folder, const std::string& start)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(start, 0) == 0 && entry.path().extension() == ".deb")
+            return entry.path().string();
+    }
+    return {};
+}
+
+bool Holds(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// make package's two packages, made from this build: quavel-cli holds the command line alone and
+// needs no Qt, unpacked on its own it converts; quavel holds the window and depends on it.
+TEST(Package, TheCommandLinesDebianPackageStandsAloneWithoutQt)
+{
+    REQUIRE_TOOL("dpkg-deb");
+    REQUIRE_TOOL("dpkg-shlibdeps");
+    CScratchDir dir;
+    const std::string debs = dir.Path("debs"), log = dir.Path("log"), fields = dir.Path("fields");
+    ASSERT_TRUE(Shell(Quoted(QUAVEL_CPACK) + " -G DEB --config " + Quoted(QUAVEL_BUILD_DIR "/CPackConfig.cmake") + " -B " +
+                      Quoted(debs), log));
+    const std::string cli = Deb(debs, "quavel-cli_" QUAVEL_VERSION "_");
+    ASSERT_FALSE(cli.empty()) << ReadFile(log);
+    ASSERT_TRUE(Shell("dpkg-deb -f " + Quoted(cli) + " Depends Replaces > " + Quoted(fields), log));
+    std::string depends = ReadFile(fields);
+    // dpkg-shlibdeps has been at work (the C++ runtime), and found no Qt.
+    EXPECT_TRUE(Holds(depends, "libstdc++6")) << depends;
+    EXPECT_TRUE(Holds(depends, "libsndfile1 (>= 1.2), libsoxr0")) << depends;
+    EXPECT_FALSE(Holds(depends, "qt") || Holds(depends, "Qt")) << depends;
+    EXPECT_TRUE(Holds(depends, "Replaces: quavel (<< " QUAVEL_VERSION ")")) << depends;
+    ASSERT_TRUE(Shell("dpkg-deb -c " + Quoted(cli) + " > " + Quoted(fields), log));
+    const std::string files = ReadFile(fields);
+    for (const char* file : {"/usr/bin/quavel-cli\n", "/usr/share/man/man1/quavel-cli.1.gz\n",
+                             "/usr/lib/cmake/Quavel/QuavelConfig.cmake\n", "/usr/lib/cmake/Quavel/QuavelEmbed.cmake\n",
+                             "/usr/share/doc/quavel-cli/copyright\n"})
+        EXPECT_TRUE(Holds(files, file)) << file << " in\n" << files;
+    for (const char* file : {"/usr/bin/quavel\n", "/usr/share/applications/", "/usr/share/icons/"})
+        EXPECT_FALSE(Holds(files, file)) << file << " in\n" << files;
+
+    // Unpacked alone, the program converts: four samples of mono 8-bit, written byte for byte.
+    const std::string root = dir.Path("root");
+    ASSERT_TRUE(Shell("dpkg-deb -x " + Quoted(cli) + " " + Quoted(root), log));
+    const std::string wav = dir.Write("t.wav", CWavBuilder().Fmt(1, 8000, 8).Data({0x00, 0x7f, 0x80, 0xff}).Build());
+    ASSERT_TRUE(Shell(Quoted(root + "/usr/bin/quavel-cli") + " convert " + Quoted(wav) + " - --exact > " + Quoted(fields), log));
+    EXPECT_EQ(ReadFile(fields), std::string("0x00,0x7f,0x80,0xff,") + '\0');
+
+    if (!std::filesystem::exists(QUAVEL_BUILD_DIR "/quavel"))
+        return;
+    const std::string window = Deb(debs, "quavel_" QUAVEL_VERSION "_");
+    ASSERT_FALSE(window.empty()) << ReadFile(log);
+    ASSERT_TRUE(Shell("dpkg-deb -f " + Quoted(window) + " Depends > " + Quoted(fields), log));
+    depends = ReadFile(fields);
+    EXPECT_TRUE(Holds(depends, "quavel-cli (= " QUAVEL_VERSION ")")) << depends;
+    EXPECT_TRUE(Holds(depends, "libqt6widgets6")) << depends;
+    ASSERT_TRUE(Shell("dpkg-deb -c " + Quoted(window) + " > " + Quoted(fields), log));
+    const std::string windowFiles = ReadFile(fields);
+    for (const char* file : {"/usr/bin/quavel\n", "/usr/share/applications/quavel.desktop\n",
+                             "/usr/share/icons/hicolor/scalable/apps/quavel.svg\n", "/usr/share/doc/quavel/copyright\n"})
+        EXPECT_TRUE(Holds(windowFiles, file)) << file << " in\n" << windowFiles;
+    EXPECT_FALSE(Holds(windowFiles, "/usr/bin/quavel-cli")) << windowFiles;
 }
 
 }  // namespace
