@@ -8,7 +8,7 @@ namespace quavel {
 namespace {
 
 // The flash a sketch may fill on each board, and where the figure comes from; then the reserve
-// for the program: scripts/measure-reserve builds the README's player and bank sketches (every
+// for the program: scripts/measure-reserve builds docs/firmware.md's player and bank sketches (every
 // sample format, tiny sounds) against the Arduino AVR core and links them as the IDE does; the
 // largest was 3,688 bytes on the ATmega328P and 5,866 on the ATmega2560, and a bare avr-gcc
 // player on the ATtiny85 678. The reserves round those up, leaving a little for the sketch's own

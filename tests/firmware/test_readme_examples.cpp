@@ -1,4 +1,4 @@
-// The README's firmware examples as a reader uses them: the quavel-cli command shown before each
+// The firmware examples of the README and docs/firmware.md as a reader uses them: the quavel-cli command shown before each
 // example makes its header from a short sound, and the example compiles against it with the
 // board's compiler (avr-gcc for the Arduino sketches, where it is installed) or, for the Pico and
 // the ESP32, with this machine's C compiler against declarations of their SDKs' few functions.
@@ -23,10 +23,9 @@ struct CExample {
     std::string strCode;
 };
 
-std::vector<CExample> ReadmeExamples()
+void ReadExamples(const std::string& page, std::vector<CExample>& examples)
 {
-    std::ifstream in(QUAVEL_README);
-    std::vector<CExample> examples;
+    std::ifstream in(std::string(QUAVEL_SOURCE_DIR "/") + page);
     std::string line, command;
     while (std::getline(in, line)) {
         if (line.rfind("$ quavel-cli ", 0) == 0)
@@ -40,6 +39,13 @@ std::vector<CExample> ReadmeExamples()
             e.strCode += line + "\n";
         examples.push_back(e);
     }
+}
+
+std::vector<CExample> ReadmeExamples()
+{
+    std::vector<CExample> examples;
+    for (const char* page : {"README.md", "docs/firmware.md"})
+        ReadExamples(page, examples);
     return examples;
 }
 
@@ -64,7 +70,7 @@ Bytes Tone(double freq, double seconds)
 TEST(Readme, FirmwareExamplesBuildWithTheirHeaders)
 {
     const std::vector<CExample> examples = ReadmeExamples();
-    ASSERT_EQ(examples.size(), 5u);
+    ASSERT_EQ(examples.size(), 6u);
     const bool avr = HaveTool("avr-gcc");
     for (const CExample& e : examples) {
         SCOPED_TRACE(e.strName + ": " + e.strCommand);
