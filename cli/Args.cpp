@@ -196,8 +196,8 @@ std::unique_ptr<CLI::App> MakeParser(CArgs& a)
     convert->add_option("FILES", a.operands, "INPUT OUTPUT, or INPUT... and a folder")->type_name("INPUT... OUTPUT");
     // Taken out of the arguments before the parser (Normalise); here for the help.
     convert->add_option("--c-array", a.arrayName,
-                        "write a C header: NAME_RATE, NAME_LENGTH and the array NAME; without NAME (always with "
-                        "several inputs) the name is made from the file's name")
+                        "write a C header (an OUTPUT ending in .h is one without it): NAME_RATE, NAME_LENGTH and the "
+                        "array NAME; without NAME the name is made from OUTPUT.h's name, else from the input's")
         ->type_name("[NAME]");
     convert->add_flag("--progmem", a.bProgmem, "with --c-array: keep the array in flash on AVR (PROGMEM)");
     convert->add_option("--per-line", a.strPerLine, "with --c-array: values on a line, 1 to 4096")
@@ -334,7 +334,10 @@ std::string CheckSoundChoices(const CArgs& a, CHqOptions& hq)
 // Where and how the output is written: the C header's lines, the budget, the batch's jobs.
 std::string CheckOutputChoices(const CArgs& a, CChoices& c)
 {
-    c.bCArray = a.bCArray;
+    // Hex text under a header's name would not build: a single OUTPUT.h is the header.
+    const bool oneHeader = a.strCommand == "convert" && a.strOutputDir.empty() && a.operands.size() == 2 &&
+                           IsHeaderFileName(a.operands[1]);
+    c.bCArray = a.bCArray || oneHeader;
     if (!a.strPerLine.empty()) {
         std::int64_t n = 0;
         if (!ParseInteger(a.strPerLine, n) || n < 1 || n > kMaxPerLine)
@@ -371,10 +374,6 @@ std::string CheckOutputChoices(const CArgs& a, CChoices& c)
                    WithThousands(board->nFlash) + " bytes of flash for the sound";
         c.strBoard = board->pszName;
         c.bProgmem = board->bFlashArrays;
-        // Hex text under a header's name would not build: the one OUTPUT.h is the header.
-        const bool oneHeader = a.strCommand == "convert" && a.strOutputDir.empty() && a.operands.size() == 2 &&
-                               IsHeaderFileName(a.operands[1]);
-        c.bCArray = a.bCArray || (c.bProgmem && oneHeader);
         c.bFarFlash = board->bFlashArrays && board->nFlash > 65536;
     } else if (!a.strReserve.empty()) {
         return "--reserve is what a --board keeps for the program: give --board too";

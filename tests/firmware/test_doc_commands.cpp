@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sys/wait.h>
@@ -82,15 +83,16 @@ void MakeSounds(const CScratchDir& dir)
     const char* const kSox[] = {
         "sox -n -r 44100 -c 2 -b 16 beep.wav synth 0.25 sine 1500 gain -3",
         "sox -n -r 44100 -c 2 -b 16 chime.wav synth 0.5 sine 880 sine 1320 fade 0 0.5 0.4 gain -3",
-        "sox -n -r 44100 -c 2 -b 16 voice.wav synth 3 sine 220 sine 330 tremolo 5 60 fade 0.05 3 0.3 gain -2",
+        "sox -n -r 44100 -c 2 -b 16 voice.wav synth 2.5 sine 220 sine 330 tremolo 5 60 fade 0.05 2.5 0.3 gain -2",
         "sox -n -r 48000 -c 1 -b 16 voice48k.wav synth 2 sine 300 tremolo 4 50 pad 0.4 0.6 gain -6",
         "sox -n -r 22050 -c 1 -b 16 voice.flac synth 2 sine 440 gain -3",
-        "sox -n -r 44100 -c 2 -b 16 song.wav synth 3 sine 440 sine 660 gain -3",
+        "sox -n -r 44100 -c 2 -b 16 song.wav synth 5.2 sine 440 sine 660 gain -3",
     };
     for (const char* command : kSox)
         ASSERT_EQ(Quiet(at + command), 0) << command;
-    if (HaveTool("ffmpeg"))
+    if (HaveTool("ffmpeg")) {
         ASSERT_EQ(Quiet(at + "ffmpeg -v quiet -bitexact -i song.wav -b:a 64k song.mp3"), 0);
+    }
     dir.Write("tune.mid", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60});
 }
 
@@ -123,8 +125,8 @@ TEST_P(DocCommands, PrintWhatThePageShows)
 
 INSTANTIATE_TEST_SUITE_P(Pages, DocCommands,
                          ::testing::Values("README.md", "docs/command-line.md", "docs/firmware.md"),
-                         [](const auto& info) {
-                             std::string name = info.param;
+                         [](const auto& page) {
+                             std::string name = page.param;
                              for (char& ch : name)
                                  if (!std::isalnum(static_cast<unsigned char>(ch)))
                                      ch = '_';

@@ -382,6 +382,7 @@ TEST(SketchCommand, RefusesWhatCannotMakeASketch)
         {{"IN", "--board", "uno", "--name", "bank"}, "--name names a bank"},
         {{"IN", "IN", "--board", "uno", "--preview", "DIR/p.wav"}, "--preview writes one sound"},
         {{"IN", "--board", "uno", "--c-array"}, "--c-array goes with convert"},
+        {{"IN", "--board", "uno", "--exact"}, "a sketch plays the filtered conversion's: drop --exact"},
     };
     for (const RefusalCase& c : cases) {
         CScratchDir dir;

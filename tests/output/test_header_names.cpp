@@ -261,7 +261,8 @@ TEST(HeaderNames, AHeaderIsNamedAfterItsFileOrElseItsInput)
         {"voice48k.wav", "DIR/", {"--c-array"}, "DIR/voice48k.h", "voice48k"},
         {"voice48k.wav", "voice.h", {"--board", "uno"}, "", "voice"},
         {"voice48k.wav", "voice.h", {"--board", "attiny85", "--hq", "--loop", "0.01:0.05"}, "", "voice"},
-        {"voice48k.wav", "voice.h", {"--board", "esp32"}, "", ""},
+        {"voice48k.wav", "voice.h", {"--board", "esp32"}, "", "voice"},
+        {"voice48k.wav", "voice.h", {"--rate", "8000"}, "", "voice"},
         {"voice48k.wav", "voice.txt", {"--board", "uno"}, "", ""},
         {"voice48k.wav", "-", {"--board", "mega2560"}, "", ""},
         {"voice48k.wav", "DIR/", {"--board", "nano"}, "DIR/voice48k.txt", ""},
@@ -286,7 +287,8 @@ TEST(HeaderNames, AHeaderIsNamedAfterItsFileOrElseItsInput)
         }
         EXPECT_NE(written.find("\n#define " + c.strName + "_RATE 8000\n"), std::string::npos) << written.substr(0, 400);
         // An AVR board keeps the array in flash.
-        const bool avr = std::find(args.begin(), args.end(), "--board") != args.end();
+        const auto board = std::find(args.begin(), args.end(), "--board");
+        const bool avr = board != args.end() && *std::next(board) != "esp32";
         EXPECT_EQ(written.find(" PROGMEM = {") != std::string::npos, avr);
     }
 }
