@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -135,20 +136,30 @@ constexpr const char* kCxxFlags =
 
 // The core's objects for this MCU and variant, built once into the build tree as the IDE builds
 // them (WString.cpp wants DECIMAL_DIG, which Debian's avr-libc leaves out in C++11; no sketch
-// here uses String).
+// here uses String). ctest runs boards side by side: each builds in a folder of its own and
+// renames it into place, so that no test ever links another's half-written object.
 std::string CoreObjects(const SketchCase& c)
 {
     const fs::path dir = fs::path(QUAVEL_SKETCH_CACHE) / (std::string(c.pszMcu) + "-" + c.pszVariant);
-    if (!fs::exists(dir / "done")) {
-        fs::create_directories(dir);
-        const std::string defs = Defines(c), d = dir.string();
+    if (!fs::exists(dir)) {
+        fs::create_directories(dir.parent_path());
+        std::string made = dir.string() + ".XXXXXX";
+        if (!::mkdtemp(made.data()))
+            return {};
+        const std::string defs = Defines(c);
         const std::string script =
             "set -e; for f in " + std::string(kCore) + "/cores/arduino/*.c; do avr-gcc -c -Os -w -std=gnu11 "
-            "-ffunction-sections -fdata-sections -flto " + defs + " $f -o " + d + "/$(basename $f).o; done; for f in " +
+            "-ffunction-sections -fdata-sections -flto " + defs + " $f -o " + made + "/$(basename $f).o; done; for f in " +
             kCore + "/cores/arduino/*.cpp; do [ $(basename $f) = WString.cpp ] && continue; avr-g++ -c" + kCxxFlags + defs +
-            " $f -o " + d + "/$(basename $f).o; done; touch " + d + "/done";
-        if (Shell("sh -c '" + script + "'") != 0)
+            " $f -o " + made + "/$(basename $f).o; done";
+        std::error_code ec;
+        if (Shell("sh -c '" + script + "'") != 0) {
+            fs::remove_all(made, ec);
             return {};
+        }
+        fs::rename(made, dir, ec);
+        if (ec)  // another test put its own in place first
+            fs::remove_all(made, ec);
     }
     return (dir / "*.o").string();
 }
