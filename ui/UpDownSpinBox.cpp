@@ -1,9 +1,11 @@
 #include "ui/UpDownSpinBox.h"
 
+#include <QLineEdit>
 #include <QLocale>
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <utility>
 
 namespace quavel::ui {
 
@@ -18,6 +20,18 @@ CUpDownSpinBox::CUpDownSpinBox(QWidget* parent) : QSpinBox(parent)
     QLocale loc = locale();
     loc.setNumberOptions(loc.numberOptions() & ~QLocale::OmitGroupSeparator);
     setLocale(loc);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) { m_strTyped = text; });
+    connect(this, &QAbstractSpinBox::editingFinished, this, &CUpDownSpinBox::OnEditingFinished);
+}
+
+void CUpDownSpinBox::OnEditingFinished()
+{
+    QString typed = std::exchange(m_strTyped, QString());
+    typed.remove(locale().groupSeparator());
+    bool ok = false;
+    const int n = locale().toInt(typed.trimmed(), &ok);
+    if (ok)
+        emit typedNumber(n);
 }
 
 void CUpDownSpinBox::SetRangeAndPos(int nMin, int nMax, int nPos)

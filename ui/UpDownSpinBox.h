@@ -23,12 +23,18 @@ public:
 
 signals:
     void deltaPos(int iDelta);
+    // A number typed and confirmed (Enter, leaving the field), even one the field's range turned
+    // away before its owner saw it, so that the owner can say why it was refused.
+    void typedNumber(int nValue);
 
 protected:
     StepEnabled stepEnabled() const override;
 
 private:
+    void OnEditingFinished();
+
     StepEnabled m_stepEnabled = StepUpEnabled | StepDownEnabled;
+    QString m_strTyped;  // typed since the last confirmation
 };
 
 }  // namespace quavel::ui
