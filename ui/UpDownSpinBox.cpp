@@ -26,12 +26,26 @@ CUpDownSpinBox::CUpDownSpinBox(QWidget* parent) : QSpinBox(parent)
 
 void CUpDownSpinBox::OnEditingFinished()
 {
-    QString typed = std::exchange(m_strTyped, QString());
-    typed.remove(locale().groupSeparator());
+    if (const std::optional<int> n = Number(std::exchange(m_strTyped, QString())))
+        emit typedNumber(*n);
+}
+
+std::optional<int> CUpDownSpinBox::Number(QString text) const
+{
+    text.remove(locale().groupSeparator());
     bool ok = false;
-    const int n = locale().toInt(typed.trimmed(), &ok);
-    if (ok)
-        emit typedNumber(n);
+    const int n = locale().toInt(text.trimmed(), &ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+// A number above the top may be typed to the end, to be refused with a reason when confirmed,
+// rather than losing its last keystroke without a word.
+QValidator::State CUpDownSpinBox::validate(QString& input, int& pos) const
+{
+    const QValidator::State state = QSpinBox::validate(input, pos);
+    if (state == QValidator::Invalid && Number(input).value_or(0) > maximum())
+        return QValidator::Intermediate;
+    return state;
 }
 
 void CUpDownSpinBox::SetRangeAndPos(int nMin, int nMax, int nPos)

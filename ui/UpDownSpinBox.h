@@ -6,6 +6,8 @@
 
 #include <QSpinBox>
 
+#include <optional>
+
 namespace quavel::ui {
 
 class CUpDownSpinBox : public QSpinBox {
@@ -29,9 +31,11 @@ signals:
 
 protected:
     StepEnabled stepEnabled() const override;
+    QValidator::State validate(QString& input, int& pos) const override;
 
 private:
     void OnEditingFinished();
+    std::optional<int> Number(QString text) const;
 
     StepEnabled m_stepEnabled = StepUpEnabled | StepDownEnabled;
     QString m_strTyped;  // typed since the last confirmation

@@ -296,6 +296,13 @@ void TestWindowPrefs::rateRefusedSaysWhy()
     const QString why = QStringLiteral("500 Hz refused: 1,000 to 384,000 Hz in High quality");
     QCOMPARE(h.Panel().Status(), why);
     QCOMPARE(QToolTip::text(), why);
+    // Above the top, every keystroke is kept to be refused the same way.
+    h.Rate()->setFocus();
+    QTest::keyClick(h.Rate(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(h.Rate(), QStringLiteral("400000"));
+    QTest::keyClick(h.Rate(), Qt::Key_Tab);
+    QCOMPARE(h.dlg.TargetRate(), 8000);
+    QCOMPARE(h.Panel().Status(), QStringLiteral("400,000 Hz refused: 1,000 to 384,000 Hz in High quality"));
     QVERIFY(h.dlg.isVisible());
 }
 
