@@ -53,6 +53,7 @@ inline constexpr const char* kTitleNoNormalize = "not normalized";
 // A typed rate refused: %1 the rate typed, %2 and %3 the range, %4 the mode.
 inline constexpr const char* kRateRefused = "%1 Hz refused: %2 to %3 Hz in %4";
 inline constexpr const char* kRatePresets = "Common rates";
+inline constexpr const char* kRatePresetsButton = "Set the rate";
 // The entry before the separator of the dialog's own menu, as in a title-bar menu.
 inline constexpr const char* kCloseMenu = "閉じる(&C)";
 inline constexpr const char* kWavFilter = "Wav files (*.wav)";

@@ -42,7 +42,8 @@ void CQuavelDlg::ShowRateRefused(int nValue)
 // own rate instead).
 void CQuavelDlg::BuildRatePresets()
 {
-    m_btnRatePresets = new QPushButton(Text(text::kRatePresets), m_pPanel);
+    m_btnRatePresets = new QPushButton(Text(text::kRatePresetsButton), m_pPanel);
+    m_btnRatePresets->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_btnRatePresets->setObjectName(QStringLiteral("ratePresets"));
     m_btnRatePresets->setAccessibleName(Text(text::kRatePresets));
     m_btnRatePresets->setAutoDefault(false);
