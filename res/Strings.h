@@ -41,6 +41,19 @@ inline constexpr const char* kAboutMenu = "バージョン情報 Quavel(&A)...";
 inline constexpr const char* kAboutCaption = "バージョン情報 Quavel";
 inline constexpr const char* kAboutVersion = "Quavel, Version 1.0";
 inline constexpr const char* kAboutNotice = "Copyright (C) 2026";
+// The about box's free space: %1 the build's version, the one `quavel-cli --version` reports.
+inline constexpr const char* kAboutBuild = "Build %1";
+// The title while High quality is chosen: %1 the application, %2 the mode, %3 its choices.
+inline constexpr const char* kModeTitle = "%1 — %2: %3";
+inline constexpr const char* kTitleTrimmed = "trimmed";
+// %1 the fade in milliseconds.
+inline constexpr const char* kTitleFade = "fade %1 ms";
+inline constexpr const char* kTitleNoDither = "no dither";
+inline constexpr const char* kTitleNoNormalize = "not normalized";
+// A typed rate refused: %1 the rate typed, %2 and %3 the range, %4 the mode.
+inline constexpr const char* kRateRefused = "%1 Hz refused: %2 to %3 Hz in %4";
+inline constexpr const char* kRatePresets = "Common rates";
+inline constexpr const char* kRatePresetsButton = "Set the rate";
 // The entry before the separator of the dialog's own menu, as in a title-bar menu.
 inline constexpr const char* kCloseMenu = "閉じる(&C)";
 inline constexpr const char* kWavFilter = "Wav files (*.wav)";

@@ -78,6 +78,15 @@ CQuavelDlg::CQuavelDlg(IFileChooser& chooser, MessageFn message, QWidget* parent
     connect(m_btnSave, &QPushButton::clicked, this, &CQuavelDlg::OnBnClickedSave);
     connect(m_spinTargetRate, &CUpDownSpinBox::deltaPos, this, &CQuavelDlg::OnDeltaposTargetRateSpin);
     connect(m_editTargetRate, &QSpinBox::valueChanged, this, &CQuavelDlg::OnTargetRateEdited);
+    connect(m_editTargetRate, &CUpDownSpinBox::typedNumber, this, [this](int nValue) {
+        if (Loaded() && !RateRange().Allows(nValue))
+            ShowRateRefused(nValue);
+    });
+    new QShortcut(QKeySequence::Open, this, this, &CQuavelDlg::OnBnClickedLoad);
+    new QShortcut(QKeySequence::Save, this, this, [this] {
+        if (m_btnSave->isEnabled())
+            OnBnClickedSave();
+    });
     new QShortcut(QKeySequence::HelpContents, this, this, &CQuavelDlg::OnHelp);
     auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
     connect(menuKey, &QShortcut::activated, this, [this] {
@@ -87,6 +96,7 @@ CQuavelDlg::CQuavelDlg(IFileChooser& chooser, MessageFn message, QWidget* parent
 
     OnInitDialog();
     BuildPanel();
+    BuildRatePresets();
 }
 
 CQuavelDlg::~CQuavelDlg()

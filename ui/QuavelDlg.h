@@ -48,8 +48,9 @@ public:
     CMorePanel* Panel() const { return m_pPanel; }
     CWaveformJobs* Jobs() const { return m_pJobs; }
 
-    // The panel's state, the choices and the last folder are kept here from now on, and read
-    // back at once. Without it (the tests) the dialog starts as the template has it.
+    // The panel's state, the choices, the window's place and the last folder are read back at
+    // once, then kept here on each change a person makes (reading them back writes nothing).
+    // Without it (the tests) the dialog starts as the template has it.
     void SetSettings(QSettings* settings);
     // LOAD of a file named from elsewhere (a drop, the command line): as if chosen after LOAD.
     // The file is read away from the interface thread; the read-out follows when it is in.
@@ -67,6 +68,8 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void done(int nResult) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -92,6 +95,12 @@ private:
     void ShowPlayable();
     void StoreSettings();
     void OnTargetRateEdited(int nValue);
+    void ShowRateRefused(int nValue);
+    void BuildRatePresets();
+    void OnRatePreset(int nRate);
+    void ShowMoreOpen(bool bOpen);
+    void ShowModeInTitle();
+    void KeepOnScreen();
     void ShowTargetRate();
     void ShowOutputReadout();
     void ShowSystemMenu(const QPoint& globalPos);
@@ -130,6 +139,8 @@ private:
     CPlayer* m_pPlayer = nullptr;
     QSettings* m_pSettings = nullptr;
     QSize m_sizeTemplate;
+    QPoint m_ptRestored;                 // where the settings placed the window
+    QPushButton* m_btnRatePresets = nullptr;
     std::string m_strSourcePath;         // the file loaded last, in either mode
     bool m_bLoading = false;
     std::shared_ptr<const CWaveformResult> m_pShown;

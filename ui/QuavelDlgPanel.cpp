@@ -13,11 +13,15 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
+#include <QSignalBlocker>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace quavel::ui {
@@ -87,14 +91,30 @@ void CQuavelDlg::BuildPanel()
     setAcceptDrops(true);
 }
 
+// Nothing read back is a person's change: with the panel's and the button's signals held, no
+// restored choice stores the others before they are restored too.
 void CQuavelDlg::SetSettings(QSettings* settings)
 {
     m_pSettings = settings;
     if (!m_pSettings)
         return;
-    m_pPanel->Restore(*m_pSettings);
-    m_btnMore->setChecked(m_pSettings->value(QStringLiteral("more/open"), false).toBool());
-    OnModeChanged();
+    {
+        const QSignalBlocker quietPanel(m_pPanel);
+        const QSignalBlocker quietMore(m_btnMore);
+        m_pPanel->Restore(*m_pSettings);
+        m_btnMore->setChecked(m_pSettings->value(QStringLiteral("more/open"), false).toBool());
+    }
+    ShowMoreOpen(m_btnMore->isChecked());
+    const QVariant pos = m_pSettings->value(QStringLiteral("window/pos"));
+    if (pos.isValid()) {
+        m_ptRestored = pos.toPoint();
+        move(m_ptRestored);
+        KeepOnScreen();
+    }
+    ShowTargetRate();
+    ShowModeInTitle();
+    if (!m_strSourcePath.empty())
+        LoadFile(m_strSourcePath);
 }
 
 void CQuavelDlg::StoreSettings()
@@ -106,23 +126,51 @@ void CQuavelDlg::StoreSettings()
     m_pSettings->sync();
 }
 
-// The panel widens the window to the right; the template's part stays where it is.
 void CQuavelDlg::SetMoreOpen(bool bOpen)
 {
     if (m_btnMore->isChecked() != bOpen) {
         m_btnMore->setChecked(bOpen);  // comes back here through toggled
         return;
     }
-    m_pPanel->setVisible(bOpen);
-    setFixedSize(m_sizeTemplate.width() + (bOpen ? m_pPanel->width() : 0), m_sizeTemplate.height());
+    ShowMoreOpen(bOpen);
     StoreSettings();
     RequestWaveform();
+}
+
+// The panel widens the window to the right; the template's part stays where it is, unless the
+// wider window would leave the screen.
+void CQuavelDlg::ShowMoreOpen(bool bOpen)
+{
+    m_pPanel->setVisible(bOpen);
+    setFixedSize(m_sizeTemplate.width() + (bOpen ? m_pPanel->width() : 0), m_sizeTemplate.height());
+    KeepOnScreen();
+}
+
+// Moved back inside the screen's free area (the panel never hangs off its right edge), as much
+// as the window fits in it; its top left corner stays on the screen in any case.
+void CQuavelDlg::KeepOnScreen()
+{
+    const QScreen* screen = QGuiApplication::screenAt(frameGeometry().center());
+    if (!screen)
+        screen = QGuiApplication::screenAt(pos());
+    if (!screen)
+        screen = this->screen();
+    if (!screen)
+        return;
+    const QRect free = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    QPoint to = frame.topLeft();
+    to.setX(std::max(free.left(), std::min(to.x(), free.right() + 1 - frame.width())));
+    to.setY(std::max(free.top(), std::min(to.y(), free.bottom() + 1 - frame.height())));
+    if (to != frame.topLeft())
+        move(to);
 }
 
 // Another mode reads the file anew, as LOAD in that mode would.
 void CQuavelDlg::OnModeChanged()
 {
     StoreSettings();
+    ShowModeInTitle();
     if (!m_strSourcePath.empty())
         LoadFile(m_strSourcePath);
     else
@@ -132,6 +180,7 @@ void CQuavelDlg::OnModeChanged()
 void CQuavelDlg::OnChoicesChanged()
 {
     StoreSettings();
+    ShowModeInTitle();
     if (IsHq())
         RequestWaveform();
 }

@@ -6,9 +6,33 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTreeView>
 #include <QMessageBox>
 
+#include <algorithm>
+
 namespace quavel::ui {
+
+namespace {
+
+// Two thirds of the screen, at least 800 by 500 where the screen has it, and the name column
+// half the list, so that names are read whole rather than elided.
+void FitToScreen(QFileDialog& dlg, const QWidget* owner)
+{
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QSize free = screen->availableGeometry().size();
+    dlg.resize(std::min(free.width(), std::max(800, free.width() * 2 / 3)),
+               std::min(free.height(), std::max(500, free.height() * 2 / 3)));
+    if (auto* list = dlg.findChild<QTreeView*>())
+        list->header()->resizeSection(0, dlg.width() / 2);
+}
+
+}  // namespace
 
 bool CQtFileChooser::Choose(QWidget* owner, const CFileRequest& request, std::string& path)
 {
@@ -35,6 +59,7 @@ bool CQtFileChooser::Choose(QWidget* owner, const CFileRequest& request, std::st
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
         dlg.setFileMode(QFileDialog::ExistingFile);
     }
+    FitToScreen(dlg, owner);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return false;
     path = ToPath(dlg.selectedFiles().constFirst());

@@ -1,9 +1,11 @@
 #include "ui/UpDownSpinBox.h"
 
+#include <QLineEdit>
 #include <QLocale>
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <utility>
 
 namespace quavel::ui {
 
@@ -18,6 +20,32 @@ CUpDownSpinBox::CUpDownSpinBox(QWidget* parent) : QSpinBox(parent)
     QLocale loc = locale();
     loc.setNumberOptions(loc.numberOptions() & ~QLocale::OmitGroupSeparator);
     setLocale(loc);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) { m_strTyped = text; });
+    connect(this, &QAbstractSpinBox::editingFinished, this, &CUpDownSpinBox::OnEditingFinished);
+}
+
+void CUpDownSpinBox::OnEditingFinished()
+{
+    if (const std::optional<int> n = Number(std::exchange(m_strTyped, QString())))
+        emit typedNumber(*n);
+}
+
+std::optional<int> CUpDownSpinBox::Number(QString text) const
+{
+    text.remove(locale().groupSeparator());
+    bool ok = false;
+    const int n = locale().toInt(text.trimmed(), &ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+// A number above the top may be typed to the end, to be refused with a reason when confirmed,
+// rather than losing its last keystroke without a word.
+QValidator::State CUpDownSpinBox::validate(QString& input, int& pos) const
+{
+    const QValidator::State state = QSpinBox::validate(input, pos);
+    if (state == QValidator::Invalid && Number(input).value_or(0) > maximum())
+        return QValidator::Intermediate;
+    return state;
 }
 
 void CUpDownSpinBox::SetRangeAndPos(int nMin, int nMax, int nPos)

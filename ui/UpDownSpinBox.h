@@ -6,6 +6,8 @@
 
 #include <QSpinBox>
 
+#include <optional>
+
 namespace quavel::ui {
 
 class CUpDownSpinBox : public QSpinBox {
@@ -23,12 +25,20 @@ public:
 
 signals:
     void deltaPos(int iDelta);
+    // A number typed and confirmed (Enter, leaving the field), even one the field's range turned
+    // away before its owner saw it, so that the owner can say why it was refused.
+    void typedNumber(int nValue);
 
 protected:
     StepEnabled stepEnabled() const override;
+    QValidator::State validate(QString& input, int& pos) const override;
 
 private:
+    void OnEditingFinished();
+    std::optional<int> Number(QString text) const;
+
     StepEnabled m_stepEnabled = StepUpEnabled | StepDownEnabled;
+    QString m_strTyped;  // typed since the last confirmation
 };
 
 }  // namespace quavel::ui

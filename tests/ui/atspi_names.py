@@ -1,5 +1,6 @@
 """Drives the running window through the accessibility bus by the names a screen reader would use:
-the button "More", the combo box "Mode" and its "High quality", the "Waveform", "Play result".
+the button "More", the combo box "Mode" and its "High quality", the "Waveform", "Play result",
+"Common rates" and the title that names the mode.
 Run by test_atspi.sh, which starts the window under Xvfb on a session bus of its own."""
 import sys
 import time
@@ -93,7 +94,15 @@ def main():
 
     wait_for('"Waveform"', lambda: find(quavel, "Waveform", None))
     wait_for('the button "Play result"', lambda: find(quavel, "Play result", (button,)))
-    print("driven by name: More, Mode = High quality, Waveform, Play result")
+    # The rates' list is for High quality only; the title names the mode, seen with the panel closed.
+    wait_for('the button "Common rates" enabled', lambda: enabled(find(quavel, "Common rates", (button,))))
+    wait_for('the title naming High quality',
+             lambda: walk(quavel, lambda n: n.name.startswith("Quavel \u2014 High quality: u8")))
+    print("driven by name: More, Mode = High quality, Waveform, Play result, Common rates, the title")
+
+
+def enabled(node):
+    return node is not None and node.getState().contains(pyatspi.STATE_ENABLED)
 
 
 if __name__ == "__main__":
