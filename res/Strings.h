@@ -94,6 +94,8 @@ inline constexpr const char* kPreviewReplace = "%1 already exists. Replace it wi
 // The exact conversion refuses the file: %1 kErrorNumChannel, %2 why, as the core says it.
 inline constexpr const char* kExactRefuses = "%1: %2 — High quality converts it";
 inline constexpr const char* kSizeWarning = "Warning: %1";
+// The source's coding as the decoder names it: %1 "WAV, 16-bit PCM".
+inline constexpr const char* kSourceFormat = "Source: %1";
 // After a save: %1 the file's name, %2 records, %3 the rate.
 inline constexpr const char* kSavedStatus = "%1: %2 records, %3 Hz";
 // A drop of several files: %1 how many, %2 the one loaded.

@@ -108,11 +108,15 @@ CMorePanel::CMorePanel(QWidget* parent) : QWidget(parent)
     auto* size = new QHBoxLayout;
     size->addWidget(m_labelWarning);
     size->addWidget(m_labelSize, 1);
+    m_labelFormat = new QLabel(this);
+    m_labelFormat->setWordWrap(true);
+    m_labelFormat->hide();
     m_labelStatus = new QLabel(this);
     m_labelStatus->setWordWrap(true);
     m_labelStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* column = new QVBoxLayout(this);
+    column->addWidget(m_labelFormat);
     column->addLayout(choices);
     column->addWidget(m_viewWaveform, 1);
     column->addLayout(play);
@@ -315,6 +319,17 @@ void CMorePanel::ShowArrayName()
 bool CMorePanel::SavesPreview() const
 {
     return m_checkPreview->isChecked();
+}
+
+void CMorePanel::SetSourceFormat(const QString& text)
+{
+    m_labelFormat->setText(text.isEmpty() ? QString() : Text(text::kSourceFormat).arg(text));
+    m_labelFormat->setVisible(!text.isEmpty());
+}
+
+QString CMorePanel::SourceFormat() const
+{
+    return m_labelFormat->text();
 }
 
 void CMorePanel::SetStatus(const QString& text)

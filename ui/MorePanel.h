@@ -61,6 +61,9 @@ public:
     QString AdviceText() const;
     // Why the mode writes nothing for this file, said where the size would be; empty: none.
     void SetRefusal(const QString& text);
+    // The source's coding ("WAV, 16-bit PCM"); empty: none shown.
+    void SetSourceFormat(const QString& text);
+    QString SourceFormat() const;
     void SetStatus(const QString& text);
     QString Status() const;
     // Playing possible or not: the buttons, with the reason as their tooltip when not.
@@ -105,6 +108,7 @@ private:
     QLabel* m_labelSize = nullptr;
     QLabel* m_labelAdvice = nullptr;
     QLabel* m_labelStatus = nullptr;
+    QLabel* m_labelFormat = nullptr;
 };
 
 }  // namespace quavel::ui

@@ -14,6 +14,7 @@
 
 #include <QDragEnterEvent>
 #include <QDir>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -164,12 +165,18 @@ void CQuavelDlg::OnChoicesChanged()
 // closed in Exact nothing is computed: the dialog is the template's alone.
 void CQuavelDlg::RequestWaveform()
 {
+    m_pPanel->SetSourceFormat(Loaded() ? QString::fromStdString(m_pConversion->Facts().strFormat) : QString());
+    // The dialog's Output Bit per sample follows the sample format: 16 for s16; 8 for the others,
+    // ima4's two codes a byte among them (the field offers 8 and 16 only).
+    if (IsHq())
+        m_comboBits->setCurrentIndex(m_pPanel->HqOptions(m_nTargetRate).eFormat == ESampleFormat::S16 ? 1 : 0);
     if (m_strSourcePath.empty() || !Loaded() || (!m_btnMore->isChecked() && !IsHq())) {
         m_pJobs->Cancel();
         m_pShown.reset();
         m_pPanel->View()->Clear();
         m_pPanel->SetOutput(std::nullopt);
         m_pPanel->SetRefusal(QString());
+        ShowOutputReadout();  // the template's own again
         ShowPlayable();
         return;
     }
@@ -207,8 +214,9 @@ void CQuavelDlg::OnWaveformReady(const std::shared_ptr<const CWaveformResult>& r
         output.nSamples = samples;
         m_pPanel->SetOutput(output);
     }
-    if (samples > 0 && m_pConversion && m_pConversion->Readout().strOutputSize.empty())
-    {
+    // With the waveform computed, the Output Size is the count SAVE writes, as the size line's (the
+    // exact read-out's formula can differ by one).
+    if (samples > 0 && m_pConversion) {
         m_editOutputSize->setText(QString::number(result->nOutputBytes));
         m_editOutputSize->setCursorPosition(0);
     }

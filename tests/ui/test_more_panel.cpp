@@ -128,6 +128,8 @@ private slots:
     void previewWavBesideTheFile();
     void exactRefusalShownOnLoad();
     void sizeLineWarnsWithItsAdvice();
+    void readoutAgrees_data();
+    void readoutAgrees();
     void highQualitySaveEqualsTheCommandLine_data();
     void highQualitySaveEqualsTheCommandLine();
 };
@@ -766,6 +768,49 @@ void TestMorePanel::sizeLineWarnsWithItsAdvice()
     board->setCurrentIndex(board->count() - 1);
     h.Panel().BudgetField()->setText("lots");
     QVERIFY(line->accessibleName().startsWith("Warning: "));
+}
+
+void TestMorePanel::readoutAgrees_data()
+{
+    QTest::addColumn<bool>("hq");
+    QTest::addColumn<int>("format");  // the panel's list: u8, s8, s16, ..., ima4
+    QTest::addColumn<QString>("bits");  // the dialog's Output Bit per sample
+    QTest::addColumn<QString>("dataSize");  // the input's samples' bytes: its data chunk
+    // 44101 frames at 44100 Hz: the exact read-out's formula says one record fewer than it writes.
+    QTest::newRow("exact, stereo 16-bit") << false << 0 << "8" << "176404";
+    for (int f = 0; f < static_cast<int>(SampleFormats().size()); ++f)
+        QTest::newRow(SampleFormats()[static_cast<std::size_t>(f)].pszName)
+            << true << f << (SampleFormats()[static_cast<std::size_t>(f)].eFormat == ESampleFormat::S16 ? "16" : "8")
+            << "88202";
+}
+
+// The dialog's fields and the panel say the same output, in either mode, by one rule.
+void TestMorePanel::readoutAgrees()
+{
+    QFETCH(bool, hq);
+    QFETCH(int, format);
+    QFETCH(QString, bits);
+    QFETCH(QString, dataSize);
+    CScratchDir dir;
+    std::vector<std::int16_t> stereo(44101 * 2);
+    for (std::size_t i = 0; i < stereo.size(); ++i)
+        stereo[i] = static_cast<std::int16_t>(i % 200 * 100 - 10000);
+    const std::string input = dir.Write("voice.wav", hq ? Mono16(44100, 44101) : StereoWav(44100, stereo));
+    CHarness h;
+    h.Open();
+    h.Panel().ModeBox()->setCurrentIndex(hq ? 1 : 0);
+    h.Panel().findChildren<QComboBox*>()[3]->setCurrentIndex(format);
+    h.Load(input);
+    QVERIFY(h.WaitForWaveform());
+    QString size = h.Panel().SizeText();
+    size = size.mid(6, size.indexOf(" bytes") - 6).remove(',');
+    QCOMPARE(h.Text(IDC_OUTPUT_SIZE), size);
+    QCOMPARE(qobject_cast<QComboBox*>(ui::DlgItem(h.dlg, IDC_TARGET_BITS))->currentText(), bits);
+    // The input's data, as the exact conversion reads it, and the bits a sample; the coding's name
+    // is the panel's.
+    QCOMPARE(h.Text(IDC_DATA_SIZE), dataSize);
+    QCOMPARE(h.Text(IDC_BITS), QStringLiteral("16"));
+    QCOMPARE(h.Panel().SourceFormat(), hq ? QStringLiteral("Source: WAV, 16-bit PCM") : QString());
 }
 
 QTEST_MAIN(TestMorePanel)
