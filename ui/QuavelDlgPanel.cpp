@@ -12,9 +12,9 @@
 #include "ui/WaveformJobs.h"
 #include "ui/WaveformView.h"
 
-#include <QDragEnterEvent>
-#include <QDir>
 #include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLineEdit>
