@@ -289,8 +289,8 @@ void CMorePanel::ShowSizeLine(const QString& line, const QString& advice, bool b
     m_labelWarning->setVisible(bWarning);
     m_labelAdvice->setText(advice);
     m_labelAdvice->setVisible(!advice.isEmpty());
-    // The warning's colour, from the palette's so that a dark theme keeps it readable.
-    const QString colour = bWarning ? QStringLiteral("color: palette(link-visited);") : QString();
+    // A red dark enough to read on a light window and light enough on a dark one.
+    const QString colour = bWarning ? QStringLiteral("color: #d32f2f;") : QString();
     m_labelSize->setStyleSheet(colour);
     m_labelAdvice->setStyleSheet(colour);
 }
