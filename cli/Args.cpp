@@ -373,8 +373,9 @@ std::string CheckOutputChoices(const CArgs& a, CChoices& c)
             return "--reserve " + a.strReserve + " leaves nothing of the " + board->pszName + "'s " +
                    WithThousands(board->nFlash) + " bytes of flash for the sound";
         c.strBoard = board->pszName;
-        c.bProgmem = board->bFlashArrays;
-        c.bFarFlash = board->bFlashArrays && board->nFlash > 65536;
+        const CBoardBuild build = BuildFor(*board);
+        c.bProgmem = build.bProgmem;
+        c.bFarFlash = build.bFarFlash;
     } else if (!a.strReserve.empty()) {
         return "--reserve is what a --board keeps for the program: give --board too";
     }

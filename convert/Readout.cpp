@@ -10,8 +10,13 @@ CReadout MakeSoundReadout(const CSoundInfo& info, std::uint64_t fileBytes, std::
     CReadout r;
     r.strSampleRate = std::to_string(info.nSampleRate);
     r.strChannels = std::to_string(info.nChannels);
-    r.strBits = info.strFormat;
-    r.strDataSize = std::to_string(fileBytes);
+    // The bits field holds a number in either mode; the coding's name is the panel's to show.
+    r.strBits = info.nBits > 0 ? std::to_string(info.nBits) : std::string();
+    // The samples' bytes, as a WAV's data chunk holds them, where the coding has a width.
+    const std::uint64_t width = static_cast<std::uint64_t>(info.nBits + 7) / 8;
+    r.strDataSize = std::to_string(info.nBits > 0 && info.nChannels > 0
+                                       ? info.nFrames * static_cast<std::uint64_t>(info.nChannels) * width
+                                       : fileBytes);
     char length[64];
     const double seconds = info.nSampleRate > 0 ? static_cast<double>(info.nFrames) / info.nSampleRate : 0.0;
     std::snprintf(length, sizeof length, "%3.2f", seconds);

@@ -10,8 +10,9 @@
 
 namespace quavel {
 
-// The format field holds libsndfile's description ("FLAC, 24-bit"); the size is the file's;
-// the output size is left empty: only the conversion knows its count (HqSampleCount).
+// As the exact reader's: the bits a sample (empty where the coding has no width: Ogg Vorbis, MP3)
+// and the size of the samples at that width, a WAV's data chunk (the file's size where there is
+// no width); the output size is left empty: only the conversion knows its count (HqSampleCount).
 CReadout MakeSoundReadout(const CSoundInfo& info, std::uint64_t fileBytes, std::int32_t targetRate);
 
 // How long samples last at rate, in hundredths of a second, as the read-out shows a length ("5.20").

@@ -129,6 +129,11 @@ std::uint64_t BoardBudget(const CBoard& board, std::optional<std::uint64_t> rese
     return kept < board.nFlash ? board.nFlash - kept : 0;
 }
 
+CBoardBuild BuildFor(const CBoard& board)
+{
+    return {board.bFlashArrays, board.bFlashArrays && board.nFlash > 65536};
+}
+
 const CBoard* FindBoard(const std::string& option)
 {
     for (const CBoard& b : kBoards)

@@ -29,6 +29,14 @@ struct CBoard {
 // nullopt). 0 when the reserve takes it all.
 std::uint64_t BoardBudget(const CBoard& board, std::optional<std::uint64_t> reserve = std::nullopt);
 const std::vector<CBoard>& Boards();
+
+// How a header is built for a board: an AVR's arrays stay in flash (PROGMEM), and on one with
+// more than 64 KiB of flash a bank's sounds go in parts the far pointers reach.
+struct CBoardBuild {
+    bool bProgmem = false;
+    bool bFarFlash = false;
+};
+CBoardBuild BuildFor(const CBoard& board);
 const CBoard* FindBoard(const std::string& option);  // nullptr when no board has this name
 
 // The facts of one conversion the check needs.

@@ -94,6 +94,21 @@ inline constexpr const char* kBoardItem = "%1 (%2 bytes)";
 inline constexpr const char* kBoardOther = "Other budget";
 inline constexpr const char* kBudgetChoice = "Budget";
 inline constexpr const char* kBudgetHint = "32K";
+// The C header's array: %1 the name typed, %2 why it would not build.
+inline constexpr const char* kArrayNameChoice = "Array name";
+inline constexpr const char* kArrayNameHint = "from the file's name";
+inline constexpr const char* kArrayNameProblem = "Array name %1: %2";
+inline constexpr const char* kSavePreview = "Save preview WAV";
+// %1 the core's message saying what would fit.
+inline constexpr const char* kOverBudgetAsk = "%1\n\nSave it anyway?";
+// %1 the preview's path.
+inline constexpr const char* kPreviewClash = "%1 would replace the input or the file saved: the preview WAV needs a name of its own. Nothing was saved.";
+inline constexpr const char* kPreviewReplace = "%1 already exists. Replace it with the preview WAV?";
+// The exact conversion refuses the file: %1 kErrorNumChannel, %2 why, as the core says it.
+inline constexpr const char* kExactRefuses = "%1: %2 — High quality converts it";
+inline constexpr const char* kSizeWarning = "Warning: %1";
+// The source's coding as the decoder names it: %1 "WAV, 16-bit PCM".
+inline constexpr const char* kSourceFormat = "Source: %1";
 // After a save: %1 the file's name, %2 records, %3 the rate.
 inline constexpr const char* kSavedStatus = "%1: %2 records, %3 Hz";
 // A drop of several files: %1 how many, %2 the one loaded.

@@ -1,5 +1,6 @@
 #include "ui/MorePanel.h"
 
+#include "output/CName.h"
 #include "res/Strings.h"
 #include "ui/WaveformView.h"
 
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -73,6 +75,13 @@ CMorePanel::CMorePanel(QWidget* parent) : QWidget(parent)
     m_editBudget = new QLineEdit(this);
     m_editBudget->setPlaceholderText(Text(text::kBudgetHint));
     m_editBudget->setAccessibleName(Text(text::kBudgetChoice));
+    m_editArrayName = new QLineEdit(this);
+    m_editArrayName->setPlaceholderText(Text(text::kArrayNameHint));
+    m_editArrayName->setAccessibleName(Text(text::kArrayNameChoice));
+    m_labelArrayName = new QLabel(this);
+    m_labelArrayName->setWordWrap(true);
+    m_labelArrayName->hide();
+    m_checkPreview = new QCheckBox(Text(text::kSavePreview), this);
 
     QFormLayout* choices = ChoicesLayout();
 
@@ -86,16 +95,33 @@ CMorePanel::CMorePanel(QWidget* parent) : QWidget(parent)
     play->addWidget(m_btnStop);
     play->addStretch();
 
+    m_labelWarning = new QLabel(this);
+    const int side = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    m_labelWarning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(side, side));
+    m_labelWarning->setAlignment(Qt::AlignTop);
+    m_labelWarning->hide();
     m_labelSize = new QLabel(this);
+    m_labelSize->setWordWrap(true);
+    m_labelAdvice = new QLabel(this);
+    m_labelAdvice->setWordWrap(true);
+    m_labelAdvice->hide();
+    auto* size = new QHBoxLayout;
+    size->addWidget(m_labelWarning);
+    size->addWidget(m_labelSize, 1);
+    m_labelFormat = new QLabel(this);
+    m_labelFormat->setWordWrap(true);
+    m_labelFormat->hide();
     m_labelStatus = new QLabel(this);
     m_labelStatus->setWordWrap(true);
     m_labelStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* column = new QVBoxLayout(this);
+    column->addWidget(m_labelFormat);
     column->addLayout(choices);
     column->addWidget(m_viewWaveform, 1);
     column->addLayout(play);
-    column->addWidget(m_labelSize);
+    column->addLayout(size);
+    column->addWidget(m_labelAdvice);
     column->addWidget(m_labelStatus);
 
     ConnectChoices();
@@ -119,8 +145,11 @@ QFormLayout* CMorePanel::ChoicesLayout()
     choices->addRow(checks);
     choices->addRow(Text(text::kBoardChoice), m_comboBoard);
     choices->addRow(Text(text::kBudgetChoice), m_editBudget);
+    choices->addRow(Text(text::kArrayNameChoice), m_editArrayName);
+    choices->addRow(m_labelArrayName);
+    choices->addRow(m_checkPreview);
     for (QWidget* field : std::initializer_list<QWidget*>{m_comboMode, m_comboChannel, m_comboDither, m_comboFormat,
-                                                          m_spinFade, m_comboBoard, m_editBudget}) {
+                                                          m_spinFade, m_comboBoard, m_editBudget, m_editArrayName}) {
         if (auto* label = qobject_cast<QLabel*>(choices->labelForField(field)))
             label->setBuddy(field);
     }
@@ -148,6 +177,8 @@ void CMorePanel::ConnectChoices()
         ShowSize();
         emit BudgetChanged();
     });
+    connect(m_editArrayName, &QLineEdit::textChanged, this, &CMorePanel::ShowArrayName);
+    connect(m_checkPreview, &QCheckBox::toggled, this, &CMorePanel::BudgetChanged);
 }
 
 bool CMorePanel::IsHq() const
@@ -188,37 +219,117 @@ QString CMorePanel::SizeText() const
     return m_labelSize->text();
 }
 
-// The size, and against the board or the budget typed whether it fits; when it does not, the
-// tooltip says what would.
+QString CMorePanel::AdviceText() const
+{
+    return m_labelAdvice->text();
+}
+
+void CMorePanel::SetRefusal(const QString& text)
+{
+    m_strRefusal = text;
+    ShowSize();
+}
+
+const CBoard* CMorePanel::Board() const
+{
+    return FindBoard(m_comboBoard->currentData().toString().toStdString());
+}
+
+std::optional<std::uint64_t> CMorePanel::Budget() const
+{
+    if (const CBoard* b = Board())
+        return BoardBudget(*b);
+    if (m_comboBoard->currentData().toString() != QString::fromUtf8(kOtherBudget) || m_editBudget->text().isEmpty())
+        return std::nullopt;
+    std::string error;
+    return ParseBudget(m_editBudget->text().toStdString(), error, text::kBudgetChoice);
+}
+
+std::optional<CBudgetCheck> CMorePanel::BudgetCheck() const
+{
+    if (!m_output)
+        return std::nullopt;
+    CBudgetCheck c = *m_output;
+    c.nBudget = Budget().value_or(0);
+    const CBoard* b = Board();
+    c.strBoard = b ? b->pszName : "";
+    return c;
+}
+
+// The size, and against the board or the budget typed whether it fits; when it does not, what
+// would, under it. A budget that is no number, and a file the mode refuses, are said there too.
 void CMorePanel::ShowSize()
 {
-    const QString board = m_comboBoard->currentData().toString();
-    const bool other = board == QString::fromUtf8(kOtherBudget);
+    const bool other = m_comboBoard->currentData().toString() == QString::fromUtf8(kOtherBudget);
     m_editBudget->setEnabled(other);
-    std::uint64_t budget = 0;
-    std::string boardName;
     std::string error;
-    if (const CBoard* b = FindBoard(board.toStdString())) {
-        budget = BoardBudget(*b);
-        boardName = b->pszName;
-    } else if (other && !m_editBudget->text().isEmpty()) {
-        budget = ParseBudget(m_editBudget->text().toStdString(), error, text::kBudgetChoice).value_or(0);
-    }
+    if (other && !m_editBudget->text().isEmpty())
+        ParseBudget(m_editBudget->text().toStdString(), error, text::kBudgetChoice);
     QString line;
-    QString tip;
-    if (m_output) {
-        CBudgetCheck c = *m_output;
-        c.nBudget = budget;
-        c.strBoard = boardName;
+    QString advice;
+    std::optional<std::string> over;
+    if (const std::optional<CBudgetCheck> c = BudgetCheck()) {
         line = Text(text::kOutputSizeLine).arg(QString::fromStdString(
-            SizeLine(BytesForSamples(c.eFormat, c.nSamples), c.dSeconds, budget, boardName)));
-        if (budget > 0)
-            tip = QString::fromStdString(OverBudgetMessage(c).value_or(std::string()));
+            SizeLine(BytesForSamples(c->eFormat, c->nSamples), c->dSeconds, c->nBudget, c->strBoard)));
+        if (c->nBudget > 0 && (over = OverBudgetMessage(*c)))
+            advice = QString::fromStdString(BudgetAdvice(*c));
+    } else {
+        line = m_strRefusal;
     }
     if (!error.empty())
         line = line.isEmpty() ? QString::fromStdString(error) : line + QStringLiteral("; ") + QString::fromStdString(error);
+    m_labelSize->setToolTip(over ? QString::fromStdString(*over) : QString());
+    ShowSizeLine(line, advice, over || !error.empty() || (!m_output && !m_strRefusal.isEmpty()));
+}
+
+void CMorePanel::ShowSizeLine(const QString& line, const QString& advice, bool bWarning)
+{
     m_labelSize->setText(line);
-    m_labelSize->setToolTip(tip);
+    m_labelSize->setAccessibleName(bWarning ? Text(text::kSizeWarning).arg(line) : line);
+    m_labelWarning->setVisible(bWarning);
+    m_labelAdvice->setText(advice);
+    m_labelAdvice->setVisible(!advice.isEmpty());
+    // A red dark enough to read on a light window and light enough on a dark one.
+    const QString colour = bWarning ? QStringLiteral("color: #d32f2f;") : QString();
+    m_labelSize->setStyleSheet(colour);
+    m_labelAdvice->setStyleSheet(colour);
+}
+
+QString CMorePanel::ArrayName() const
+{
+    return m_editArrayName->text().trimmed();
+}
+
+QString CMorePanel::ArrayNameProblem() const
+{
+    const QString name = ArrayName();
+    if (name.isEmpty())
+        return {};
+    const std::string problem = CNameProblem(name.toStdString());
+    return problem.empty() ? QString() : Text(text::kArrayNameProblem).arg(name, QString::fromStdString(problem));
+}
+
+void CMorePanel::ShowArrayName()
+{
+    const QString problem = ArrayNameProblem();
+    m_labelArrayName->setText(problem);
+    m_labelArrayName->setVisible(!problem.isEmpty());
+}
+
+bool CMorePanel::SavesPreview() const
+{
+    return m_checkPreview->isChecked();
+}
+
+void CMorePanel::SetSourceFormat(const QString& text)
+{
+    m_labelFormat->setText(text.isEmpty() ? QString() : Text(text::kSourceFormat).arg(text));
+    m_labelFormat->setVisible(!text.isEmpty());
+}
+
+QString CMorePanel::SourceFormat() const
+{
+    return m_labelFormat->text();
 }
 
 void CMorePanel::SetStatus(const QString& text)
@@ -260,6 +371,8 @@ void CMorePanel::Restore(const QSettings& settings)
     const int board = m_comboBoard->findData(settings.value(QStringLiteral("more/board"), QString()).toString());
     m_comboBoard->setCurrentIndex(std::max(board, 0));
     m_editBudget->setText(settings.value(QStringLiteral("more/budget"), QString()).toString());
+    const QSignalBlocker blockPreview(m_checkPreview);
+    m_checkPreview->setChecked(settings.value(QStringLiteral("more/preview"), false).toBool());
     ShowModeChoices();
     ShowSize();
 }
@@ -275,6 +388,7 @@ void CMorePanel::Store(QSettings& settings) const
     settings.setValue(QStringLiteral("more/fadeMs"), m_spinFade->value());
     settings.setValue(QStringLiteral("more/board"), m_comboBoard->currentData().toString());
     settings.setValue(QStringLiteral("more/budget"), m_editBudget->text());
+    settings.setValue(QStringLiteral("more/preview"), m_checkPreview->isChecked());
 }
 
 }  // namespace quavel::ui

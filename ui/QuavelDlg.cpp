@@ -2,7 +2,6 @@
 
 #include "convert/Readout.h"
 #include "convert/SinkChain.h"
-#include "output/CName.h"
 #include "res/DialogTemplates.h"
 #include "res/Resource.h"
 #include "res/Strings.h"
@@ -316,21 +315,19 @@ void CQuavelDlg::OnBnClickedSave()
 {
     if (!Loaded())
         return;
+    // With the panel closed in Exact, SAVE is the dialog's own: the hex text, nothing more said.
+    const bool dialogsOwn = !m_btnMore->isChecked() && !IsHq();
+    m_pConversion->SetOptions(Options());
+    if (!dialogsOwn && !PanelAllowsSave())
+        return;
     std::string path;
     if (!ChooseTextFile(path))
         return;
-    CSaveProgress progress(this, Text(text::kSaving).arg(FromPath(path)), m_nProgressDelayMs);
-    // With the panel closed in Exact, SAVE is the dialog's own: the hex text, nothing more said.
-    const bool dialogsOwn = !m_btnMore->isChecked() && !IsHq();
     COutputSpec spec;
     spec.strPath = path;
-    if (!dialogsOwn) {
-        // The C header where the name ends in .h, its array named after the header's file.
-        spec.bCArray = QFileInfo(FromPath(path)).suffix() == QStringLiteral("h");
-        spec.strArrayName = CNameFromFileName(path);
-        spec.strSourceName = m_strSourcePath;
-    }
-    m_pConversion->SetOptions(Options());
+    if (!dialogsOwn && !PanelOutputSpec(spec))
+        return;
+    CSaveProgress progress(this, Text(text::kSaving).arg(FromPath(path)), m_nProgressDelayMs);
     const CRunOutcome outcome = RunConversion(*m_pConversion, spec, nullptr, progress.Callback());
     if (dialogsOwn || outcome.eResult != EExportResult::Written)
         return;

@@ -21,6 +21,10 @@ class QMenu;
 class QPushButton;
 class QSettings;
 
+namespace quavel {
+struct COutputSpec;
+}
+
 namespace quavel::ui {
 
 class CMorePanel;
@@ -94,6 +98,11 @@ private:
     void OnWaveformReady(const std::shared_ptr<const CWaveformResult>& result);
     void ShowPlayable();
     void StoreSettings();
+    // SAVE with the panel: whether it may go on to the Save dialog (if not, why has been said),
+    // then the outputs it makes, once what needs a person's word has been asked; false: nothing
+    // is saved.
+    bool PanelAllowsSave();
+    bool PanelOutputSpec(COutputSpec& spec);
     void OnTargetRateEdited(int nValue);
     void ShowRateRefused(int nValue);
     void BuildRatePresets();

@@ -2,7 +2,9 @@
 // playing, and files dropped on the window.
 #include "ui/QuavelDlg.h"
 
+#include "convert/SinkChain.h"
 #include "output/Budget.h"
+#include "output/CName.h"
 #include "res/Strings.h"
 #include "ui/DialogBuilder.h"
 #include "ui/MorePanel.h"
@@ -10,6 +12,8 @@
 #include "ui/WaveformJobs.h"
 #include "ui/WaveformView.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -36,6 +40,27 @@ QString Text(const char* utf8)
 constexpr int kMoreX = 200, kMoreY = 347, kMoreCx = 66, kMoreCy = 20;
 // The panel's width in dialog units.
 constexpr int kPanelCx = 300;
+
+// The output checked against a budget, from the conversion's count (it may read the whole source).
+std::optional<CBudgetCheck> CountedOutput(IConversion& conversion, const std::string& source)
+{
+    const std::optional<std::uint64_t> samples = conversion.Count();
+    const std::int32_t rate = conversion.Options().nRate;
+    if (!samples || rate <= 0)
+        return std::nullopt;
+    CBudgetCheck c;
+    c.strFile = std::filesystem::path(source).filename().string();
+    c.dSeconds = static_cast<double>(*samples) / rate;
+    c.nRate = rate;
+    c.eFormat = conversion.Format();
+    c.nSamples = *samples;
+    return c;
+}
+
+bool SameFile(const QFileInfo& a, const QFileInfo& b)
+{
+    return a.exists() && b.exists() && a.canonicalFilePath() == b.canonicalFilePath();
+}
 
 }  // namespace
 
@@ -189,11 +214,18 @@ void CQuavelDlg::OnChoicesChanged()
 // closed in Exact nothing is computed: the dialog is the template's alone.
 void CQuavelDlg::RequestWaveform()
 {
+    m_pPanel->SetSourceFormat(Loaded() ? QString::fromStdString(m_pConversion->Facts().strFormat) : QString());
+    // The dialog's Output Bit per sample follows the sample format: 16 for s16; 8 for the others,
+    // ima4's two codes a byte among them (the field offers 8 and 16 only).
+    if (IsHq())
+        m_comboBits->setCurrentIndex(m_pPanel->HqOptions(m_nTargetRate).eFormat == ESampleFormat::S16 ? 1 : 0);
     if (m_strSourcePath.empty() || !Loaded() || (!m_btnMore->isChecked() && !IsHq())) {
         m_pJobs->Cancel();
         m_pShown.reset();
         m_pPanel->View()->Clear();
         m_pPanel->SetOutput(std::nullopt);
+        m_pPanel->SetRefusal(QString());
+        ShowOutputReadout();  // the template's own again
         ShowPlayable();
         return;
     }
@@ -208,7 +240,17 @@ void CQuavelDlg::RequestWaveform()
 void CQuavelDlg::OnWaveformReady(const std::shared_ptr<const CWaveformResult>& result)
 {
     m_pShown = result;
-    m_pPanel->View()->SetResult(result);
+    // A file the exact conversion refuses: why, and what does convert it, where the waveform of
+    // the output would be and in the size line.
+    QString refusal;
+    if (m_pConversion && m_pConversion->Mode() == EMode::Exact && m_pConversion->RefusesSource()) {
+        refusal = Text(text::kExactRefuses).arg(Text(text::kErrorNumChannel), QString::fromStdString(m_pConversion->Problem()));
+        auto noted = std::make_shared<CWaveformResult>(*result);
+        noted->strNote = refusal.toStdString();
+        m_pShown = noted;
+    }
+    m_pPanel->SetRefusal(refusal);
+    m_pPanel->View()->SetResult(m_pShown);
     const std::size_t samples = result->output.Size();
     if (samples == 0 || result->nOutputRate <= 0) {
         m_pPanel->SetOutput(std::nullopt);
@@ -221,12 +263,70 @@ void CQuavelDlg::OnWaveformReady(const std::shared_ptr<const CWaveformResult>& r
         output.nSamples = samples;
         m_pPanel->SetOutput(output);
     }
-    if (samples > 0 && m_pConversion && m_pConversion->Readout().strOutputSize.empty())
-    {
+    // With the waveform computed, the Output Size is the count SAVE writes, as the size line's (the
+    // exact read-out's formula can differ by one).
+    if (samples > 0 && m_pConversion) {
         m_editOutputSize->setText(QString::number(result->nOutputBytes));
         m_editOutputSize->setCursorPosition(0);
     }
     ShowPlayable();
+}
+
+// What can be known before the Save dialog is said before it: a file the mode refuses (the
+// conversion's own message), an array name that would not build.
+bool CQuavelDlg::PanelAllowsSave()
+{
+    if (m_pConversion->RefusesSource()) {
+        RunConversion(*m_pConversion, COutputSpec{});
+        return false;
+    }
+    if (const QString problem = m_pPanel->ArrayNameProblem(); !problem.isEmpty()) {
+        m_pPanel->SetStatus(problem);
+        return false;
+    }
+    return true;
+}
+
+// The header as the command line's --board builds it, the name typed or the header's file's, the
+// budget in force (over it only once the person has said so: the core's advice asks), and the
+// preview WAV beside the file, never over the input or the file saved, over another only when
+// allowed.
+bool CQuavelDlg::PanelOutputSpec(COutputSpec& spec)
+{
+    const QFileInfo saved(FromPath(spec.strPath));
+    spec.bCArray = saved.suffix() == QStringLiteral("h");
+    spec.strArrayName = m_pPanel->ArrayName().isEmpty() ? CNameFromFileName(spec.strPath) : m_pPanel->ArrayName().toStdString();
+    spec.strSourceName = m_strSourcePath;
+    if (const CBoard* board = m_pPanel->Board()) {
+        spec.bProgmem = BuildFor(*board).bProgmem;
+        spec.strBoard = board->pszName;
+    }
+    spec.nBudget = m_pPanel->Budget();
+    if (spec.nBudget) {
+        // The waveform's count when it is the latest; otherwise the conversion counts.
+        std::optional<CBudgetCheck> check = m_pShown && m_pShown->nId == m_pJobs->Latest() ? m_pPanel->BudgetCheck()
+                                                                                           : std::nullopt;
+        if (!check && (check = CountedOutput(*m_pConversion, m_strSourcePath))) {
+            check->nBudget = *spec.nBudget;
+            check->strBoard = spec.strBoard;
+        }
+        if (const std::optional<std::string> over = check ? OverBudgetMessage(*check) : std::nullopt) {
+            if (!AskYesNo(this, Text(text::kOverBudgetAsk).arg(QString::fromStdString(*over))))
+                return false;
+            spec.nBudget.reset();
+        }
+    }
+    if (m_pPanel->SavesPreview()) {
+        const QFileInfo preview(saved.dir().filePath(saved.completeBaseName() + QStringLiteral(".wav")));
+        if (SameFile(preview, QFileInfo(FromPath(m_strSourcePath))) || preview.absoluteFilePath() == saved.absoluteFilePath()) {
+            m_pPanel->SetStatus(Text(text::kPreviewClash).arg(preview.fileName()));
+            return false;
+        }
+        if (preview.exists() && !AskYesNo(this, Text(text::kPreviewReplace).arg(preview.fileName())))
+            return false;
+        spec.strPreview = ToPath(preview.filePath());
+    }
+    return true;
 }
 
 void CQuavelDlg::ShowPlayable()

@@ -75,6 +75,14 @@ void ShowMessageBox(QWidget* owner, const CMessage& message)
     box.exec();
 }
 
+bool AskYesNo(QWidget* owner, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(text::kAppName), text, QMessageBox::Yes | QMessageBox::No,
+                    owner);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 QString FromPath(const std::string& path)
 {
     return QFile::decodeName(QByteArray::fromStdString(path));

@@ -50,6 +50,9 @@ using MessageFn = std::function<void(const CMessage&)>;
 // as its title; owned by the window in front (a progress dialog while saving), else by owner.
 void ShowMessageBox(QWidget* owner, const CMessage& message);
 
+// A question with Yes and No, No the default: true for Yes.
+bool AskYesNo(QWidget* owner, const QString& text);
+
 QString FromPath(const std::string& path);
 std::string ToPath(const QString& path);
 

@@ -11,11 +11,15 @@ TEST(SoundReadout, ShowsWhatTheDecoderReports)
     const CReadout r = MakeSoundReadout(info, 123456, 16000);
     EXPECT_EQ(r.strSampleRate, "48000");
     EXPECT_EQ(r.strChannels, "2");
-    EXPECT_EQ(r.strBits, "FLAC, 24-bit");
-    EXPECT_EQ(r.strDataSize, "123456");
+    EXPECT_EQ(r.strBits, "24");
+    EXPECT_EQ(r.strDataSize, "720000");
     EXPECT_EQ(r.strLength, "2.50");
     EXPECT_EQ(r.strOutputSize, "");
     EXPECT_EQ(r.strPeriod, "62");
+    // No width: no bits, and the file's size.
+    const CSoundInfo vorbis{.strFormat = "OGG, Vorbis", .nSampleRate = 44100, .nChannels = 1, .nBits = 0, .nFrames = 44100};
+    EXPECT_EQ(MakeSoundReadout(vorbis, 5000, 8000).strBits, "");
+    EXPECT_EQ(MakeSoundReadout(vorbis, 5000, 8000).strDataSize, "5000");
     // Nothing known: no division by zero.
     EXPECT_EQ(MakeSoundReadout(CSoundInfo{}, 0, 8000).strLength, "0.00");
 }

@@ -1,6 +1,6 @@
 """Drives the running window through the accessibility bus by the names a screen reader would use:
-the button "More", the combo box "Mode" and its "High quality", the "Waveform", "Play result",
-"Common rates" and the title that names the mode.
+the button "More", the combo box "Mode" and its "High quality", the field "Array name", the check
+box "Save preview WAV", the "Waveform", "Play result", "Common rates" and the title that names the mode.
 Run by test_atspi.sh, which starts the window under Xvfb on a session bus of its own."""
 import sys
 import time
@@ -92,13 +92,16 @@ def main():
     # High quality turns the choices on.
     wait_for('"Channel" enabled', lambda: labelled(quavel, "Channel", combo).getState().contains(pyatspi.STATE_ENABLED))
 
+    text = (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY)
+    wait_for('the field "Array name"', lambda: labelled(quavel, "Array name", text))
+    wait_for('the check box "Save preview WAV"', lambda: find(quavel, "Save preview WAV", (pyatspi.ROLE_CHECK_BOX,)))
     wait_for('"Waveform"', lambda: find(quavel, "Waveform", None))
     wait_for('the button "Play result"', lambda: find(quavel, "Play result", (button,)))
     # The rates' list is for High quality only; the title names the mode, seen with the panel closed.
     wait_for('the button "Common rates" enabled', lambda: enabled(find(quavel, "Common rates", (button,))))
     wait_for('the title naming High quality',
              lambda: walk(quavel, lambda n: n.name.startswith("Quavel \u2014 High quality: u8")))
-    print("driven by name: More, Mode = High quality, Waveform, Play result, Common rates, the title")
+    print("driven by name: More, Mode = High quality, Array name, Save preview WAV, Waveform, Play result, Common rates, the title")
 
 
 def enabled(node):

@@ -6,6 +6,7 @@
 #include "support/WavBuilder.h"
 
 #include "app/QuavelApp.h"
+#include "output/Budget.h"
 #include "output/CArray.h"
 #include "pipeline/Pipeline.h"
 #include "res/Resource.h"
@@ -19,8 +20,10 @@
 #include <QAudioDevice>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMediaDevices>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
@@ -31,6 +34,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <optional>
 
 using namespace quavel;
@@ -68,6 +72,35 @@ Bytes Mono16(std::uint32_t rate, std::size_t count)
     return CWavBuilder().Fmt(1, rate, 16).Data(Samples16(s)).Build();
 }
 
+// Answers the next question box with button and keeps its text; the box is modal, so the answer
+// comes from a timer while it runs.
+struct CAnswer {
+    QMessageBox::StandardButton button;
+    QString text;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QTimer timer;
+    explicit CAnswer(QMessageBox::StandardButton b) : button(b)
+    {
+        QObject::connect(&timer, &QTimer::timeout, &timer, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            text = box->text();
+            defaultButton = box->standardButton(box->defaultButton());
+            box->button(button)->click();
+        });
+        timer.start(20);
+    }
+};
+
+Bytes ShortStereo()
+{
+    std::vector<std::int16_t> s(8000 * 2);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<std::int16_t>(std::lround(9000.0 * std::sin(static_cast<double>(i / 2) * 0.07)));
+    return StereoWav(8000, s);
+}
+
 }  // namespace
 
 class TestMorePanel : public QObject {
@@ -88,6 +121,15 @@ private slots:
     void saveFromThePanel_data();
     void saveFromThePanel();
     void highQualityLoadFailureIsShown();
+    void headerBuiltForTheBoard_data();
+    void headerBuiltForTheBoard();
+    void arrayNameCheckedBeforeTheSaveDialog();
+    void overTheBudgetAsksFirst();
+    void previewWavBesideTheFile();
+    void exactRefusalShownOnLoad();
+    void sizeLineWarnsWithItsAdvice();
+    void readoutAgrees_data();
+    void readoutAgrees();
     void highQualitySaveEqualsTheCommandLine_data();
     void highQualitySaveEqualsTheCommandLine();
 };
@@ -554,6 +596,221 @@ void TestMorePanel::highQualitySaveEqualsTheCommandLine()
     QVERIFY(ReadFile(dir.Path("out.h")) == ReadFile(dir.Path("cli.h")));
     QVERIFY(h.WaitForWaveform());
     QVERIFY(h.Panel().View()->Result()->output.Size() > 0);
+}
+
+void TestMorePanel::headerBuiltForTheBoard_data()
+{
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<bool>("hq");
+    QTest::addColumn<QString>("name");  // typed into the array name field; empty: the file's
+    QTest::addColumn<bool>("progmem");
+    QTest::newRow("Uno, exact") << "uno" << false << "" << true;
+    QTest::newRow("Mega 2560, High quality, named") << "mega2560" << true << "chime_sound" << true;
+    QTest::newRow("no board") << "" << false << "" << false;
+}
+
+void TestMorePanel::headerBuiltForTheBoard()
+{
+    QFETCH(QString, board);
+    QFETCH(bool, hq);
+    QFETCH(QString, name);
+    QFETCH(bool, progmem);
+    CScratchDir in, win, cli;
+    const std::string input = in.Write("voice.wav", hq ? Mono16(48000, 48000) : ShortStereo());
+    CHarness h;
+    h.Open();
+    h.Panel().ModeBox()->setCurrentIndex(hq ? 1 : 0);
+    h.Panel().BoardBox()->setCurrentIndex(h.Panel().BoardBox()->findData(board));
+    h.Panel().ArrayNameField()->setText(name);
+    h.Load(input);
+    h.Save(win.Path("voice.h"));
+    QVERIFY2(h.messages.empty(), qPrintable(h.MessageTexts()));
+
+    std::vector<std::string> args{"convert", input, cli.Path("voice.h"), hq ? "--hq" : "--exact"};
+    if (!board.isEmpty())
+        args.insert(args.end(), {"--board", board.toStdString()});
+    if (!name.isEmpty())
+        args.push_back("--c-array=" + name.toStdString());
+    const CRun run = RunCli(args);
+    QVERIFY2(run.code == 0, run.err.c_str());
+    const std::string header = ReadFile(win.Path("voice.h"));
+    QCOMPARE(header.find("PROGMEM") != std::string::npos, progmem);
+    QVERIFY(header.find((name.isEmpty() ? QStringLiteral("voice") : name).toStdString() + "[") != std::string::npos);
+    QVERIFY(header == ReadFile(cli.Path("voice.h")));
+}
+
+void TestMorePanel::arrayNameCheckedBeforeTheSaveDialog()
+{
+    CScratchDir dir;
+    CHarness h;
+    h.Open();
+    h.Load(dir.Write("voice.wav", ShortStereo()));
+    const std::size_t asked = h.chooser.requests.size();
+    h.Panel().ArrayNameField()->setText("int");
+    h.Save(dir.Path("voice.h"));
+    QCOMPARE(h.chooser.requests.size(), asked);
+    QVERIFY(!std::filesystem::exists(dir.Path("voice.h")));
+    QVERIFY(h.Panel().Status().startsWith("Array name int: "));
+    QVERIFY(h.Panel().Status().size() > QStringLiteral("Array name int: ").size());
+}
+
+void TestMorePanel::overTheBudgetAsksFirst()
+{
+    CScratchDir dir;
+    const std::string input = dir.Write("voice.wav", TenSecondStereo());
+    CHarness h;
+    h.Open();
+    h.Panel().BoardBox()->setCurrentIndex(h.Panel().BoardBox()->findData("uno"));
+    h.Load(input);
+    {
+        CAnswer no(QMessageBox::No);
+        h.Save(dir.Path("voice.h"));
+        QCOMPARE(no.defaultButton, QMessageBox::No);
+        QVERIFY2(no.text.contains("over") || no.text.contains("budget"), qPrintable(no.text));
+        QVERIFY(no.text.contains("28,160"));
+        QVERIFY(no.text.contains(" fits"));
+    }
+    QVERIFY(!std::filesystem::exists(dir.Path("voice.h")));
+    {
+        CAnswer yes(QMessageBox::Yes);
+        h.Save(dir.Path("voice.h"));
+        QVERIFY(!yes.text.isEmpty());
+    }
+    QVERIFY2(h.messages.empty(), qPrintable(h.MessageTexts()));
+    QVERIFY(ReadFile(dir.Path("voice.h")).find("PROGMEM") != std::string::npos);
+}
+
+void TestMorePanel::previewWavBesideTheFile()
+{
+    CScratchDir in, out;
+    const std::string input = in.Write("voice.wav", Mono16(48000, 48000));
+    CHarness h;
+    h.Open();
+    h.Panel().ModeBox()->setCurrentIndex(1);
+    h.Panel().PreviewCheck()->setChecked(true);
+    h.Load(input);
+    h.Save(out.Path("chime.h"));
+    QVERIFY2(h.messages.empty(), qPrintable(h.MessageTexts()));
+    const CRun run = RunCli({"convert", input, out.Path("cli.h"), "--hq", "--preview", out.Path("cli.wav")});
+    QVERIFY2(run.code == 0, run.err.c_str());
+    QVERIFY(!ReadFile(out.Path("chime.wav")).empty());
+    QVERIFY(ReadFile(out.Path("chime.wav")) == ReadFile(out.Path("cli.wav")));
+
+    // Beside the input, named as it: refused before anything is written.
+    const std::string before = ReadFile(input);
+    h.Save(in.Path("voice.txt"));
+    QVERIFY(h.Panel().Status().contains("voice.wav"));
+    QVERIFY(!std::filesystem::exists(in.Path("voice.txt")));
+    QVERIFY(ReadFile(input) == before);
+    // Over another file: only when allowed.
+    {
+        CAnswer no(QMessageBox::No);
+        h.Save(out.Path("chime.txt"));
+        QVERIFY(no.text.contains("chime.wav"));
+    }
+    QVERIFY(!std::filesystem::exists(out.Path("chime.txt")));
+}
+
+void TestMorePanel::exactRefusalShownOnLoad()
+{
+    CScratchDir dir;
+    CHarness h;
+    h.Open();
+    h.Load(dir.Write("mono16.wav", Mono16(8000, 8000)));
+    QVERIFY(h.WaitForWaveform());
+    const QString said = h.Panel().SizeText();
+    QVERIFY2(said.startsWith(QStringLiteral("Error num channel: mono 16-bit")), qPrintable(said));
+    QVERIFY(said.endsWith(QStringLiteral("High quality converts it")));
+    QCOMPARE(QString::fromStdString(h.Panel().View()->Result()->strNote), said);
+    // SAVE says it before its dialog.
+    const std::size_t asked = h.chooser.requests.size();
+    h.Save(dir.Path("out.txt"));
+    QCOMPARE(h.chooser.requests.size(), asked);
+    QCOMPARE(h.MessageTexts(), QString::fromUtf8(text::kErrorNumChannel));
+    QVERIFY(!std::filesystem::exists(dir.Path("out.txt")));
+    // High quality converts it: the line is the size again.
+    h.Panel().ModeBox()->setCurrentIndex(1);
+    QVERIFY(h.WaitForLoad());
+    QVERIFY(h.WaitForWaveform());
+    QVERIFY2(h.Panel().SizeText().startsWith("Size: "), qPrintable(h.Panel().SizeText()));
+}
+
+void TestMorePanel::sizeLineWarnsWithItsAdvice()
+{
+    CScratchDir dir;
+    CHarness h;
+    h.Open();
+    h.Load(dir.Write("ten.wav", TenSecondStereo()));
+    QVERIFY(h.WaitForWaveform());
+    QLabel* line = nullptr;
+    for (QLabel* l : h.Panel().findChildren<QLabel*>())
+        if (l->text() == h.Panel().SizeText())
+            line = l;
+    QVERIFY(line);
+    QVERIFY(line->wordWrap());
+    QCOMPARE(line->accessibleName(), h.Panel().SizeText());
+    QVERIFY(h.Panel().AdviceText().isEmpty());
+    QComboBox* board = h.Panel().BoardBox();
+    board->setCurrentIndex(board->findData("uno"));
+    QCOMPARE(line->accessibleName(), QStringLiteral("Warning: ") + h.Panel().SizeText());
+    CBudgetCheck check;
+    check.strFile = "ten.wav";
+    check.dSeconds = 10;
+    check.nRate = 8000;
+    check.nSamples = 80000;
+    check.nBudget = BoardBudget(*FindBoard("uno"));
+    check.strBoard = "Uno";
+    QCOMPARE(h.Panel().AdviceText(), QString::fromStdString(BudgetAdvice(check)));
+    QVERIFY(!h.Panel().AdviceText().isEmpty());
+    board->setCurrentIndex(board->findData("mega2560"));
+    QVERIFY(h.Panel().AdviceText().isEmpty());
+    QCOMPARE(line->accessibleName(), h.Panel().SizeText());
+    board->setCurrentIndex(board->count() - 1);
+    h.Panel().BudgetField()->setText("lots");
+    QVERIFY(line->accessibleName().startsWith("Warning: "));
+}
+
+void TestMorePanel::readoutAgrees_data()
+{
+    QTest::addColumn<bool>("hq");
+    QTest::addColumn<int>("format");  // the panel's list: u8, s8, s16, ..., ima4
+    QTest::addColumn<QString>("bits");  // the dialog's Output Bit per sample
+    QTest::addColumn<QString>("dataSize");  // the input's samples' bytes: its data chunk
+    // 44101 frames at 44100 Hz: the exact read-out's formula says one record fewer than it writes.
+    QTest::newRow("exact, stereo 16-bit") << false << 0 << "8" << "176404";
+    for (int f = 0; f < static_cast<int>(SampleFormats().size()); ++f)
+        QTest::newRow(SampleFormats()[static_cast<std::size_t>(f)].pszName)
+            << true << f << (SampleFormats()[static_cast<std::size_t>(f)].eFormat == ESampleFormat::S16 ? "16" : "8")
+            << "88202";
+}
+
+// The dialog's fields and the panel say the same output, in either mode, by one rule.
+void TestMorePanel::readoutAgrees()
+{
+    QFETCH(bool, hq);
+    QFETCH(int, format);
+    QFETCH(QString, bits);
+    QFETCH(QString, dataSize);
+    CScratchDir dir;
+    std::vector<std::int16_t> stereo(44101 * 2);
+    for (std::size_t i = 0; i < stereo.size(); ++i)
+        stereo[i] = static_cast<std::int16_t>(i % 200 * 100 - 10000);
+    const std::string input = dir.Write("voice.wav", hq ? Mono16(44100, 44101) : StereoWav(44100, stereo));
+    CHarness h;
+    h.Open();
+    h.Panel().ModeBox()->setCurrentIndex(hq ? 1 : 0);
+    h.Panel().findChildren<QComboBox*>()[3]->setCurrentIndex(format);
+    h.Load(input);
+    QVERIFY(h.WaitForWaveform());
+    QString size = h.Panel().SizeText();
+    size = size.mid(6, size.indexOf(" bytes") - 6).remove(',');
+    QCOMPARE(h.Text(IDC_OUTPUT_SIZE), size);
+    QCOMPARE(qobject_cast<QComboBox*>(ui::DlgItem(h.dlg, IDC_TARGET_BITS))->currentText(), bits);
+    // The input's data, as the exact conversion reads it, and the bits a sample; the coding's name
+    // is the panel's.
+    QCOMPARE(h.Text(IDC_DATA_SIZE), dataSize);
+    QCOMPARE(h.Text(IDC_BITS), QStringLiteral("16"));
+    QCOMPARE(h.Panel().SourceFormat(), hq ? QStringLiteral("Source: WAV, 16-bit PCM") : QString());
 }
 
 QTEST_MAIN(TestMorePanel)
