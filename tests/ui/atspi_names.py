@@ -92,8 +92,9 @@ def main():
     wait_for('"Channel" enabled', lambda: labelled(quavel, "Channel", combo).getState().contains(pyatspi.STATE_ENABLED))
 
     wait_for('"Waveform"', lambda: find(quavel, "Waveform", None))
+    wait_for('the scroll bar "Waveform position"', lambda: find(quavel, "Waveform position", (pyatspi.ROLE_SCROLL_BAR,)))
     wait_for('the button "Play result"', lambda: find(quavel, "Play result", (button,)))
-    print("driven by name: More, Mode = High quality, Waveform, Play result")
+    print("driven by name: More, Mode = High quality, Waveform, Waveform position, Play result")
 
 
 if __name__ == "__main__":
