@@ -121,6 +121,11 @@ void DrawSound(QPainter& p, const CBandAxis& axis, const CBandSound& sound)
         DrawOutline(p, axis.rect, *env, first, perColumn);
 }
 
+double RulerStep(double perPixel)
+{
+    return TickStep(kLabelSpacing * perPixel);
+}
+
 double TickStep(double minimum)
 {
     if (!(minimum > 0.0) || !std::isfinite(minimum))
@@ -132,18 +137,20 @@ double TickStep(double minimum)
     return 10.0 * power;
 }
 
-QString FormatTime(double t, double step, double duration)
+QString FormatTime(double t, double step, double duration, double precision)
 {
+    if (!(precision > 0.0))
+        precision = step;
     if (duration >= 60.0) {
         const double whole = std::floor(t / 60.0);
         const double seconds = t - whole * 60.0;
-        const int decimals = step < 1.0 ? Decimals(step) : 0;
+        const int decimals = precision < 1.0 ? Decimals(precision) : 0;
         const int width = decimals > 0 ? decimals + 3 : 2;
         return QStringLiteral("%1:%2").arg(static_cast<long long>(whole)).arg(seconds, width, 'f', decimals, QLatin1Char('0'));
     }
     if (step < 0.1)
-        return QStringLiteral("%1 ms").arg(t * 1000.0, 0, 'f', Decimals(step * 1000.0));
-    return QStringLiteral("%1 s").arg(t, 0, 'f', Decimals(step));
+        return QStringLiteral("%1 ms").arg(t * 1000.0, 0, 'f', Decimals(precision * 1000.0));
+    return QStringLiteral("%1 s").arg(t, 0, 'f', Decimals(precision));
 }
 
 void DrawRuler(QPainter& p, const QRect& strip, double start, double perPixel, double duration,
@@ -154,7 +161,7 @@ void DrawRuler(QPainter& p, const QRect& strip, double start, double perPixel, d
     p.drawLine(strip.left(), strip.bottom(), strip.right(), strip.bottom());
     if (!(perPixel > 0.0))
         return;
-    const double step = TickStep(kLabelSpacing * perPixel);
+    const double step = RulerStep(perPixel);
     const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
     const double minor = step / (std::lround(mantissa) == 2 ? 4.0 : 5.0);
     const double end = std::min(duration, start + perPixel * strip.width());

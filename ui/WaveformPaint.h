@@ -51,9 +51,12 @@ void DrawRuler(QPainter& p, const QRect& strip, double start, double perPixel, d
 // The step between labelled ticks: the smallest of 1, 2, 5 times a power of ten that is at least
 // minimum seconds.
 double TickStep(double minimum);
+// The step between the ruler's labels at perPixel seconds a pixel.
+double RulerStep(double perPixel);
 
-// t as the ruler writes it, with as many decimals as step needs.
-QString FormatTime(double t, double step, double duration);
+// t as the ruler writes it: in the unit that suits a step between labels and the duration, with
+// as many decimals as precision needs (0: as step needs).
+QString FormatTime(double t, double step, double duration, double precision = 0.0);
 
 // A sample value (-1 to 1, as decoded) as it is stored in format: the byte of an 8-bit format, the
 // 16-bit value of the others.

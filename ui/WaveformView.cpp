@@ -225,7 +225,8 @@ QString CWaveformView::ReadoutAt(int x) const
     if (!m_pResult || m_dPerPixel <= 0.0)
         return {};
     const double t = m_dStart + x * m_dPerPixel;
-    QString out = FormatTime(t, TickStep(m_dPerPixel), Duration());
+    // In the ruler's unit, to the pixel.
+    QString out = FormatTime(t, RulerStep(m_dPerPixel), Duration(), TickStep(m_dPerPixel));
     // A value where every sample is kept: the bounded shape of a long sound has none to name.
     auto value = [t](const CEnvelope& env, std::int32_t rate, double offset) -> const float* {
         const double at = std::floor((t - offset) * rate);

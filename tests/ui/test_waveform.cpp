@@ -243,7 +243,7 @@ void TestWaveform::rulerAndReadout()
     // The read-out: the instant, the source's value, the byte the board gets (0.5 in u8: 0xC0).
     const CShown shown(Same(std::vector<float>(kRate, 0.5f)));
     const QString readout = shown.view->ReadoutAt(kWidth / 2);
-    QVERIFY2(readout.startsWith(QStringLiteral("500 ms")) && readout.contains(QStringLiteral("Source 0.500")) &&
+    QVERIFY2(readout.startsWith(QStringLiteral("0.500 s")) && readout.contains(QStringLiteral("Source 0.500")) &&
                  readout.contains(QStringLiteral("Result 0xC0")),
              readout.toUtf8());
 }
