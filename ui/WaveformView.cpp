@@ -360,10 +360,16 @@ void CWaveformView::resizeEvent(QResizeEvent* event)
 
 void CWaveformView::wheelEvent(QWheelEvent* event)
 {
-    const int steps = event->angleDelta().y() / 120;
+    // A sideways wheel or Shift scrolls, a notch an arrow's step; the wheel alone zooms.
+    const QPoint delta = event->angleDelta();
+    const bool sideways = delta.x() != 0 || (event->modifiers() & Qt::ShiftModifier);
+    const int steps = (sideways ? (delta.x() != 0 ? -delta.x() : -delta.y()) : delta.y()) / 120;
     if (steps == 0)
         return;
-    ZoomBy(std::pow(kWheelStep, steps), static_cast<int>(event->position().x()));
+    if (sideways)
+        ScrollTo(m_dStart + steps * m_dPerPixel * width() / kArrowParts);
+    else
+        ZoomBy(std::pow(kWheelStep, steps), static_cast<int>(event->position().x()));
     event->accept();
 }
 

@@ -2,7 +2,7 @@
 // placed where its samples come from in the source: after what trimming cut), under a time ruler,
 // with a scrollbar for the zoomed view and a read-out of the instant under the mouse. The wheel,
 // +/- zoom (about the mouse, else the centre), 0 or a double click shows the whole, dragging,
-// the arrows, Home and End scroll.
+// Shift+wheel, the arrows, Home and End scroll.
 #pragma once
 
 #include "ui/WaveformJobs.h"

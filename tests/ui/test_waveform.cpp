@@ -185,8 +185,8 @@ void TestWaveform::trimmedResultLinesUpWithItsSource()
     QCOMPARE(image.pixel(kWidth / 4, out.top() + 4), base);
 }
 
-// The view takes the keys an audio editor does: +/- zoom, the arrows, Home and End scroll, 0
-// shows the whole; the scrollbar follows.
+// The view takes the keys an audio editor does: +/- zoom, the arrows, Shift+wheel, Home and End
+// scroll, 0 shows the whole; the scrollbar follows.
 void TestWaveform::keysZoomAndScroll()
 {
     const CShown shown(Same(Sine(kRate, 40.0, 0.5f)));
@@ -201,6 +201,12 @@ void TestWaveform::keysZoomAndScroll()
     const double right = view.StartSeconds();
     QVERIFY(right > 0.0);
     QVERIFY(view.ScrollBar()->value() > 0);
+    // Shift and the wheel turned towards the user: later still.
+    QWheelEvent wheel(QPointF(10, 10), view.mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120), Qt::NoButton,
+                      Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+    QVERIFY(view.StartSeconds() > right);
+    QCOMPARE(view.SecondsPerPixel(), zoomed);
     QTest::keyClick(&view, Qt::Key_End);
     QVERIFY(std::abs(view.StartSeconds() + zoomed * view.width() - 1.0) < 1e-6);
     QCOMPARE(view.ScrollBar()->value(), view.ScrollBar()->maximum());
