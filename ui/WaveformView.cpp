@@ -123,11 +123,6 @@ double CWaveformView::Duration() const
                     OutputOffset() + Seconds(m_pResult->output.Size(), m_pResult->nOutputRate));
 }
 
-bool CWaveformView::ShowsWhole() const
-{
-    return m_dPerPixel <= 0.0 || (m_dStart <= 0.0 && m_dPerPixel * width() >= Duration() * (1 - 1e-9));
-}
-
 void CWaveformView::Fit()
 {
     m_dStart = 0.0;

@@ -60,7 +60,6 @@ protected:
 private:
     double Duration() const;
     double OutputOffset() const;
-    bool ShowsWhole() const;
     void Fit();
     void Clamp();
     void ScrollTo(double start);
