@@ -36,6 +36,10 @@ struct CSoundLayout {
     bool bLoop = false;
     std::uint64_t nLoopStart = 0;  // the first sample of the loop
     std::uint64_t nLoopEnd = 0;    // one past its last: playing LOOP_END - 1 then LOOP_START is the seam
+    // Where the output lies in the source, in samples of the output's rate: how many trimming cut
+    // before the first, and how many at each end are faded (a waveform draws both on the source).
+    std::uint64_t nCutStart = 0;
+    std::uint64_t nFadeSamples = 0;
 };
 
 class ISampleSink {

@@ -139,6 +139,8 @@ CSoundLayout CHqConversion::Layout() const
     layout.bLoop = m_bLoop;
     layout.nLoopStart = m_nLoopStart;
     layout.nLoopEnd = m_nLoopEnd;
+    layout.nCutStart = m_shape.nBegin;
+    layout.nFadeSamples = m_shape.nFadeSamples;
     return layout;
 }
 

@@ -32,6 +32,7 @@ public:
         : m_decoder(format, std::numeric_limits<std::uint64_t>::max()), m_pfnBlock(std::move(block))
     {
     }
+    void Announce(const CSoundLayout& layout) override { m_layout = layout; }
     EExportResult Begin(std::uint64_t) override { return EExportResult::Written; }
     bool Put(const std::uint8_t* bytes, std::size_t count) override
     {
@@ -45,12 +46,14 @@ public:
     bool Commit() override { return true; }
     void Abort() override {}
     std::uint64_t Bytes() const { return m_nBytes; }
+    const CSoundLayout& Layout() const { return m_layout; }
 
 private:
     CSampleDecoder m_decoder;
     BlockFn m_pfnBlock;
     std::vector<std::int16_t> m_decoded;
     std::uint64_t m_nBytes = 0;
+    CSoundLayout m_layout;  // the filtered conversion's; the exact one announces none
 };
 
 // The source's shape, and the bytes SAVE would write, decoded to what the board plays; from one
@@ -90,6 +93,9 @@ bool Work(const CWaveformRequest& request, const std::function<bool()>& current,
         result.output = output.Finish();
         result.nOutputRate = request.options.nRate;
         result.eOutputFormat = conversion->Format();
+        result.nOutputOffset = sink.Layout().nCutStart;
+        result.nFadeSamples = sink.Layout().nFadeSamples;
+        result.bTrimmed = request.eMode == EMode::Filtered && request.options.hq.bTrimSilence;
     }
     return true;
 }

@@ -48,6 +48,11 @@ struct CWaveformResult {
     std::uint64_t nOutputBytes = 0;  // what SAVE writes: records
     std::int32_t nOutputRate = 0;
     ESampleFormat eOutputFormat = ESampleFormat::U8;
+    // Where the output's first sample comes from in the source, in samples of the output's rate
+    // (what trimming cut), and how many at each end of the output are faded.
+    std::uint64_t nOutputOffset = 0;
+    std::uint64_t nFadeSamples = 0;
+    bool bTrimmed = false;  // the ends below the trim level were cut
     std::string strNote;  // why a part is missing, as the core said it
 };
 

@@ -1,5 +1,8 @@
-// The waveform: the source above, what the board will play below, on one time axis, drawn as
-// min/max per pixel column. The wheel or Ctrl +/- zooms, dragging scrolls.
+// The waveform: the source above, what the board will play below, on one time axis (the result
+// placed where its samples come from in the source: after what trimming cut), under a time ruler,
+// with a scrollbar for the zoomed view and a read-out of the instant under the mouse. The wheel,
+// +/- zoom (about the mouse, else the centre), 0 or a double click shows the whole, dragging,
+// Shift+wheel, the arrows, Home and End scroll.
 #pragma once
 
 #include "ui/WaveformJobs.h"
@@ -7,6 +10,8 @@
 #include <QWidget>
 
 #include <memory>
+
+class QScrollBar;
 
 namespace quavel::ui {
 
@@ -23,16 +28,22 @@ public:
     void SetBusy(bool bBusy);
     void Clear();
     const CWaveformResult* Result() const { return m_pResult.get(); }
+    // The instant being played, in seconds of the source; negative: none.
+    void SetPlayhead(double seconds);
 
     double StartSeconds() const { return m_dStart; }
     double SecondsPerPixel() const { return m_dPerPixel; }
     // factor < 1 zooms in, keeping the instant under x where it is.
     void ZoomBy(double factor, int x);
+    void ZoomToFit();
     // Which half a point is in: the source above the middle, the output below.
     QRect SourceBand() const;
     QRect OutputBand() const;
+    QScrollBar* ScrollBar() const { return m_pScroll; }
+    // What the read-out says of the instant under x: time, source value, output value.
+    QString ReadoutAt(int x) const;
 
-    QSize sizeHint() const override { return {440, 220}; }
+    QSize sizeHint() const override { return {440, 240}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -40,18 +51,35 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     double Duration() const;
+    double OutputOffset() const;
     void Fit();
     void Clamp();
-    void DrawBand(QPainter& p, const QRect& band, const CEnvelope& env, std::int32_t rate, QRgb colour) const;
+    void ScrollTo(double start);
+    void SyncScrollBar();
+    int RulerHeight() const;
+    int MiddleHeight() const;
+    QRect MiddleStrip() const;
+    void PaintBands(QPainter& p, double dpr) const;
+    void PaintShading(QPainter& p, const QRect& band, double dpr) const;
+    void PaintLabels(QPainter& p) const;
+    void PaintMarks(QPainter& p) const;
 
     std::shared_ptr<const CWaveformResult> m_pResult;
+    QScrollBar* m_pScroll = nullptr;
     bool m_bBusy = false;
+    bool m_bSyncing = false;   // the scrollbar being set from the view, not by the user
     double m_dStart = 0.0;     // seconds at the left edge
-    double m_dPerPixel = 0.0;  // seconds a column
+    double m_dPerPixel = 0.0;  // seconds a logical column
+    double m_dPlayhead = -1.0;
+    int m_nCursorX = -1;       // the mouse's column; -1: not over the view
     int m_nDragX = 0;
     double m_dDragStart = 0.0;
 };

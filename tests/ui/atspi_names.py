@@ -96,12 +96,13 @@ def main():
     wait_for('the field "Array name"', lambda: labelled(quavel, "Array name", text))
     wait_for('the check box "Save preview WAV"', lambda: find(quavel, "Save preview WAV", (pyatspi.ROLE_CHECK_BOX,)))
     wait_for('"Waveform"', lambda: find(quavel, "Waveform", None))
+    wait_for('the scroll bar "Waveform position"', lambda: find(quavel, "Waveform position", (pyatspi.ROLE_SCROLL_BAR,)))
     wait_for('the button "Play result"', lambda: find(quavel, "Play result", (button,)))
     # The rates' list is for High quality only; the title names the mode, seen with the panel closed.
     wait_for('the button "Common rates" enabled', lambda: enabled(find(quavel, "Common rates", (button,))))
     wait_for('the title naming High quality',
              lambda: walk(quavel, lambda n: n.name.startswith("Quavel \u2014 High quality: u8")))
-    print("driven by name: More, Mode = High quality, Array name, Save preview WAV, Waveform, Play result, Common rates, the title")
+    print("driven by name: More, Mode = High quality, Array name, Save preview WAV, Waveform, Waveform position, Play result, Common rates, the title")
 
 
 def enabled(node):

@@ -3,6 +3,7 @@
 // play buttons on a machine without sound, and High quality against the command line.
 #include "support/CliRun.h"
 #include "support/DlgHarness.h"
+#include "support/ImageRows.h"
 #include "support/WavBuilder.h"
 
 #include "app/QuavelApp.h"
@@ -194,22 +195,7 @@ void TestMorePanel::waveformOfASquareWaveAndSilence()
     QCOMPARE(view->Result()->output.Size(), std::size_t{8000});
 
     const QImage image = view->grab().toImage();
-    // The rows a column has in colour: its first and last, and how many.
-    struct CRows {
-        int top = -1, bottom = -1, count = 0;
-    };
-    auto rows = [&image](int x, const QRect& band, QRgb colour) {
-        CRows r;
-        for (int y = band.top(); y <= band.bottom(); ++y) {
-            if (image.pixel(x, y) != colour)
-                continue;
-            if (r.top < 0)
-                r.top = y;
-            r.bottom = y;
-            ++r.count;
-        }
-        return r;
-    };
+    auto rows = [&image](int x, const QRect& band, QRgb colour) { return RowsOf(image, x, band, colour); };
     // Each column's samples, as the view's time axis places them: high, low, an edge, silence.
     const double perColumn = view->SecondsPerPixel() * 8000;
     QCOMPARE(view->StartSeconds(), 0.0);
