@@ -99,7 +99,6 @@ int Sketch(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& ou
     const fs::path header = fs::path(dir) / (name + ".h");
     CArgs sub = a;
     sub.strOutputDir.clear();
-    sub.bCArray = !bank;
     sub.bProgmem = true;
     sub.strBankName = name;
     sub.operands = bank ? std::vector<std::string>{header.string()} : std::vector<std::string>{inputs.front(), header.string()};
