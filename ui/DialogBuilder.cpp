@@ -107,7 +107,7 @@ QString ItemName(int nId)
 
 QWidget* DlgItem(const QWidget& dlg, int nId)
 {
-    return dlg.findChild<QWidget*>(ItemName(nId), Qt::FindDirectChildrenOnly);
+    return dlg.findChild<QWidget*>(ItemName(nId));
 }
 
 QFont DialogFont(const char* pszFamily, int nPointSize)

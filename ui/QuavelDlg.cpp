@@ -96,6 +96,7 @@ CQuavelDlg::CQuavelDlg(IFileChooser& chooser, MessageFn message, QWidget* parent
     OnInitDialog();
     BuildPanel();
     BuildRatePresets();
+    BuildFrame();
 }
 
 CQuavelDlg::~CQuavelDlg()

@@ -16,6 +16,7 @@
 #include <string>
 
 class QComboBox;
+class QResizeEvent;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -74,6 +75,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void done(int nResult) override;
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -110,6 +112,11 @@ private:
     void ShowMoreOpen(bool bOpen);
     void ShowModeInTitle();
     void KeepOnScreen();
+    void BuildFrame();
+    void PlacePanel();
+    QSize Room() const;
+    void RestorePlace();
+    void StorePlace();
     void ShowTargetRate();
     void ShowOutputReadout();
     void ShowSystemMenu(const QPoint& globalPos);
@@ -149,6 +156,11 @@ private:
     QSettings* m_pSettings = nullptr;
     QSize m_sizeTemplate;
     QPoint m_ptRestored;                 // where the settings placed the window
+    QSize m_sizeOpen;                    // the window's size with the panel open, once known
+    QSize m_sizeRestored;                // as the settings had it
+    QWidget* m_pBody = nullptr;          // the template's controls and the panel, scrolled in
+    QWidget* m_pScroll = nullptr;
+    bool m_bFitting = false;             // the window resizing itself
     QPushButton* m_btnRatePresets = nullptr;
     std::string m_strSourcePath;         // the file loaded last, in either mode
     bool m_bLoading = false;

@@ -119,13 +119,9 @@ void CQuavelDlg::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-// The window's place is kept when the person has moved it.
 void CQuavelDlg::done(int nResult)
 {
-    if (m_pSettings && isVisible() && pos() != m_ptRestored) {
-        m_pSettings->setValue(QStringLiteral("window/pos"), pos());
-        m_pSettings->sync();
-    }
+    StorePlace();
     QDialog::done(nResult);
 }
 

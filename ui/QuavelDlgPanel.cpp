@@ -17,11 +17,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
-#include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
 
@@ -38,8 +36,6 @@ QString Text(const char* utf8)
 
 // Where the More button sits: in the free space right of OK, on its line (dialog units).
 constexpr int kMoreX = 200, kMoreY = 347, kMoreCx = 66, kMoreCy = 20;
-// The panel's width in dialog units.
-constexpr int kPanelCx = 300;
 
 // The output checked against a budget, from the conversion's count (it may read the whole source).
 std::optional<CBudgetCheck> CountedOutput(IConversion& conversion, const std::string& source)
@@ -77,7 +73,6 @@ void CQuavelDlg::BuildPanel()
 
     m_pPanel = new CMorePanel(this);
     m_pPanel->setObjectName(QStringLiteral("morePanel"));
-    m_pPanel->setGeometry(m_sizeTemplate.width(), 0, du.X(kPanelCx), m_sizeTemplate.height());
     m_pPanel->hide();
     m_pJobs = new CWaveformJobs(this);
     m_pPlayer = new CPlayer(this);
@@ -130,12 +125,7 @@ void CQuavelDlg::SetSettings(QSettings* settings)
         m_btnMore->setChecked(m_pSettings->value(QStringLiteral("more/open"), false).toBool());
     }
     ShowMoreOpen(m_btnMore->isChecked());
-    const QVariant pos = m_pSettings->value(QStringLiteral("window/pos"));
-    if (pos.isValid()) {
-        m_ptRestored = pos.toPoint();
-        move(m_ptRestored);
-        KeepOnScreen();
-    }
+    RestorePlace();
     ShowTargetRate();
     ShowModeInTitle();
     if (!m_strSourcePath.empty())
@@ -160,35 +150,6 @@ void CQuavelDlg::SetMoreOpen(bool bOpen)
     ShowMoreOpen(bOpen);
     StoreSettings();
     RequestWaveform();
-}
-
-// The panel widens the window to the right; the template's part stays where it is, unless the
-// wider window would leave the screen.
-void CQuavelDlg::ShowMoreOpen(bool bOpen)
-{
-    m_pPanel->setVisible(bOpen);
-    setFixedSize(m_sizeTemplate.width() + (bOpen ? m_pPanel->width() : 0), m_sizeTemplate.height());
-    KeepOnScreen();
-}
-
-// Moved back inside the screen's free area (the panel never hangs off its right edge), as much
-// as the window fits in it; its top left corner stays on the screen in any case.
-void CQuavelDlg::KeepOnScreen()
-{
-    const QScreen* screen = QGuiApplication::screenAt(frameGeometry().center());
-    if (!screen)
-        screen = QGuiApplication::screenAt(pos());
-    if (!screen)
-        screen = this->screen();
-    if (!screen)
-        return;
-    const QRect free = screen->availableGeometry();
-    const QRect frame = frameGeometry();
-    QPoint to = frame.topLeft();
-    to.setX(std::max(free.left(), std::min(to.x(), free.right() + 1 - frame.width())));
-    to.setY(std::max(free.top(), std::min(to.y(), free.bottom() + 1 - frame.height())));
-    if (to != frame.topLeft())
-        move(to);
 }
 
 // Another mode reads the file anew, as LOAD in that mode would.

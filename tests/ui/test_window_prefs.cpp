@@ -13,6 +13,7 @@
 #include "ui/QuavelDlg.h"
 #include "ui/Services.h"
 #include "ui/UpDownSpinBox.h"
+#include "ui/WaveformView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTimer>
@@ -116,6 +118,7 @@ private slots:
     void enterInAPanelFieldKeepsTheWindow();
     void titleNamesTheModeWithThePanelClosed();
     void keptOnTheScreen();
+    void panelTakesTheRoomAndTheScreenIsNeverExceeded();
     void loadAndSaveKeys();
     void rateRefusedSaysWhy();
     void ratePresets();
@@ -258,6 +261,51 @@ void TestWindowPrefs::keptOnTheScreen()
     QVERIFY2(frame.right() <= free.right() || frame.left() == free.left(),
              qPrintable(QStringLiteral("%1..%2 on %3..%4").arg(frame.left()).arg(frame.right()).arg(free.left()).arg(free.right())));
     QVERIFY(frame.left() < free.right() - h.dlg.MoreButton()->width());
+}
+
+// The open window grows and shrinks with the person's resizing: the template's part stays as it
+// is, the panel and its waveform take the rest, and the size comes back on the next start. A size
+// kept from a larger screen is brought inside this one (the test screen, 800 x 600, is lower than
+// the template): what no longer fits scrolls, and OK can still be reached.
+void TestWindowPrefs::panelTakesTheRoomAndTheScreenIsNeverExceeded()
+{
+    CScratchDir dir;
+    QSettings settings(QString::fromStdString(dir.Path("quavel.conf")), QSettings::IniFormat);
+    const QSize free = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QSize left;
+    {
+        CHarness h;
+        h.dlg.SetSettings(&settings);
+        QVERIFY(h.ShowActive());
+        const QRect okBefore = h.Button(IDOK)->geometry();
+        QTest::mouseClick(h.dlg.MoreButton(), Qt::LeftButton);
+        QVERIFY(h.dlg.width() <= free.width() && h.dlg.height() <= free.height());
+        QVERIFY(h.dlg.minimumWidth() < h.dlg.maximumWidth());
+        const int viewBefore = h.Panel().View()->width();
+        h.dlg.resize(h.dlg.width() - 60, h.dlg.height());
+        QTRY_COMPARE(h.Panel().View()->width(), viewBefore - 60);
+        QCOMPARE(h.Button(IDOK)->geometry(), okBefore);
+        QCOMPARE(h.Panel().geometry().left(), h.dlg.MoreButton()->parentWidget()->width() - h.Panel().width());
+        left = h.dlg.size();
+        h.dlg.accept();
+    }
+    {
+        CHarness again;
+        again.dlg.SetSettings(&settings);
+        QCOMPARE(again.dlg.size(), left);
+    }
+
+    settings.setValue("window/size", QSize(5000, 4000));
+    CHarness big;
+    big.dlg.SetSettings(&settings);
+    QVERIFY(big.ShowActive());
+    QVERIFY2(big.dlg.width() <= free.width() && big.dlg.height() <= free.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(big.dlg.width()).arg(big.dlg.height())));
+    auto* frame = big.dlg.findChild<QScrollArea*>(QStringLiteral("frame"));
+    QVERIFY(frame);
+    frame->ensureWidgetVisible(big.Button(IDOK));
+    const QRect ok(big.Button(IDOK)->mapTo(&big.dlg, QPoint(0, 0)), big.Button(IDOK)->size());
+    QVERIFY(big.dlg.rect().contains(ok));
 }
 
 void TestWindowPrefs::loadAndSaveKeys()
