@@ -7,6 +7,7 @@
 #include <QAudioSink>
 #include <QBuffer>
 #include <QMediaDevices>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,14 @@ QByteArray SamplesToPcm16(const float* samples, std::size_t count)
     return pcm;
 }
 
-CPlayer::CPlayer(QObject* parent) : QObject(parent) {}
+// How often the playhead moves: smooth enough to follow, cheap enough to ignore.
+constexpr int kPositionMs = 30;
+
+CPlayer::CPlayer(QObject* parent) : QObject(parent), m_pClock(new QTimer(this))
+{
+    m_pClock->setInterval(kPositionMs);
+    connect(m_pClock, &QTimer::timeout, this, &CPlayer::ShowPosition);
+}
 
 CPlayer::~CPlayer()
 {
@@ -68,6 +76,8 @@ void CPlayer::PlayPcm(const QByteArray& pcm, std::int32_t rate)
         emit StateChanged();
     });
     m_pSink->start(m_pBuffer.get());
+    m_nRate = rate;
+    m_pClock->start();
     emit StateChanged();
 }
 
@@ -76,13 +86,26 @@ void CPlayer::Stop()
     if (!m_pSink)
         return;
     // The sink is let go after its own signal has returned.
+    m_pClock->stop();
     QAudioSink* sink = m_pSink.release();
     QBuffer* buffer = m_pBuffer.release();
     sink->disconnect(this);
     sink->stop();
     buffer->setParent(sink);
     sink->deleteLater();
+    emit Position(-1.0);
     emit StateChanged();
+}
+
+// What the device has taken, less what still waits in its buffer: the sound being heard now.
+void CPlayer::ShowPosition()
+{
+    if (!m_pSink || m_nRate <= 0)
+        return;
+    const double bytesPerSecond = 2.0 * m_nRate;
+    const qsizetype waiting = std::max<qsizetype>(0, m_pSink->bufferSize() - m_pSink->bytesFree());
+    const double heard = static_cast<double>(m_pSink->processedUSecs()) / 1e6 - static_cast<double>(waiting) / bytesPerSecond;
+    emit Position(std::max(0.0, heard));
 }
 
 bool CPlayer::Playing() const

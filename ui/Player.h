@@ -13,6 +13,7 @@
 
 class QAudioSink;
 class QBuffer;
+class QTimer;
 
 namespace quavel::ui {
 
@@ -38,9 +39,16 @@ public:
 
 signals:
     void StateChanged();
+    // While playing, a few dozen times a second: how far into the samples the sound heard is;
+    // negative once it has stopped.
+    void Position(double seconds);
 
 private:
+    void ShowPosition();
+
     std::unique_ptr<QAudioSink> m_pSink;
+    QTimer* m_pClock = nullptr;
+    std::int32_t m_nRate = 0;
     std::unique_ptr<QBuffer> m_pBuffer;
 };
 

@@ -52,6 +52,7 @@ public:
     QPushButton* MoreButton() const { return m_btnMore; }
     CMorePanel* Panel() const { return m_pPanel; }
     CWaveformJobs* Jobs() const { return m_pJobs; }
+    CPlayer* Player() const { return m_pPlayer; }
 
     // The panel's state, the choices, the window's place and the last folder are read back at
     // once, then kept here on each change a person makes (reading them back writes nothing).
@@ -165,6 +166,7 @@ private:
     std::string m_strSourcePath;         // the file loaded last, in either mode
     bool m_bLoading = false;
     std::shared_ptr<const CWaveformResult> m_pShown;
+    double m_dPlayOrigin = 0.0;          // where on the waveform's time axis what plays begins
 };
 
 // The application's icon at every size it ships in.

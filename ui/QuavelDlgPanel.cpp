@@ -84,9 +84,13 @@ void CQuavelDlg::BuildPanel()
     connect(m_pJobs, &CWaveformJobs::Ready, this, &CQuavelDlg::OnWaveformReady);
     connect(m_pJobs, &CWaveformJobs::Loaded, this, &CQuavelDlg::OnLoaded);
     connect(m_pPlayer, &CPlayer::StateChanged, this, &CQuavelDlg::ShowPlayable);
+    connect(m_pPlayer, &CPlayer::Position, this, [this](double seconds) {
+        m_pPanel->View()->SetPlayhead(seconds < 0.0 ? -1.0 : m_dPlayOrigin + seconds);
+    });
     connect(m_pPanel->PlaySourceButton(), &QPushButton::clicked, this, [this] {
         if (!m_pShown)
             return;
+        m_dPlayOrigin = 0.0;
         // A long source is kept only as its shape: it is read again to be played.
         if (m_pShown->source.Exact())
             m_pPlayer->Play(m_pShown->source.Samples(), m_pShown->nSourceRate);
@@ -97,6 +101,8 @@ void CQuavelDlg::BuildPanel()
     connect(m_pPanel->PlayResultButton(), &QPushButton::clicked, this, [this] {
         if (!m_pShown)
             return;
+        // The result starts on the source's time axis after what trimming cut.
+        m_dPlayOrigin = m_pShown->nOutputRate > 0 ? static_cast<double>(m_pShown->nOutputOffset) / m_pShown->nOutputRate : 0.0;
         // A long output is kept only as its shape too: it is made again to be played.
         if (m_pShown->output.Exact())
             m_pPlayer->Play(m_pShown->output.Samples(), m_pShown->nOutputRate);

@@ -23,7 +23,6 @@ constexpr double kWheelStep = 0.8;
 constexpr int kArrowParts = 8;
 // The scrollbar counts in ints: past this many steps each stands for several columns.
 constexpr double kScrollSteps = 1e8;
-constexpr QRgb kPlayheadColour = 0xffd02020;
 
 QRect DeviceRect(const QRect& r, double dpr)
 {
@@ -104,9 +103,13 @@ void CWaveformView::Clear()
     update();
 }
 
+// A zoomed view turns the page when the playhead leaves it, as an audio editor's does.
 void CWaveformView::SetPlayhead(double seconds)
 {
     m_dPlayhead = seconds;
+    const double span = m_dPerPixel * width();
+    if (seconds >= 0.0 && span > 0.0 && span < Duration() && (seconds < m_dStart || seconds >= m_dStart + span))
+        ScrollTo(seconds);
     update();
 }
 

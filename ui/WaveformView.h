@@ -20,6 +20,7 @@ class CWaveformView : public QWidget {
 public:
     static constexpr QRgb kSourceColour = 0xff2060c0;
     static constexpr QRgb kOutputColour = 0xffc85a10;
+    static constexpr QRgb kPlayheadColour = 0xffd02020;
 
     explicit CWaveformView(QWidget* parent = nullptr);
 
@@ -30,6 +31,7 @@ public:
     const CWaveformResult* Result() const { return m_pResult.get(); }
     // The instant being played, in seconds of the source; negative: none.
     void SetPlayhead(double seconds);
+    double Playhead() const { return m_dPlayhead; }
 
     double StartSeconds() const { return m_dStart; }
     double SecondsPerPixel() const { return m_dPerPixel; }

@@ -89,6 +89,7 @@ private slots:
     void samplesAtSampleZoom();
     void trimmedResultLinesUpWithItsSource();
     void keysZoomAndScroll();
+    void playheadIsDrawnAndFollowed();
     void rulerAndReadout_data();
     void rulerAndReadout();
 };
@@ -183,6 +184,26 @@ void TestWaveform::trimmedResultLinesUpWithItsSource()
     const QRgb base = shown.view->palette().color(QPalette::Base).rgb();
     QVERIFY(image.pixel(kWidth / 4, src.top() + 4) != base);
     QCOMPARE(image.pixel(kWidth / 4, out.top() + 4), base);
+}
+
+// The playhead is a line at its instant; zoomed in, the view turns the page when it runs out of
+// sight, and leaves the view alone while it is in sight.
+void TestWaveform::playheadIsDrawnAndFollowed()
+{
+    const CShown shown(Same(Sine(2 * kRate, 40.0, 0.5f)));
+    CWaveformView& view = *shown.view;
+    shown.Zoom(4.0);  // 400 columns: 0.2 s of the 2 s in view
+    const double span = view.SecondsPerPixel() * kWidth;
+    view.SetPlayhead(span / 2);
+    QCOMPARE(view.StartSeconds(), 0.0);
+    const int x = static_cast<int>(std::lround(span / 2 / view.SecondsPerPixel()));
+    const QRect bands = view.SourceBand().united(view.OutputBand());
+    QCOMPARE(shown.Image().pixel(x, bands.center().y()), CWaveformView::kPlayheadColour);
+
+    view.SetPlayhead(1.5);
+    QVERIFY(view.StartSeconds() <= 1.5 && 1.5 < view.StartSeconds() + span);
+    view.SetPlayhead(-1.0);
+    QCOMPARE(view.Playhead(), -1.0);
 }
 
 // The view takes the keys an audio editor does: +/- zoom, the arrows, Shift+wheel, Home and End
