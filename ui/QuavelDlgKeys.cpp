@@ -8,6 +8,7 @@
 #include "ui/MorePanel.h"
 #include "ui/UpDownSpinBox.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLocale>
@@ -55,6 +56,7 @@ void CQuavelDlg::BuildRatePresets()
     m_btnRatePresets->setMenu(menu);
     if (auto* form = m_pPanel->findChild<QFormLayout*>())
         form->insertRow(1, Text(text::kRatePresets), m_btnRatePresets);
+    setTabOrder(m_pPanel->ModeBox(), m_btnRatePresets);
     m_btnRatePresets->setEnabled(IsHq());
 }
 

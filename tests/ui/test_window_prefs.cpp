@@ -376,6 +376,12 @@ void TestWindowPrefs::ratePresets()
     pick->trigger();
     QCOMPARE(h.dlg.TargetRate(), 22050);
     QCOMPARE(h.Rate()->text(), QStringLiteral("22,050"));
+
+    // Tab goes through the panel as it reads, top down: the presets come right after Mode.
+    QVERIFY(h.ShowActive());
+    h.Panel().ModeBox()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), h.Presets());
 }
 
 void TestWindowPrefs::aboutBoxNamesTheBuild()
