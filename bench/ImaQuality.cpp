@@ -5,7 +5,8 @@
 // the same conversion's s16 output: the same dither draws, so every difference is the coder's.
 // Figures: SNR over the whole band, SNR of the 300-3400 Hz band (both signals through the same
 // band-pass), segmental SNR (20 ms frames, each clamped to -10..35 dB, frames more than 40 dB
-// under the loudest left out), and the encoder's time for a minute of sound at 8000 Hz.
+// under the loudest left out), and the encoder's time for a minute of sound at 8000 Hz (wall, and
+// in brackets CPU).
 //   quavel-bench-ima QUAVEL_CLI WORK_DIR
 #include "HexBytes.h"
 
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -168,20 +170,27 @@ Samples DecodeImaWav(const Bytes& wav, std::size_t count)
     return out;
 }
 
-// Seconds the encoder takes for a minute of these samples (repeated to a minute), best of three.
-double MinuteSeconds(const Samples& samples, CImaSearch search)
+struct CTime {
+    double dWall = 0, dCpu = 0;
+};
+
+// The time the encoder takes for a minute of these samples (repeated to a minute), the best of
+// three: wall time, and the process's CPU time, which other work on a shared machine inflates less.
+CTime MinuteTime(const Samples& samples, CImaSearch search)
 {
     Samples minute(kMinute);
     for (std::size_t i = 0; i < kMinute; ++i)
         minute[i] = samples[i % samples.size()];
-    double best = 1e9;
+    CTime best{1e9, 1e9};
     for (int round = 0; round < 3; ++round) {
         const auto t0 = std::chrono::steady_clock::now();
+        const std::clock_t c0 = std::clock();
         const Bytes bytes = Encode(minute, search);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
-        best = std::min(best, took.count());
+        best.dWall = std::min(best.dWall, took.count());
+        best.dCpu = std::min(best.dCpu, static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC);
         if (bytes.size() != kMinute / 2)
-            return -1;
+            return {};
     }
     return best;
 }
@@ -254,13 +263,13 @@ bool Ffmpeg(const std::string& dir, const Samples& samples, int block, Samples& 
     return decoded.size() == samples.size();
 }
 
-void PrintRow(const std::string& label, const std::vector<CFigures>& figures, double seconds)
+void PrintRow(const std::string& label, const std::vector<CFigures>& figures, CTime time)
 {
     std::printf("| %s |", label.c_str());
     for (const CFigures& f : figures)
         std::printf(" %.2f | %.2f | %.2f |", f.dSnr, f.dBandSnr, f.dSegSnr);
-    if (seconds > 0)
-        std::printf(" %.3f s |\n", seconds);
+    if (time.dWall > 0)
+        std::printf(" %.3f s (%.3f) |\n", time.dWall, time.dCpu);
     else
         std::printf(" |\n");
 }
@@ -286,13 +295,13 @@ int main(int argc, char** argv)
         encoders.push_back({"trellis, " + std::to_string(states) + " states" + (states == CImaSearch{}.nStates ? " (default)" : ""),
                             {0, 2, states}});
     std::printf("| encoder | speech SNR | 300-3400 Hz | segmental | music SNR | 300-3400 Hz | segmental | quiet SNR | "
-                "300-3400 Hz | segmental | encoding a minute |\n");
+                "300-3400 Hz | segmental | encoding a minute (CPU) |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const CEncoder& e : encoders) {
         std::vector<CFigures> figures;
         for (const Samples& s : material)
             figures.push_back(Measure(s, Decode(Encode(s, e.search), s.size())));
-        PrintRow(e.strLabel, figures, MinuteSeconds(material[0], e.search));
+        PrintRow(e.strLabel, figures, MinuteTime(material[0], e.search));
     }
     // The header's own start: the trellis picks the step index the decoder begins with.
     CImaSearch chosen;
@@ -305,7 +314,7 @@ int main(int argc, char** argv)
         encoder.Finish(bytes);
         figures.push_back(Measure(s, DecodeFrom(bytes, s.size(), encoder.ImaStartIndex())));
     }
-    PrintRow("trellis (default), start index chosen (C header)", figures, MinuteSeconds(material[0], chosen));
+    PrintRow("trellis (default), start index chosen (C header)", figures, MinuteTime(material[0], chosen));
     for (int block : {1024, 4096}) {
         figures.clear();
         for (const Samples& s : material) {
@@ -314,7 +323,7 @@ int main(int argc, char** argv)
                 return 1;
             figures.push_back(Measure(s, decoded));
         }
-        PrintRow("ffmpeg adpcm_ima_wav -trellis 8, " + std::to_string(block) + "-byte blocks", figures, 0);
+        PrintRow("ffmpeg adpcm_ima_wav -trellis 8, " + std::to_string(block) + "-byte blocks", figures, {});
     }
     return 0;
 }
