@@ -5,6 +5,7 @@
 // silence before and after a tone (how many of its bytes are not 0x80), clipped samples (held at
 // 0x00 or 0xff for two samples or more), and the DC of the tone in steps.
 //   quavel-bench-quality QUAVEL_CLI WORK_DIR
+#include "HexBytes.h"
 #include "support/Tones.h"
 
 #include <cstdio>
@@ -18,18 +19,6 @@ using namespace quavel::test;
 namespace {
 
 constexpr double kRate = 8000;
-
-// The bytes of a hex text file, or of a raw file.
-Bytes ReadBytes(const std::string& path, bool hexText)
-{
-    const std::string s = ReadFile(path);
-    if (!hexText)
-        return Bytes(s.begin(), s.end());
-    Bytes b;
-    for (std::size_t i = 0; i + 4 < s.size() + 1 && s.compare(i, 2, "0x") == 0; i += 5)
-        b.push_back(static_cast<std::uint8_t>(std::stoi(s.substr(i + 2, 2), nullptr, 16)));
-    return b;
-}
 
 struct CFigures {
     double dSnr = 0, dAliasDbfs = 0, dDc = 0;

@@ -148,6 +148,12 @@ void AddRateAndPipeline(CLI::App& cmd, CArgs& a)
         ->type_name(FormatNames("|", "|", false))
         ->default_str("u8")
         ->group(group);
+    cmd.add_option("--ima-trellis", a.strImaTrellis,
+                   "with --sample-format ima4: the encoder keeps the N likeliest decoder states a sample, 1 to " +
+                       std::to_string(kImaMaxStates) + "; 0: the older look-ahead search")
+        ->type_name("N")
+        ->default_str(std::to_string(CImaSearch{}.nStates))
+        ->group(group);
     cmd.add_option("--loop", a.strLoop,
                    "the C header's loop, in seconds of the sound written (0.25:1.5); wins over the file's own loop")
         ->type_name("START:END")
@@ -271,6 +277,7 @@ std::string ParseProblem(const CLI::ParseError& e)
         static const std::map<std::string, std::string> kTakes = {
             {"--rate", "a whole number of hertz"}, {"--channel", "left, right or mix"}, {"--dither", "tpdf or none"},
             {"--fade", "milliseconds"}, {"--sample-format", FormatNames(", ", " or ", false)}, {"--loop", "START:END in seconds"},
+            {"--ima-trellis", "a number of states from 0 to " + std::to_string(kImaMaxStates)},
             {"--per-line", "a whole number from 1 to 4096"}, {"--preview", "a file name"}, {"--output-dir", "a folder"},
             {"--jobs", "a whole number from 1 up"}, {"--budget", "a number of bytes (32256, 32K, 2M)"},
             {"--board", "a board's name"}, {"--name", "a C name"}};
@@ -317,6 +324,16 @@ std::string CheckSoundChoices(const CArgs& a, CHqOptions& hq)
         if (!format)
             return "--sample-format takes " + FormatNames(", ", " or ", false) + ", not '" + a.strSampleFormat + "'";
         hq.eFormat = *format;
+    }
+    if (!a.strImaTrellis.empty()) {
+        std::int64_t n = 0;
+        if (!ParseInteger(a.strImaTrellis, n) || n < 0 || n > kImaMaxStates)
+            return "--ima-trellis takes a whole number from 0 to " + std::to_string(kImaMaxStates) + ", not '" +
+                   a.strImaTrellis + "'";
+        if (hq.eFormat != ESampleFormat::Ima4)
+            return "--ima-trellis goes with --sample-format ima4";
+        // 0: the look-ahead search as it was the default, three samples deep, two codes either side.
+        hq.imaSearch = n == 0 ? CImaSearch{3, 2} : CImaSearch{0, 2, static_cast<int>(n)};
     }
     if (!a.strLoop.empty()) {
         const auto colon = a.strLoop.find(':');
@@ -405,6 +422,7 @@ std::string ExactConflict(const CArgs& a)
         {!a.strFade.empty(), "--fade", "the exact conversion does not fade"},
         {!a.strSampleFormat.empty(), "--sample-format", "the exact conversion writes only u8"},
         {!a.strLoop.empty(), "--loop", "the exact conversion's header has no loop"},
+        {!a.strImaTrellis.empty(), "--ima-trellis", "the exact conversion writes only u8"},
     };
     for (const auto& o : options)
         if (o.bGiven)

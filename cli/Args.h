@@ -44,6 +44,7 @@ struct CArgs {
     std::optional<std::string> trimDb;
     std::string strFade;
     std::string strSampleFormat;
+    std::string strImaTrellis;
     // The flash budget, and the bank.
     std::string strBudget;
     std::string strBoard;

@@ -56,6 +56,8 @@ class CPartSink : public ISampleSink {
 public:
     explicit CPartSink(ISampleSink& next) : m_next(next) {}
     void Announce(const CSoundLayout& layout) override { m_next.Announce(layout); }
+    bool TakesImaStart() const override { return m_next.TakesImaStart(); }
+    void ImaStart(std::uint8_t index) override { m_next.ImaStart(index); }
     EExportResult Begin(std::uint64_t count) override { return m_next.Begin(count); }
     bool Put(const std::uint8_t* bytes, std::size_t count) override { return m_next.Put(bytes, count); }
     bool End() override { return m_next.End(); }

@@ -20,6 +20,8 @@ public:
         m_bAnnounced = true;
         m_next.Announce(layout);
     }
+    bool TakesImaStart() const override { return m_next.TakesImaStart(); }
+    void ImaStart(std::uint8_t index) override { m_next.ImaStart(index); }
     EExportResult Begin(std::uint64_t count) override
     {
         m_check.nSamples = m_bAnnounced ? m_nSamples : count;

@@ -219,6 +219,8 @@ bool CCArraySink::End()
         return m_out.Write(tail, sizeof tail - 1);
     const std::string& n = m_format.strName;
     std::string t = "\n};\n";
+    if (TakesImaStart())
+        t += "#define " + n + "_IMA_INDEX " + std::to_string(m_nImaStart) + "\n";
     // The IMA decoder's state at the loop's start, which a jump back to it must restore.
     if (m_layout.bLoop && FormatInfo(m_format.eFormat).eCodec == ESampleCodec::ImaAdpcm)
         t += "#define " + n + "_LOOP_PRED " + std::to_string(m_loopState.nPredictor) + "\n#define " + n +
@@ -228,6 +230,11 @@ bool CCArraySink::End()
         t += LoopText(n, m_format.eFormat);
     t += "\n#endif\n";
     return m_out.Write(t.data(), t.size());
+}
+
+bool CCArraySink::TakesImaStart() const
+{
+    return m_format.bPlayer && FormatInfo(m_format.eFormat).eCodec == ESampleCodec::ImaAdpcm;
 }
 
 void CCArraySink::FollowLoopState(const std::uint8_t* bytes, std::size_t count)

@@ -44,6 +44,13 @@ public:
         m_layout = layout;
         m_bAnnounced = true;
     }
+    // The player starts the ima4 decoder at the index the encoder chose (NAME_IMA_INDEX).
+    bool TakesImaStart() const override;
+    void ImaStart(std::uint8_t index) override
+    {
+        m_nImaStart = index;
+        m_loopState.nIndex = index;
+    }
     EExportResult Begin(std::uint64_t count) override;
     bool Put(const std::uint8_t* bytes, std::size_t count) override;
     bool End() override;
@@ -56,6 +63,7 @@ private:
     CCArrayFormat m_format;
     CSoundLayout m_layout;
     bool m_bAnnounced = false;
+    std::uint8_t m_nImaStart = 0;  // ima4: the decoder's step index at the first sample
     CImaState m_loopState;  // ima4: the decoder's state at the loop's start, once the bytes are by
     std::uint64_t m_nDecoded = 0;  // ima4: samples taken into m_loopState
     std::unique_ptr<char[]> m_text;

@@ -1,5 +1,7 @@
 #include "output/Codec.h"
 
+#include "output/ImaTrellis.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -15,17 +17,6 @@ int Clamp16(std::int32_t v)
 {
     return std::clamp<std::int32_t>(v, std::numeric_limits<std::int16_t>::min(),
                                     std::numeric_limits<std::int16_t>::max());
-}
-
-// A code's place in the order of the differences it stands for: -7 ... -0, +0 ... +7.
-int CodeRank(std::uint8_t code)
-{
-    return (code & 8) ? 7 - (code & 7) : 8 + (code & 7);
-}
-
-std::uint8_t CodeOfRank(int rank)
-{
-    return static_cast<std::uint8_t>(rank < 8 ? 8 | (7 - rank) : rank - 8);
 }
 
 std::int64_t Squared(std::int32_t v)
@@ -118,9 +109,7 @@ void CImaEncoder::Finish(std::vector<std::uint8_t>& out)
 {
     while (m_nPending > 0)
         EncodeFront(m_nPending, out);
-    if (m_bHalf)
-        out.push_back(m_nLowNibble);
-    m_bHalf = false;
+    m_packer.Finish(out);
     m_state = {};
 }
 
@@ -137,7 +126,7 @@ std::int64_t CImaEncoder::BestError(const CImaState& state, std::size_t from, st
     const std::uint8_t plainCode = ImaEncodeNibble(plain, target);
     if (bestCode)
         *bestCode = plainCode;
-    const int rank = CodeRank(plainCode);
+    const int rank = ImaCodeRank(plainCode);
     std::int64_t best = bound;
     // The plain code first, then its neighbours nearest first: the plain code is usually the best,
     // and a low bound early prunes the rest.
@@ -146,14 +135,14 @@ std::int64_t CImaEncoder::BestError(const CImaState& state, std::size_t from, st
         if (r < 0 || r > 15)
             continue;
         CImaState next = state;
-        const std::int64_t err = Squared(target - ImaDecodeNibble(next, CodeOfRank(r)));
+        const std::int64_t err = Squared(target - ImaDecodeNibble(next, ImaCodeOfRank(r)));
         if (err >= best)
             continue;
         const std::int64_t total = err + BestError(next, from + 1, ahead - 1, best - err, nullptr);
         if (total < best) {
             best = total;
             if (bestCode)
-                *bestCode = CodeOfRank(r);
+                *bestCode = ImaCodeOfRank(r);
         }
     }
     return best;
@@ -164,24 +153,30 @@ void CImaEncoder::EncodeFront(std::size_t ahead, std::vector<std::uint8_t>& out)
     std::uint8_t code = 0;
     BestError(m_state, 0, ahead, std::numeric_limits<std::int64_t>::max(), &code);
     ImaDecodeNibble(m_state, code);
-    PutNibble(code, out);
+    m_packer.Put(code, out);
     std::memmove(m_aPending.data(), m_aPending.data() + 1, (m_nPending - 1) * sizeof(std::int16_t));
     --m_nPending;
 }
 
-void CImaEncoder::PutNibble(std::uint8_t code, std::vector<std::uint8_t>& out)
+CSampleEncoder::CSampleEncoder(ESampleFormat format, CImaSearch search) : m_eFormat(format), m_ima(search)
 {
-    if (m_bHalf)
-        out.push_back(static_cast<std::uint8_t>(m_nLowNibble | (code << 4)));
-    else
-        m_nLowNibble = code;
-    m_bHalf = !m_bHalf;
+    if (format == ESampleFormat::Ima4 && search.nDepth == 0)
+        m_pTrellis = std::make_unique<CImaTrellis>(search.nStates, search.bChooseStart);
 }
 
-CSampleEncoder::CSampleEncoder(ESampleFormat format, CImaSearch search) : m_eFormat(format), m_ima(search) {}
+CSampleEncoder::~CSampleEncoder() = default;
+
+std::uint8_t CSampleEncoder::ImaStartIndex() const
+{
+    return m_pTrellis ? m_pTrellis->StartIndex() : 0;
+}
 
 void CSampleEncoder::Encode(const std::int16_t* samples, std::size_t count, std::vector<std::uint8_t>& out)
 {
+    if (m_pTrellis) {
+        m_pTrellis->Encode(samples, count, out);
+        return;
+    }
     if (m_eFormat == ESampleFormat::Ima4) {
         m_ima.Encode(samples, count, out);
         return;
@@ -207,7 +202,9 @@ void CSampleEncoder::Encode(const std::int16_t* samples, std::size_t count, std:
 
 void CSampleEncoder::Finish(std::vector<std::uint8_t>& out)
 {
-    if (m_eFormat == ESampleFormat::Ima4)
+    if (m_pTrellis)
+        m_pTrellis->Finish(out);
+    else if (m_eFormat == ESampleFormat::Ima4)
         m_ima.Finish(out);
 }
 

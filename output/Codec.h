@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace quavel {
@@ -55,15 +56,55 @@ std::int16_t ImaDecodeNibble(CImaState& state, std::uint8_t code);
 // decoder's will be).
 std::uint8_t ImaEncodeNibble(CImaState& state, std::int16_t sample);
 
-// How hard the IMA encoder searches. nDepth 1 is the plain encoder; more samples weigh each code by
-// the squared error of the best codes of the next nDepth - 1 samples too. nWidth is how many codes
-// on either side of the plain encoder's choice (in the order of the differences they stand for)
-// each step tries: (2 * nWidth + 1) ^ nDepth trials a sample.
+// Which IMA encoder, and how hard it searches. nDepth 0 is the trellis (output/ImaTrellis.h),
+// which keeps the nStates cheapest decoder states each sample. nDepth 1 is the plain encoder; more
+// is the look-ahead search, which weighs each code by the squared error of the best codes of the
+// next nDepth - 1 samples too, trying nWidth codes on either side of the plain encoder's choice (in
+// the order of the differences they stand for): (2 * nWidth + 1) ^ nDepth trials a sample.
+// bChooseStart: the trellis may start the decoder at any step index (StartIndex says which), for
+// an output that announces it; else every sound starts at index 0.
 struct CImaSearch {
-    int nDepth = 3;
+    int nDepth = 0;
     int nWidth = 2;
+    int nStates = 32;
+    bool bChooseStart = false;
 };
 constexpr int kImaMaxDepth = 8;
+constexpr int kImaMaxStates = 256;
+
+// A code's place in the order of the differences it stands for: -7 ... -0, +0 ... +7.
+constexpr int ImaCodeRank(std::uint8_t code)
+{
+    return (code & 8) ? 7 - (code & 7) : 8 + (code & 7);
+}
+
+constexpr std::uint8_t ImaCodeOfRank(int rank)
+{
+    return static_cast<std::uint8_t>(rank < 8 ? 8 | (7 - rank) : rank - 8);
+}
+
+// Codes two a byte, the first in the low nibble; an odd count's last byte has a high nibble of 0.
+class CNibblePacker {
+public:
+    void Put(std::uint8_t code, std::vector<std::uint8_t>& out)
+    {
+        if (m_bHalf)
+            out.push_back(static_cast<std::uint8_t>(m_nLowNibble | (code << 4)));
+        else
+            m_nLowNibble = code;
+        m_bHalf = !m_bHalf;
+    }
+    void Finish(std::vector<std::uint8_t>& out)
+    {
+        if (m_bHalf)
+            out.push_back(m_nLowNibble);
+        m_bHalf = false;
+    }
+
+private:
+    std::uint8_t m_nLowNibble = 0;
+    bool m_bHalf = false;
+};
 
 // IMA ADPCM encoder over a stream: blocks of samples in, bytes out. It holds back the nDepth - 1
 // samples it still looks ahead over and half a byte, nothing more.
@@ -77,7 +118,6 @@ public:
 
 private:
     void EncodeFront(std::size_t ahead, std::vector<std::uint8_t>& out);
-    void PutNibble(std::uint8_t code, std::vector<std::uint8_t>& out);
     std::int64_t BestError(const CImaState& state, std::size_t from, std::size_t ahead, std::int64_t bound,
                            std::uint8_t* bestCode) const;
 
@@ -85,21 +125,27 @@ private:
     CImaState m_state;
     std::array<std::int16_t, kImaMaxDepth> m_aPending{};
     std::size_t m_nPending = 0;
-    std::uint8_t m_nLowNibble = 0;
-    bool m_bHalf = false;
+    CNibblePacker m_packer;
 };
+
+class CImaTrellis;
 
 // Any sample format's bytes from 16-bit samples, streaming. u8 and s8 take the high byte (U8FromS16
 // for u8): the filtered pipeline's quantiser hands them its 8-bit steps times 256.
 class CSampleEncoder {
 public:
     explicit CSampleEncoder(ESampleFormat format, CImaSearch search = {});
+    ~CSampleEncoder();
     void Encode(const std::int16_t* samples, std::size_t count, std::vector<std::uint8_t>& out);
     void Finish(std::vector<std::uint8_t>& out);
+    // ima4: the step index the decoder starts at, settled before the first byte is out (0 unless
+    // the search may choose it).
+    std::uint8_t ImaStartIndex() const;
 
 private:
     ESampleFormat m_eFormat;
     CImaEncoder m_ima;
+    std::unique_ptr<CImaTrellis> m_pTrellis;  // ima4 with nDepth 0
 };
 
 // Any sample format's bytes back to 16-bit samples, streaming: what a board plays, for the preview.
@@ -108,6 +154,8 @@ class CSampleDecoder {
 public:
     // Stops after samples samples (the pad nibble of an odd ima4 sound is not one).
     CSampleDecoder(ESampleFormat format, std::uint64_t samples);
+    // ima4: the step index the sound starts at, where its encoder chose one; before the first byte.
+    void StartAt(std::uint8_t imaIndex) { m_state.nIndex = imaIndex; }
     // Appends the samples of these bytes to out.
     void Decode(const std::uint8_t* bytes, std::size_t count, std::vector<std::int16_t>& out);
 

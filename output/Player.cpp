@@ -240,7 +240,7 @@ std::string PlayerText(const std::string& name, ESampleFormat format, bool progm
     text += ima ? "    int16_t pred;\n    uint8_t index;\n} " : "} ";
     text += name + "_state;\n";
     text += Fill(kBegin, name);
-    text += ima ? "    st->pred = 0;\n    st->index = 0;\n}\n" : "}\n";
+    text += ima ? Fill("    st->pred = 0;\n    st->index = NAME_IMA_INDEX;\n}\n", name) : "}\n";
     const bool inParts = parts > 0;
     if (inParts)
         text += PartRead(name, info.nBitsPerSample == 16 && info.bValueArray, progmem, parts);

@@ -10,6 +10,8 @@
 // and past the last sample silence (128 and 0). It expects before it, in the same header:
 //     #define NAME_LENGTH <samples>    integer literals: the text tests them with #if
 //     #define NAME_BYTES <bytes>       BytesForSamples of the format
+//     #define NAME_IMA_INDEX <index>   ima4: the step index the decoder starts at (0 to 88), which
+//                                      the encoder chose for the sound's first samples
 //     static const uint8_t NAME[NAME_BYTES] = { ... };   with PROGMEM on AVR when progmem is set;
 //     for s8 and s16 the array keeps their type: int8_t NAME[NAME_LENGTH], int16_t NAME[NAME_LENGTH]
 // The helpers it shares between sounds (quavel_*, QUAVEL_*, the IMA step table in flash on AVR)

@@ -47,6 +47,11 @@ public:
     virtual ~ISampleSink() = default;
     // Before Begin, from the filtered conversion only; the exact conversion announces nothing.
     virtual void Announce(const CSoundLayout& layout) { (void)layout; }
+    // ima4: whether the sink writes down the step index the decoder starts at (a C header's
+    // player takes it), so that the encoder may choose one; bare bytes start at 0.
+    virtual bool TakesImaStart() const { return false; }
+    // ima4, where TakesImaStart: the index chosen, before the first byte.
+    virtual void ImaStart(std::uint8_t index) { (void)index; }
     // Before the first byte. count is the number of bytes that will come.
     // Anything but Written: the failure, with its message shown.
     virtual EExportResult Begin(std::uint64_t count) = 0;
@@ -95,6 +100,13 @@ public:
     {
     }
     void Announce(const CSoundLayout& layout) override { m_nSamples = layout.nSamples; m_bAnnounced = true; }
+    // The preview decodes from whatever start the bytes were made for.
+    bool TakesImaStart() const override { return true; }
+    void ImaStart(std::uint8_t index) override
+    {
+        if (m_decoder)
+            m_decoder->StartAt(index);
+    }
     EExportResult Begin(std::uint64_t count) override;
     bool Put(const std::uint8_t* bytes, std::size_t count) override;
     bool End() override;
@@ -132,6 +144,12 @@ public:
         m_first.Announce(layout);
         m_second.Announce(layout);
     }
+    bool TakesImaStart() const override { return m_first.TakesImaStart() && m_second.TakesImaStart(); }
+    void ImaStart(std::uint8_t index) override
+    {
+        m_first.ImaStart(index);
+        m_second.ImaStart(index);
+    }
     EExportResult Begin(std::uint64_t count) override;
     bool Put(const std::uint8_t* bytes, std::size_t count) override;
     bool End() override;
@@ -154,6 +172,8 @@ public:
         m_bAnnounced = true;
         m_next.Announce(layout);
     }
+    bool TakesImaStart() const override { return m_next.TakesImaStart(); }
+    void ImaStart(std::uint8_t index) override { m_next.ImaStart(index); }
     EExportResult Begin(std::uint64_t count) override { return m_next.Begin(count); }
     bool Put(const std::uint8_t* bytes, std::size_t count) override
     {

@@ -66,10 +66,17 @@ private:
 
 // The second pass's stages after the resampler, from the options and what the first pass learnt.
 struct CWriteStages {
-    CWriteStages(const CHqOptions& options, std::uint64_t count, const CShapeParams& params)
+    // The ima4 encoder chooses the decoder's first step index where the sink writes it down.
+    CWriteStages(const CHqOptions& options, std::uint64_t count, const CShapeParams& params, ISampleSink& sink)
         : length(count), shape(params), quantise(options.eFormat, options.eDither),
-          encode(options.eFormat, options.imaSearch)
+          encode(options.eFormat, ChosenStart(options.imaSearch, sink.TakesImaStart()),
+                 [&sink](std::uint8_t index) { sink.ImaStart(index); })
     {
+    }
+    static CImaSearch ChosenStart(CImaSearch search, bool choose)
+    {
+        search.bChooseStart = choose;
+        return search;
     }
     void Link(CStageChain::CEnd<float> from, IBlockSink<std::uint8_t>& out)
     {
@@ -147,7 +154,7 @@ CSoundLayout CHqConversion::Layout() const
 CStep CHqConversion::Write(const CKeptSignal& kept, ISampleSink& sink)
 {
     CByteBlocks out(sink);
-    CWriteStages stages(m_options, m_nLength, m_shape);
+    CWriteStages stages(m_options, m_nLength, m_shape, sink);
     CStageChain chain;
     if (kept.Kept()) {
         stages.Link(chain.Start(), out);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quavel {
 namespace {
@@ -77,14 +78,21 @@ bool CEncodeStage::Flow(const std::int16_t* in, std::size_t count, IBlockSink<st
 {
     m_bytes.clear();
     m_encoder.Encode(in, count, m_bytes);
-    return next.Put(m_bytes.data(), m_bytes.size());
+    return Hand(next);
 }
 
 bool CEncodeStage::Drain(IBlockSink<std::uint8_t>& next)
 {
     m_bytes.clear();
     m_encoder.Finish(m_bytes);
-    return m_bytes.empty() || next.Put(m_bytes.data(), m_bytes.size());
+    return m_bytes.empty() || Hand(next);
+}
+
+bool CEncodeStage::Hand(IBlockSink<std::uint8_t>& next)
+{
+    if (!m_bytes.empty() && m_pfnImaStart)
+        std::exchange(m_pfnImaStart, {})(m_encoder.ImaStartIndex());
+    return next.Put(m_bytes.data(), m_bytes.size());
 }
 
 }  // namespace quavel

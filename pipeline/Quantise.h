@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace quavel {
@@ -47,16 +48,24 @@ private:
 
 // Quantised samples to the format's bytes through the streaming encoder (output/Codec.h), which
 // for ima4 holds a few samples back until the drain. Over a whole sound it gives BytesForSamples
-// bytes.
+// bytes. onImaStart, where given, hears the step index the ima4 decoder starts at before the
+// first byte goes on.
 class CEncodeStage final : public IStage<std::int16_t, std::uint8_t> {
 public:
-    explicit CEncodeStage(ESampleFormat format, CImaSearch search = {}) : m_encoder(format, search) {}
+    explicit CEncodeStage(ESampleFormat format, CImaSearch search = {},
+                          std::function<void(std::uint8_t)> onImaStart = {})
+        : m_encoder(format, search), m_pfnImaStart(std::move(onImaStart))
+    {
+    }
     // Hands on the bytes complete so far, even none.
     bool Flow(const std::int16_t* in, std::size_t count, IBlockSink<std::uint8_t>& next) override;
     bool Drain(IBlockSink<std::uint8_t>& next) override;
 
 private:
+    bool Hand(IBlockSink<std::uint8_t>& next);
+
     CSampleEncoder m_encoder;
+    std::function<void(std::uint8_t)> m_pfnImaStart;
     std::vector<std::uint8_t> m_bytes;
 };
 

@@ -199,6 +199,9 @@ TEST_F(Cli, UsageErrorsSayWhatIsWrongInOneLine)
         {{"convert", stereo, "x.txt", "--trim-silence=6"}, "--trim-silence takes a level in dBFS from -200 to 0 (--trim-silence=-50), not '6'"},
         {{"convert", stereo, "x.txt", "--fade", "-5"}, "--fade takes milliseconds (0 or more), not '-5'"},
         {{"convert", stereo, "x.txt", "--sample-format", "u4"}, "--sample-format takes u8, s8, s16, ulaw or ima4, not 'u4'"},
+        {{"convert", stereo, "x.txt", "--sample-format", "ima4", "--ima-trellis", "257"}, "--ima-trellis takes a whole number from 0 to 256, not '257'"},
+        {{"convert", stereo, "x.txt", "--sample-format", "ima4", "--ima-trellis", "-1"}, "--ima-trellis takes a whole number from 0 to 256, not '-1'"},
+        {{"convert", stereo, "x.txt", "--ima-trellis", "8"}, "--ima-trellis goes with --sample-format ima4"},
         {{"convert", stereo, "x.txt", "--loop", "1.5"}, "--loop takes START:END in seconds with 0 <= START < END (--loop 0.25:1.5), not '1.5'"},
         {{"convert", stereo, "x.txt", "--loop", "1.5:0.25"}, "--loop takes START:END in seconds with 0 <= START < END (--loop 0.25:1.5), not '1.5:0.25'"},
         {{"convert", stereo, "x.txt", "--loop", "a:b"}, "--loop takes START:END in seconds with 0 <= START < END (--loop 0.25:1.5), not 'a:b'"},
@@ -401,7 +404,7 @@ TEST_F(Cli, HelpAndVersion)
     for (const char* option : {"quavel-cli convert INPUT.wav OUTPUT.txt", "--json", "--rate HZ=8000", "--c-array [NAME]",
                                "--per-line N=16", "--preview FILE", "-o,--output-dir DIR", "-j,--jobs N", "--hq", "--exact",
                                "--channel left|right|mix=mix", "--dither tpdf|none=tpdf", "--no-normalize",
-                               "--trim-silence [=DB]=-60", "--fade MS=0", "--sample-format u8|s8|s16|ulaw|ima4=u8", "--loop START:END", "-v,--verbose", "--force"})
+                               "--trim-silence [=DB]=-60", "--fade MS=0", "--sample-format u8|s8|s16|ulaw|ima4=u8", "--ima-trellis N=32", "--loop START:END", "-v,--verbose", "--force"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     r = RunCli({"convert", "--help"});
     EXPECT_EQ(r.code, 0);
@@ -511,7 +514,8 @@ TEST_F(Cli, BankPlaysEachSoundByNumberAsConvertedAlone)
     std::string expected;
     for (const std::string& in : inputs) {
         const std::string preview = dir.Path("p.wav");
-        ASSERT_EQ(RunCli({"convert", in, dir.Path("x.txt"), "--sample-format", "ima4", "--rate", "11025", "--preview", preview}).code, 0);
+        // Alone into a header of its own, whose ima4 decoder starts where the bank's does.
+        ASSERT_EQ(RunCli({"convert", in, dir.Path("x.h"), "--sample-format", "ima4", "--rate", "11025", "--preview", preview}).code, 0);
         const std::string wav = ReadFile(preview).substr(44);  // 16-bit samples
         for (std::size_t i = 0; i + 1 < wav.size(); i += 2)
             expected += std::to_string(static_cast<unsigned>(static_cast<std::uint8_t>(wav[i + 1]) ^ 0x80u)) + ",";
@@ -596,6 +600,7 @@ TEST_F(Cli, ExactWithAFilteredOptionIsAUsageErrorNamingBoth)
         {{"--fade", "5"}, "--fade: the exact conversion does not fade"},
         {{"--sample-format", "u8"}, "--sample-format: the exact conversion writes only u8"},
         {{"--loop", "0:1"}, "--loop: the exact conversion's header has no loop"},
+        {{"--ima-trellis", "8"}, "--ima-trellis: the exact conversion writes only u8"},
     };
     const std::string header = dir.Path("out.h");
     const std::vector<std::string> commands[] = {

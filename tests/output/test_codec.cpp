@@ -1,12 +1,16 @@
 // The codecs against sox's decoders and encoders, and their figures: mu-law on a tone, IMA ADPCM on
-// speech made by espeak-ng, the look-ahead encoder beside the plain one.
+// speech made by espeak-ng and on a speech-like signal made here, the trellis beside the look-ahead
+// encoder and the plain one.
 #include "support/Tools.h"
 #include "support/WavBuilder.h"
 
 #include "output/Codec.h"
+#include "output/ImaTrellis.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -131,7 +135,7 @@ TEST(Mulaw, ToneAtMinus6DbfsKeepsAbove35Db)
     EXPECT_GE(snr, 35.0);
 }
 
-TEST(Ima, SoxDecodesTheLookAheadEncodersBytesAsTheCoreDoes)
+TEST(Ima, SoxDecodesTheDefaultEncodersBytesAsTheCoreDoes)
 {
     REQUIRE_TOOL("sox");
     CScratchDir dir;
@@ -156,7 +160,7 @@ TEST(Ima, SoxDecodesTheLookAheadEncodersBytesAsTheCoreDoes)
 TEST(Ima, StreamsInAnyBlocksAndPadsAnOddCountWithANibbleOfZero)
 {
     const auto samples = Noise(1001, 3, 12000);
-    for (CImaSearch search : {CImaSearch{1, 0}, CImaSearch{}, CImaSearch{5, 3}}) {
+    for (CImaSearch search : {CImaSearch{1, 0}, CImaSearch{3, 2}, CImaSearch{5, 3}, CImaSearch{}, CImaSearch{0, 2, 3}}) {
         const auto whole = EncodeAll(ESampleFormat::Ima4, samples, search);
         ASSERT_EQ(whole.size(), 501u);
         EXPECT_EQ(whole.back() >> 4, 0);
@@ -165,7 +169,7 @@ TEST(Ima, StreamsInAnyBlocksAndPadsAnOddCountWithANibbleOfZero)
         for (std::size_t at = 0, n = 1; at < samples.size(); at += n, n = n * 3 % 17 + 1)
             encoder.Encode(samples.data() + at, std::min(n, samples.size() - at), pieces);
         encoder.Finish(pieces);
-        EXPECT_EQ(pieces, whole) << search.nDepth;
+        EXPECT_EQ(pieces, whole) << search.nDepth << " " << search.nStates;
 
         // Decoded in blocks too: the odd count's pad nibble is not a sample.
         CSampleDecoder decoder(ESampleFormat::Ima4, samples.size());
@@ -184,7 +188,7 @@ TEST(Ima, StreamsInAnyBlocksAndPadsAnOddCountWithANibbleOfZero)
     }
 }
 
-TEST(Ima, SpeechAt8000HzKeepsAbove20DbAndTheLookAheadBeatsThePlainEncoder)
+TEST(Ima, SpeechAt8000HzKeepsAbove20DbAndTheSearchesBeatThePlainEncoder)
 {
     REQUIRE_TOOL("sox");
     REQUIRE_TOOL("espeak-ng");
@@ -203,7 +207,7 @@ TEST(Ima, SpeechAt8000HzKeepsAbove20DbAndTheLookAheadBeatsThePlainEncoder)
         CImaSearch search;
         double snr = 0;
     };
-    Figure figures[] = {{"plain", {1, 0}}, {"look-ahead (default)", {}}, {"look-ahead 5 x 7", {5, 3}}};
+    Figure figures[] = {{"plain", {1, 0}}, {"look-ahead 3 x 5", {3, 2}}, {"look-ahead 5 x 7", {5, 3}}, {"trellis (default)", {}}};
     for (Figure& f : figures) {
         const auto bytes = EncodeAll(ESampleFormat::Ima4, speech, f.search);
         f.snr = Snr(reference, DecodeAll(ESampleFormat::Ima4, bytes, speech.size()));
@@ -212,6 +216,123 @@ TEST(Ima, SpeechAt8000HzKeepsAbove20DbAndTheLookAheadBeatsThePlainEncoder)
     }
     EXPECT_GE(figures[1].snr, 20.0);
     EXPECT_GT(figures[1].snr, figures[0].snr + 0.5);
+    EXPECT_GT(figures[3].snr, figures[1].snr + 0.5);
+}
+
+// A second like speech at 8000 Hz: syllables four times a second, each voiced (25 harmonics of a
+// pitch that wavers round 120 Hz, weighted by two formants) over a breath of low-passed noise.
+std::vector<std::int16_t> SpeechLike()
+{
+    unsigned seed = 5;
+    double breath = 0;
+    std::vector<std::int16_t> s(8000);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const double t = double(i) / 8000.0;
+        const double syllable = std::pow(std::max(0.0, std::sin(2 * std::numbers::pi * 4 * t)), 2);
+        double voiced = 0;
+        for (int k = 1; k <= 25; ++k) {
+            const double f = 120 * k;
+            const double formants = std::exp(-std::pow((f - 700) / 300, 2)) + 0.5 * std::exp(-std::pow((f - 1800) / 400, 2)) + 0.2;
+            voiced += formants * std::sin(2 * std::numbers::pi * f * t + k * k * 0.7) / k;
+        }
+        seed = seed * 1103515245u + 12345u;
+        breath = 0.7 * breath + 0.3 * (static_cast<double>(seed >> 16 & 0x7FFF) / 16384.0 - 1.0);
+        s[i] = static_cast<std::int16_t>(std::lround(syllable * (12000 * voiced + 6000 * breath)));
+    }
+    return s;
+}
+
+// The signal's squared error as the standard decoder plays bytes from this start.
+std::uint64_t DecodedError(const std::vector<std::int16_t>& samples, const std::vector<std::uint8_t>& bytes, std::uint8_t start)
+{
+    CSampleDecoder decoder(ESampleFormat::Ima4, samples.size());
+    decoder.StartAt(start);
+    std::vector<std::int16_t> decoded;
+    decoder.Decode(bytes.data(), bytes.size(), decoded);
+    std::uint64_t error = 0;
+    for (std::size_t i = 0; i < samples.size() && i < decoded.size(); ++i)
+        error += static_cast<std::uint64_t>((std::int64_t{samples[i]} - decoded[i]) * (std::int64_t{samples[i]} - decoded[i]));
+    return decoded.size() == samples.size() ? error : ~std::uint64_t{0};
+}
+
+TEST(ImaTrellis, BeatsTheLookAheadOnASpeechLikeSignal)
+{
+    const auto samples = SpeechLike();
+    const std::vector<double> reference(samples.begin(), samples.end());
+    const double lookAhead = Snr(reference, DecodeAll(ESampleFormat::Ima4, EncodeAll(ESampleFormat::Ima4, samples, {3, 2}), samples.size()));
+    const double trellis = Snr(reference, DecodeAll(ESampleFormat::Ima4, EncodeAll(ESampleFormat::Ima4, samples), samples.size()));
+    std::printf("ima4, a speech-like signal: SNR %.2f dB look-ahead 3 x 5, %.2f dB trellis\n", lookAhead, trellis);
+    EXPECT_GT(trellis, lookAhead + 0.5);
+}
+
+// Whatever it keeps and however the samples come, the bytes are one path: the standard decoder,
+// started where the encoder says, makes exactly the error the encoder's states predicted.
+TEST(ImaTrellis, TheStandardDecoderFollowsTheEncodersOwnStates)
+{
+    const auto clamped = Noise(500, 9, 32767);  // swings that clamp the predictor at both ends
+    const auto speech = SpeechLike();
+    const struct {
+        const char* label;
+        std::vector<std::int16_t> samples;
+    } signals[] = {{"speech-like", {speech.begin(), speech.begin() + 2001}}, {"noise", Noise(1001, 7, 3000)}, {"clamped", clamped},
+                   {"short", Noise(5, 3, 20000)}};
+    for (const auto& [label, samples] : signals) {
+        for (int states : {1, 4, 32, kImaMaxStates}) {
+            for (bool chooseStart : {false, true}) {
+                SCOPED_TRACE(std::string(label) + " " + std::to_string(states) + (chooseStart ? " chosen start" : ""));
+                CImaTrellis trellis(states, chooseStart);
+                std::vector<std::uint8_t> bytes;
+                for (std::size_t at = 0, n = 1; at < samples.size(); at += n, n = n * 5 % 97 + 1)
+                    trellis.Encode(samples.data() + at, std::min(n, samples.size() - at), bytes);
+                trellis.Finish(bytes);
+                ASSERT_EQ(bytes.size(), BytesForSamples(ESampleFormat::Ima4, samples.size()));
+                if (!chooseStart) {
+                    EXPECT_EQ(trellis.StartIndex(), 0);
+                }
+                EXPECT_EQ(DecodedError(samples, bytes, trellis.StartIndex()), trellis.SquaredError());
+            }
+        }
+    }
+}
+
+// A sound loud from its first sample: from the smallest step the first samples are far off (the
+// step takes a dozen samples to grow); from the step the encoder chose they are close. A sound that
+// begins in silence starts at 0, its silence the plain encoder's bytes.
+TEST(ImaTrellis, ALoudStartIsCodedFromTheStepTheEncoderChose)
+{
+    std::vector<std::int16_t> loud(400);
+    for (std::size_t i = 0; i < loud.size(); ++i)
+        loud[i] = static_cast<std::int16_t>(std::lround(28000 * std::sin(2 * std::numbers::pi * 440 * (double(i) + 2) / 8000)));
+    const auto firstError = [&loud](bool chooseStart) {
+        CImaTrellis trellis(32, chooseStart);
+        std::vector<std::uint8_t> bytes;
+        trellis.Encode(loud.data(), loud.size(), bytes);
+        trellis.Finish(bytes);
+        CImaState state;
+        state.nIndex = trellis.StartIndex();
+        int worst = 0;
+        for (std::size_t i = 0; i < 10; ++i)
+            worst = std::max(worst, std::abs(loud[i] - ImaDecodeNibble(state, static_cast<std::uint8_t>(bytes[i / 2] >> (4 * (i % 2)) & 0x0F))));
+        return std::make_pair(worst, trellis.StartIndex());
+    };
+    const auto [fromZero, zero] = firstError(false);
+    const auto [chosen, start] = firstError(true);
+    std::printf("ima4, 440 Hz at 28000 from its first sample: worst of the first 10 samples %d from index 0, "
+                "%d from index %d\n", fromZero, chosen, start);
+    EXPECT_GT(start, 40);
+    EXPECT_GT(fromZero, 8000);
+    EXPECT_LT(chosen, fromZero / 4);
+
+    std::vector<std::int16_t> quietFirst(100, 0);
+    quietFirst.insert(quietFirst.end(), loud.begin(), loud.end());
+    CImaTrellis trellis(32, true);
+    std::vector<std::uint8_t> bytes;
+    trellis.Encode(quietFirst.data(), quietFirst.size(), bytes);
+    trellis.Finish(bytes);
+    EXPECT_EQ(trellis.StartIndex(), 0);
+    // The last few samples before the onset may already raise the step: a few steps of error there
+    // save thousands after it.
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 40), std::vector<std::uint8_t>(40, 0));
 }
 
 TEST(SampleDecoder, TheByteFormatsComeBackAsTheirRuleSays)

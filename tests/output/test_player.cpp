@@ -49,6 +49,8 @@ std::string Header(const std::string& name, ESampleFormat format, bool progmem, 
         h << "#ifdef __AVR__\n#include <avr/pgmspace.h>\n#endif\n";
     h << "#define " << name << "_RATE 8000\n#define " << name << "_LENGTH " << samples.size() << "\n#define " << name
       << "_BYTES " << bytes.size() << "\n";
+    if (format == ESampleFormat::Ima4)
+        h << "#define " << name << "_IMA_INDEX 0\n";
     // The signed formats hold their values, the others their bytes.
     const char* type = format == ESampleFormat::S8 ? "int8_t" : format == ESampleFormat::S16 ? "int16_t" : "uint8_t";
     h << "static const " << type << " " << name << "[" << (format == ESampleFormat::S16 ? bytes.size() / 2 : bytes.size()) << "]"

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <regex>
 #include <sstream>
 
@@ -102,7 +104,17 @@ struct PlayerCase {
     ESampleFormat format;
     bool progmem;
     bool loop;
+    bool loudStart = false;  // a tone at full scale from its first sample, no fade
 };
+
+// A second of 440 Hz at 22050 Hz that starts a quarter of a period in, at its peak.
+std::string LoudStart(const CScratchDir& dir)
+{
+    std::vector<std::int16_t> s(2 * 22050);
+    for (std::size_t i = 0; i < s.size(); i += 2)
+        s[i] = s[i + 1] = static_cast<std::int16_t>(std::lround(20000 * std::cos(2 * std::numbers::pi * 440 * double(i / 2) / 22050)));
+    return dir.Write("loud.wav", StereoWav(22050, s));
+}
 
 class HqPlayer : public ::testing::TestWithParam<PlayerCase> {};
 
@@ -112,16 +124,23 @@ TEST_P(HqPlayer, HeaderPlaysThePreviewOnTheDesktopAndBuildsForAvr)
     CScratchDir dir;
     CHqOptions options;
     options.eFormat = c.format;
-    options.dFadeMs = 5;
+    options.dFadeMs = c.loudStart ? 0 : 5;
     options.bLoop = c.loop;
     options.dLoopStart = 0.2;
     options.dLoopEnd = 0.45;
-    ASSERT_TRUE(Make(Voice(dir), options, c.progmem, dir));
+    ASSERT_TRUE(Make(c.loudStart ? LoudStart(dir) : Voice(dir), options, c.progmem, dir));
     const std::string header = ReadFile(dir.Path("snd.h"));
     const auto preview = PreviewSamples(dir.Path("preview.wav"));
     ASSERT_EQ(Define(header, "snd_LENGTH"), preview.size());
     ASSERT_EQ(Define(header, "snd_BYTES"), BytesForSamples(c.format, preview.size()));
     ASSERT_EQ(Define(header, "snd_RATE"), 8000u);
+    // The ima4 decoder starts at the step the encoder chose: from the smallest, a sound loud at once.
+    if (c.format == ESampleFormat::Ima4) {
+        EXPECT_LT(Define(header, "snd_IMA_INDEX"), std::uint64_t{kImaStepCount});
+        if (c.loudStart) {
+            EXPECT_GT(Define(header, "snd_IMA_INDEX"), 40u);
+        }
+    }
 
     std::string expected;
     for (std::int16_t s : preview)
@@ -178,10 +197,11 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, HqPlayer,
                                            PlayerCase{ESampleFormat::S16, true, false},
                                            PlayerCase{ESampleFormat::Ulaw, true, true},
                                            PlayerCase{ESampleFormat::Ima4, true, true},
-                                           PlayerCase{ESampleFormat::Ima4, false, false}),
+                                           PlayerCase{ESampleFormat::Ima4, false, false},
+                                           PlayerCase{ESampleFormat::Ima4, false, false, true}),
                          [](const auto& test) {
                              return std::string(SampleFormatName(test.param.format)) + (test.param.progmem ? "_progmem" : "") +
-                                    (test.param.loop ? "_loop" : "");
+                                    (test.param.loop ? "_loop" : "") + (test.param.loudStart ? "_loud_start" : "");
                          });
 
 // A mono 16-bit WAV at 16000 Hz: lead frames of silence, then a 1 kHz tone to the end, and a smpl
@@ -325,12 +345,12 @@ TEST(HqQuality, Ima4OnSpeechAndUlawOnAToneReachTheirTargets)
     ASSERT_EQ(Shell("sox -D " + dir.Path("speech.wav") + " " + dir.Path("speech44.wav") + " rate -v 44100"), 0);
     const std::string text = ReadFile(dir.Path("speech44.wav"));
     const Bytes speech(text.begin(), text.end());
-    const double lookAhead = CodedSnr(speech, ESampleFormat::Ima4);
+    const double trellis = CodedSnr(speech, ESampleFormat::Ima4);
     const double plain = CodedSnr(speech, ESampleFormat::Ima4, {1, 0});
-    std::printf("ima4, speech 44.1 kHz to 8000 Hz: SNR %.2f dB look-ahead, %.2f dB plain, against s16\n", lookAhead,
-                plain);
-    EXPECT_GE(lookAhead, 20.0);
-    EXPECT_GT(lookAhead, plain);
+    std::printf("ima4, speech 44.1 kHz to 8000 Hz: SNR %.2f dB trellis (the default), %.2f dB plain, against s16\n",
+                trellis, plain);
+    EXPECT_GE(trellis, 20.0);
+    EXPECT_GT(trellis, plain);
 }
 
 }  // namespace
