@@ -45,7 +45,7 @@ constexpr const char* kFooter =
 
 constexpr std::int64_t kMaxPerLine = 4096;
 constexpr const char* kDefaultTrimDb = "-60";
-constexpr const char* kDefaultLoudness = "-16";
+constexpr const char* kDefaultLoudness = "-13";
 
 bool ParseInteger(const std::string& text, std::int64_t& value)
 {
@@ -166,7 +166,7 @@ void AddRateAndPipeline(CLI::App& cmd, CArgs& a)
         ->group(group);
     cmd.add_option("--limit-release", a.strRelease, "with --loudness or --limit: how fast the limiter lets go")
         ->type_name("MS")
-        ->default_str("60")
+        ->default_str("10")
         ->group(group);
     cmd.add_option("--sample-format", a.strSampleFormat, FormatNames(", ", " or ", true))
         ->type_name(FormatNames("|", "|", false))

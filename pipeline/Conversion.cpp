@@ -49,9 +49,6 @@ constexpr double kMaxRise = 0.01;
 // mostly silence with a click would otherwise be all limiter.
 constexpr double kMaxLoudnessRise = 10.0;
 
-// The limiter's look-ahead, and so its attack.
-constexpr double kLookAheadSeconds = 0.003;
-
 // How many frames an MP3 that states its length may decode fewer than it states. Every intact
 // file tried decoded to exactly its stated length through libsndfile 1.2 and mpg123 (ffmpeg
 // 5.1 CBR and VBR, and libsndfile's own LAME, at 8000 to 48000 Hz, mono and stereo); two
@@ -77,8 +74,8 @@ private:
 // The second pass's stages after the resampler, from the options and what the first pass learnt.
 struct CWriteStages {
     CWriteStages(const CHqOptions& options, std::uint64_t count, const CShapeParams& params,
-                 const CLimiterParams& limiter, float gate)
-        : length(count), shape(params), limit(limiter), quantise(options.eFormat, options.eDither, gate),
+                 const CLimiterParams& limiter)
+        : length(count), shape(params), limit(limiter), quantise(options.eFormat, options.eDither),
           encode(options.eFormat, options.imaSearch)
     {
     }
@@ -162,7 +159,7 @@ CSoundLayout CHqConversion::Layout() const
 CStep CHqConversion::Write(const CKeptSignal& kept, ISampleSink& sink)
 {
     CByteBlocks out(sink);
-    CWriteStages stages(m_options, m_nLength, m_shape, m_limiter, m_fGate);
+    CWriteStages stages(m_options, m_nLength, m_shape, m_limiter);
     CStageChain chain;
     const CLimiterCounts& counts = stages.limit.Counts();
     // Taken however the pass ends: a failed pass's report is never read.
@@ -344,14 +341,10 @@ void CHqConversion::PlanLevel(double peakGain)
         gain = std::min(gain, headroom / (static_cast<double>(m_fSourcePeak) * kMaxRise));
     m_shape.dGain = std::isfinite(gain) ? gain : peakGain;
     m_level.dGainDb = 20.0 * std::log10(m_shape.dGain / fullScale);
-    const double rate = m_options.nTargetRate;
-    m_limiter.bOn = true;
-    m_limiter.fCeiling = static_cast<float>(headroom);
-    m_limiter.nLookAhead = std::max<std::size_t>(static_cast<std::size_t>(kLookAheadSeconds * rate + 0.5), 1);
-    m_limiter.dReleaseSamples = m_options.dReleaseMs * rate / 1000.0;
+    m_limiter = LimiterFor(m_options);
+    // Half a step at the source's own level, as the quantiser's gate puts it without a level.
     const double raised = peakGain > 0 ? m_shape.dGain / peakGain : 1.0;
-    m_fGate = static_cast<float>(0.5 * std::max(raised, 1.0));
-    m_limiter.fAudible = m_fGate;
+    m_limiter.fSilence = static_cast<float>(0.5 * std::max(raised, 1.0));
 }
 
 // The loop in samples of the sound written: by hand, or the file's first loop carried to the

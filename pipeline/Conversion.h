@@ -90,7 +90,6 @@ private:
     CShapeParams m_shape;
     std::unique_ptr<CLoudnessMeter> m_pMeter;  // with ELevel::Loudness
     CLimiterParams m_limiter;
-    float m_fGate = 0.5f;  // the quantiser's silence gate
     CLevelReport m_level;
     bool m_bLoop = false;
     std::uint64_t m_nLoopStart = 0, m_nLoopEnd = 0;

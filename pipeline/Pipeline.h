@@ -24,10 +24,10 @@ enum class ELevel { Peak, Loudness, Limit };
 
 constexpr std::int32_t kHqMinRate = 1000;
 constexpr std::int32_t kHqMaxRate = 384000;
-// Speech on a small speaker, by measurement (docs/loudness.md): louder costs more limiting than
-// it gains in SNR.
-constexpr double kDefaultLoudnessLufs = -16.0;
-constexpr double kDefaultReleaseMs = 60.0;
+// Chosen on speech at 8000 Hz u8 (docs/loudness.md): the loudest target and the release that
+// keep the samples turned down by more than 3 dB under 2 %.
+constexpr double kDefaultLoudnessLufs = -13.0;
+constexpr double kDefaultReleaseMs = 10.0;
 
 struct CHqOptions {
     std::int32_t nTargetRate = 8000;  // kHqMinRate to kHqMaxRate

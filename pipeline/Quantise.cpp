@@ -59,7 +59,7 @@ void CQuantiseStage::Quantise(const float* in, std::size_t count)
         float v = in[i];
         // Written so that a NaN, which no comparison holds for, is silence too: the clamp below
         // would hand it on, and its conversion to int is undefined.
-        if (!(std::fabs(v) >= m_fGate))
+        if (!(std::fabs(v) >= 0.5f))
             v = 0.0f;
         else if (m_eDither == EDither::Tpdf)
             v += d;

@@ -28,10 +28,8 @@ double FullScaleSteps(ESampleFormat format);
 class CQuantiseStage final : public IStage<float, std::int16_t> {
 public:
     // Quantised as the format's row says: ulaw and ima4 as s16 (their coder takes 16-bit samples).
-    // gate: the level under which a sample is silence, in steps; a gain raised over the source's
-    // own level raises it as much, so that ambience the gain lifts stays silence.
-    CQuantiseStage(ESampleFormat format, EDither dither, float gate = 0.5f)
-        : m_eFormat(FormatInfo(format).eQuantisedAs), m_eDither(dither), m_fGate(gate)
+    CQuantiseStage(ESampleFormat format, EDither dither)
+        : m_eFormat(FormatInfo(format).eQuantisedAs), m_eDither(dither)
     {
     }
     bool Flow(const float* in, std::size_t count, IBlockSink<std::int16_t>& next) override;
@@ -43,7 +41,6 @@ private:
 
     ESampleFormat m_eFormat;
     EDither m_eDither;
-    float m_fGate;
     std::uint64_t m_nState = 0x853c49e6748fea9bull;  // PCG32, the same seed on every run
     std::vector<std::int16_t> m_out;
 };
