@@ -120,7 +120,7 @@ CStep CHqConversion::Learn(CKeptSignal* kept)
     if (const CStep r = CreateResampler(resample); !r.Ok())
         return r;
     CAnalyser analyser(TrimLevel());
-    if (m_options.eLevel == ELevel::Loudness)
+    if (m_options.eLevel != ELevel::Peak)
         m_pMeter = std::make_unique<CLoudnessMeter>(m_options.nTargetRate);
     CLoudnessStage loudness(m_pMeter.get());
     if (kept) {
@@ -326,11 +326,11 @@ void CHqConversion::PlanLevel(double peakGain)
     if (m_options.eLevel == ELevel::Peak)
         return;
     double gain = peakGain;
+    m_level.bMeasured = true;
+    m_level.dLoudnessLufs = m_pMeter->Integrated();
     if (m_options.eLevel == ELevel::Limit) {
         gain = peakGain * std::pow(10.0, m_options.dLimitDb / 20.0);
     } else {
-        m_level.bMeasured = true;
-        m_level.dLoudnessLufs = m_pMeter->Integrated();
         if (std::isfinite(m_level.dLoudnessLufs))
             gain = std::min(fullScale * std::pow(10.0, (m_options.dLoudnessLufs - m_level.dLoudnessLufs) / 20.0),
                             peakGain * kMaxLoudnessRise);

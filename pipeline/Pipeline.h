@@ -53,7 +53,7 @@ struct CHqOptions {
 // The level a conversion set, and what its limiter did (ELevel::Loudness and Limit).
 struct CLevelReport {
     double dLoudnessLufs = 0;  // of the resampled sound before the gain; -infinity: none measured
-    bool bMeasured = false;    // ELevel::Loudness measures; Limit does not
+    bool bMeasured = false;    // ELevel::Loudness and Limit measure; Peak does not
     double dGainDb = 0;        // the gain over the source's own level; -infinity: silence
     std::uint64_t nAudible = 0;  // samples the dither's gate lets through
     std::uint64_t nLimited = 0;  // of them, turned down by 0.1 dB or more
