@@ -91,9 +91,9 @@ fuzz:
 # The benchmark: the release build with its tools, the micro-benchmarks, then the table of
 # quavel-cli side by side with xxd, sox and the write floor. Not part of test or CI.
 bench: deps
-	@./scripts/install-deps libbenchmark-dev sox xxd
+	@./scripts/install-deps libbenchmark-dev sox xxd espeak-ng
 	cmake --preset release -DQUAVEL_BUILD_BENCH=ON >/dev/null
-	cmake --build --preset release -j $(JOBS) --target quavel-cli quavel-bench-wav quavel-bench-pairs quavel-bench-micro quavel-bench-quality quavel-window-memory
+	cmake --build --preset release -j $(JOBS) --target quavel-cli quavel-bench-wav quavel-bench-pairs quavel-bench-micro quavel-bench-quality quavel-bench-level quavel-window-memory
 	./build/release/bench/quavel-bench-micro --benchmark_min_time=0.1
 	./bench/run build/release
 
