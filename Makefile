@@ -93,7 +93,7 @@ fuzz:
 bench: deps
 	@./scripts/install-deps libbenchmark-dev sox xxd ffmpeg espeak-ng
 	cmake --preset release -DQUAVEL_BUILD_BENCH=ON >/dev/null
-	cmake --build --preset release -j $(JOBS) --target quavel-cli quavel-bench-wav quavel-bench-pairs quavel-bench-micro quavel-bench-quality quavel-bench-ima quavel-window-memory
+	cmake --build --preset release -j $(JOBS) --target quavel-cli quavel-bench-wav quavel-bench-pairs quavel-bench-micro quavel-bench-quality quavel-bench-ima quavel-bench-level quavel-window-memory
 	./build/release/bench/quavel-bench-micro --benchmark_min_time=0.1
 	./bench/run build/release
 

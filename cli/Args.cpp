@@ -45,6 +45,7 @@ constexpr const char* kFooter =
 
 constexpr std::int64_t kMaxPerLine = 4096;
 constexpr const char* kDefaultTrimDb = "-60";
+constexpr const char* kDefaultLoudness = "-13";
 
 bool ParseInteger(const std::string& text, std::int64_t& value)
 {
@@ -89,6 +90,15 @@ void Normalise(const std::vector<std::string>& in, std::vector<std::string>& out
         } else if (s.rfind("--c-array=", 0) == 0) {
             a.bCArray = true;
             a.arrayName = s.substr(10);
+        } else if (s == "--loudness") {
+            // A target is below full scale: a word that follows as a negative number is it, any
+            // other is left to be a file.
+            double lufs = 0;
+            const bool target = i + 1 < in.size() && in[i + 1].size() > 1 && in[i + 1][0] == '-' &&
+                                ParseReal(in[i + 1], lufs);
+            a.loudness = target ? in[++i] : kDefaultLoudness;
+        } else if (s.rfind("--loudness=", 0) == 0) {
+            a.loudness = s.substr(11);
         } else if (s == "--trim-silence") {
             a.trimDb = kDefaultTrimDb;
         } else if (s.rfind("--trim-silence=", 0) == 0) {
@@ -144,6 +154,20 @@ void AddRateAndPipeline(CLI::App& cmd, CArgs& a)
         ->default_str(kDefaultTrimDb)
         ->group(group);
     cmd.add_option("--fade", a.strFade, "fade in and out over MS milliseconds")->type_name("MS")->default_str("0")->group(group);
+    // Taken out of the arguments before the parser (Normalise); here for the help.
+    cmd.add_option("--loudness", a.loudness,
+                   "raise or lower the sound to this integrated loudness (ITU-R BS.1770), a look-ahead limiter "
+                   "keeping its peaks in range")
+        ->type_name("[LUFS]")
+        ->default_str(kDefaultLoudness)
+        ->group(group);
+    cmd.add_option("--limit", a.strLimit, "raise the sound DB dB over its normalised level, through the limiter")
+        ->type_name("DB")
+        ->group(group);
+    cmd.add_option("--limit-release", a.strRelease, "with --loudness or --limit: how fast the limiter lets go")
+        ->type_name("MS")
+        ->default_str("10")
+        ->group(group);
     cmd.add_option("--sample-format", a.strSampleFormat, FormatNames(", ", " or ", true))
         ->type_name(FormatNames("|", "|", false))
         ->default_str("u8")
@@ -276,7 +300,7 @@ std::string ParseProblem(const CLI::ParseError& e)
         const std::string option = what.substr(0, what.find(':'));
         static const std::map<std::string, std::string> kTakes = {
             {"--rate", "a whole number of hertz"}, {"--channel", "left, right or mix"}, {"--dither", "tpdf or none"},
-            {"--fade", "milliseconds"}, {"--sample-format", FormatNames(", ", " or ", false)}, {"--loop", "START:END in seconds"},
+            {"--fade", "milliseconds"}, {"--limit", "a gain in dB"}, {"--limit-release", "milliseconds"}, {"--sample-format", FormatNames(", ", " or ", false)}, {"--loop", "START:END in seconds"},
             {"--ima-trellis", "a number of states from 0 to " + std::to_string(kImaMaxStates)},
             {"--per-line", "a whole number from 1 to 4096"}, {"--preview", "a file name"}, {"--output-dir", "a folder"},
             {"--jobs", "a whole number from 1 up"}, {"--budget", "a number of bytes (32256, 32K, 2M)"},
@@ -288,6 +312,36 @@ std::string ParseProblem(const CLI::ParseError& e)
 }
 
 namespace {
+
+// The level: a loudness target or a gain, and the limiter's release.
+std::string CheckLevelChoices(const CArgs& a, CHqOptions& hq)
+{
+    if (a.loudness && !a.strLimit.empty())
+        return "--loudness and --limit both set the level: give one";
+    if (a.loudness) {
+        double lufs = 0;
+        if (!ParseReal(*a.loudness, lufs) || lufs < -70 || lufs > 0)
+            return "--loudness takes a level in LUFS from -70 to 0 (--loudness -16), not '" + *a.loudness + "'";
+        hq.eLevel = ELevel::Loudness;
+        hq.dLoudnessLufs = lufs;
+    }
+    if (!a.strLimit.empty()) {
+        double db = 0;
+        if (!ParseReal(a.strLimit, db) || db < 0 || db > 24)
+            return "--limit takes a gain in dB from 0 to 24, not '" + a.strLimit + "'";
+        hq.eLevel = ELevel::Limit;
+        hq.dLimitDb = db;
+    }
+    if (!a.strRelease.empty()) {
+        double ms = 0;
+        if (!ParseReal(a.strRelease, ms) || ms < 1 || ms > 5000)
+            return "--limit-release takes milliseconds from 1 to 5000, not '" + a.strRelease + "'";
+        if (hq.eLevel == ELevel::Peak)
+            return "--limit-release sets the limiter of --loudness or --limit: give one of them too";
+        hq.dReleaseMs = ms;
+    }
+    return {};
+}
 
 // The filtered conversion's own choices.
 std::string CheckSoundChoices(const CArgs& a, CHqOptions& hq)
@@ -335,6 +389,8 @@ std::string CheckSoundChoices(const CArgs& a, CHqOptions& hq)
         // 0: the look-ahead search as it was the default, three samples deep, two codes either side.
         hq.imaSearch = n == 0 ? CImaSearch{3, 2} : CImaSearch{0, 2, static_cast<int>(n)};
     }
+    if (std::string problem = CheckLevelChoices(a, hq); !problem.empty())
+        return problem;
     if (!a.strLoop.empty()) {
         const auto colon = a.strLoop.find(':');
         double from = 0, to = 0;
@@ -423,6 +479,9 @@ std::string ExactConflict(const CArgs& a)
         {!a.strSampleFormat.empty(), "--sample-format", "the exact conversion writes only u8"},
         {!a.strLoop.empty(), "--loop", "the exact conversion's header has no loop"},
         {!a.strImaTrellis.empty(), "--ima-trellis", "the exact conversion writes only u8"},
+        {a.loudness.has_value(), "--loudness", "the exact conversion does not change the level"},
+        {!a.strLimit.empty(), "--limit", "the exact conversion does not change the level"},
+        {!a.strRelease.empty(), "--limit-release", "the exact conversion has no limiter"},
     };
     for (const auto& o : options)
         if (o.bGiven)

@@ -45,6 +45,9 @@ struct CArgs {
     std::string strFade;
     std::string strSampleFormat;
     std::string strImaTrellis;
+    std::optional<std::string> loudness;  // given with --loudness, its LUFS or the default
+    std::string strLimit;
+    std::string strRelease;
     // The flash budget, and the bank.
     std::string strBudget;
     std::string strBoard;
@@ -71,7 +74,8 @@ struct CChoices {
 int Usage(std::ostream& err, const std::string& problem);
 
 // --c-array takes its NAME only when it follows as a word that cannot be a file, --trim-silence
-// its level only after '=': both are taken out of in before the parser (the rest goes to out,
+// its level only after '=', --loudness its LUFS after '=' or as a negative number that follows:
+// these are taken out of in before the parser (the rest goes to out,
 // what follows "--" to afterDashes).
 void Normalise(const std::vector<std::string>& in, std::vector<std::string>& out, CArgs& a,
                std::vector<std::string>& afterDashes);

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -36,6 +38,7 @@ struct CInfo {
     bool bFramesKnown = true;               // the source's frame count can be stated
     bool bRecordsKnown = true;              // records, where there are any, can be stated
     bool bHqConverts = false;               // the filtered conversion takes the file
+    std::optional<CLevelReport> level;      // asked for with --loudness or --limit, where it was measured
 };
 
 // Both readers keep the rate in 32 signed bits: a WAV's field of 2^31 or more reads negative, and
@@ -159,6 +162,57 @@ bool Count(const CChoices& c, IConversion& chosen, CInfo& info, const std::strin
     return true;
 }
 
+// The level --loudness or --limit gives, from the filtered conversion's first pass; none where
+// neither is asked for or the file cannot be read.
+void MeasureLevel(const CChoices& c, const std::string& path, CInfo& info)
+{
+    if (c.eMode != EMode::Filtered || c.options.hq.eLevel == ELevel::Peak || !info.filtered->Opened())
+        return;
+    CHqOptions options = c.options.hq;
+    options.nTargetRate = info.nRate;
+    CLevelReport level;
+    std::string error;
+    if (HqLevel(path, options, level, error))
+        info.level = level;
+}
+
+// A level in dB or LUFS with one decimal and its sign, or "none" (silence).
+std::string Decibels(double db, const char* unit)
+{
+    if (!std::isfinite(db))
+        return "none";
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.1f %s", db, unit);
+    return text;
+}
+
+nlohmann::ordered_json LevelJson(const CChoices& c, const CInfo& info)
+{
+    const CHqOptions& hq = c.options.hq;
+    const auto finite = [](double v) { return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(nullptr); };
+    nlohmann::ordered_json j;
+    j["target_lufs"] = hq.eLevel == ELevel::Loudness ? nlohmann::json(hq.dLoudnessLufs) : nlohmann::json(nullptr);
+    j["limit_db"] = hq.eLevel == ELevel::Limit ? nlohmann::json(hq.dLimitDb) : nlohmann::json(nullptr);
+    j["measured_lufs"] = info.level ? finite(info.level->dLoudnessLufs) : nlohmann::json(nullptr);
+    j["gain_db"] = info.level ? finite(info.level->dGainDb) : nlohmann::json(nullptr);
+    return j;
+}
+
+std::string LevelText(const CChoices& c, const CInfo& info)
+{
+    const CHqOptions& hq = c.options.hq;
+    char asked[48];
+    if (hq.eLevel == ELevel::Loudness)
+        std::snprintf(asked, sizeof asked, "--loudness %g LUFS", hq.dLoudnessLufs);
+    else
+        std::snprintf(asked, sizeof asked, "--limit %g dB", hq.dLimitDb);
+    if (!info.level)
+        return std::string("unknown (") + asked + ")";
+    const std::string lufs = Decibels(info.level->dLoudnessLufs, "LUFS");
+    return (lufs == "none" ? std::string("none (silence)") : lufs.substr(lufs[0] == '+' ? 1 : 0)) + ", gain " +
+           Decibels(info.level->dGainDb, "dB") + " (" + asked + ")";
+}
+
 const char* ModeName(EMode mode)
 {
     return mode == EMode::Exact ? "exact" : "filtered";
@@ -231,6 +285,8 @@ void PrintJson(const std::string& input, const CChoices& c, const CInfo& info, s
     j["mode"] = ModeName(c.eMode);
     if (c.nBudget)
         j["budget"] = BudgetJson(c, info);
+    if (c.eMode == EMode::Filtered && c.options.hq.eLevel != ELevel::Peak)
+        j["loudness"] = LevelJson(c, info);
     out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }
 
@@ -274,6 +330,8 @@ void PrintText(const CChoices& c, const CInfo& info, std::ostream& out)
         const std::optional<CBudgetCheck> check = BudgetCheck(c, info);
         out << "Budget: " << (check ? BudgetVerdict(*check) : std::string("unknown")) << "\n";
     }
+    if (c.eMode == EMode::Filtered && c.options.hq.eLevel != ELevel::Peak)
+        out << "Loudness: " << LevelText(c, info) << "\n";
 }
 
 // Flushes what was written: a full disk or a closed standard output shows only here, and the
@@ -323,6 +381,7 @@ int Info(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out,
                                                : WaveFileProblem(info.exactFaults.empty() ? CFault{} : info.exactFaults[0].fault,
                                                                  context.strInputPath);
     Judge(chosen, info);
+    MeasureLevel(c, context.strInputPath, info);
     errno = 0;
     if (a.bJson)
         PrintJson(input, c, info, out);

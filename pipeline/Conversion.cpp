@@ -10,9 +10,12 @@
 
 // The chain of each pass:
 //
-//   learn:  (decode, channel) -> resample -> analyser -> the kept signal
-//   write:  (decode, channel) -> resample -> length -> shape -> quantise -> encode -> the sink
-//           or the kept signal replayed ->  length -> shape -> quantise -> encode -> the sink
+//   learn:  (decode, channel) -> resample -> analyser -> loudness -> the kept signal
+//   write:  (decode, channel) -> resample -> length -> shape -> limit -> quantise -> encode -> the sink
+//           or the kept signal replayed ->  length -> shape -> limit -> quantise -> encode -> the sink
+//
+// The loudness meter and the limiter pass their blocks on untouched unless the level asks for
+// them (ELevel::Loudness, ELevel::Limit).
 //
 // The decoder and the channel stage run ahead on a thread of their own (CDecodeAhead); the rest
 // is one CStageChain on the caller's thread, linked in Learn and in CWriteStages::Link.
@@ -42,6 +45,10 @@ namespace {
 // (a tone above the new band) would otherwise have its faint remnant blown up to full scale.
 constexpr double kMaxRise = 0.01;
 
+// A loudness target raises the sound at most 20 dB over its peak's full scale: a sound that is
+// mostly silence with a click would otherwise be all limiter.
+constexpr double kMaxLoudnessRise = 10.0;
+
 // How many frames an MP3 that states its length may decode fewer than it states. Every intact
 // file tried decoded to exactly its stated length through libsndfile 1.2 and mpg123 (ffmpeg
 // 5.1 CBR and VBR, and libsndfile's own LAME, at 8000 to 48000 Hz, mono and stereo); two
@@ -67,8 +74,9 @@ private:
 // The second pass's stages after the resampler, from the options and what the first pass learnt.
 struct CWriteStages {
     // The ima4 encoder chooses the decoder's first step index where the sink writes it down.
-    CWriteStages(const CHqOptions& options, std::uint64_t count, const CShapeParams& params, ISampleSink& sink)
-        : length(count), shape(params), quantise(options.eFormat, options.eDither),
+    CWriteStages(const CHqOptions& options, std::uint64_t count, const CShapeParams& params,
+                 const CLimiterParams& limiter, ISampleSink& sink)
+        : length(count), shape(params), limit(limiter), quantise(options.eFormat, options.eDither),
           encode(options.eFormat, ChosenStart(options.imaSearch, sink.TakesImaStart()),
                  [&sink](std::uint8_t index) { sink.ImaStart(index); })
     {
@@ -80,11 +88,12 @@ struct CWriteStages {
     }
     void Link(CStageChain::CEnd<float> from, IBlockSink<std::uint8_t>& out)
     {
-        from.Then(length).Then(shape).Then(quantise).Then(encode).End(out);
+        from.Then(length).Then(shape).Then(limit).Then(quantise).Then(encode).End(out);
     }
 
     CLengthStage length;
     CShapeStage shape;
+    CLimiterStage limit;
     CQuantiseStage quantise;
     CEncodeStage encode;
 };
@@ -118,6 +127,9 @@ CStep CHqConversion::Learn(CKeptSignal* kept)
     if (const CStep r = CreateResampler(resample); !r.Ok())
         return r;
     CAnalyser analyser(TrimLevel());
+    if (m_options.eLevel != ELevel::Peak)
+        m_pMeter = std::make_unique<CLoudnessMeter>(m_options.nTargetRate);
+    CLoudnessStage loudness(m_pMeter.get());
     if (kept) {
         // The count the frames the file declares make (an MP3's estimate is as good a guess).
         const auto declared = static_cast<std::uint64_t>(std::max<sf_count_t>(m_source.Info().frames, 0));
@@ -127,7 +139,7 @@ CStep CHqConversion::Learn(CKeptSignal* kept)
     }
     CKeep keep(kept);
     CStageChain chain;
-    chain.Start().Then(resample).Then(analyser).End(keep);
+    chain.Start().Then(resample).Then(analyser).Then(loudness).End(keep);
     if (const CStep r = FlowDecoded(chain, resample, nullptr, m_nFrames); !r.Ok())
         return r;
     if (!chain.Drain())
@@ -154,8 +166,20 @@ CSoundLayout CHqConversion::Layout() const
 CStep CHqConversion::Write(const CKeptSignal& kept, ISampleSink& sink)
 {
     CByteBlocks out(sink);
-    CWriteStages stages(m_options, m_nLength, m_shape, sink);
+    CWriteStages stages(m_options, m_nLength, m_shape, m_limiter, sink);
     CStageChain chain;
+    const CLimiterCounts& counts = stages.limit.Counts();
+    // Taken however the pass ends: a failed pass's report is never read.
+    struct CTake {
+        CLevelReport& level;
+        const CLimiterCounts& counts;
+        ~CTake()
+        {
+            level.nAudible = counts.nAudible;
+            level.nLimited = counts.nLimited;
+            level.nLimitedDeep = counts.nLimitedDeep;
+        }
+    } take{m_level, counts};
     if (kept.Kept()) {
         stages.Link(chain.Start(), out);
         return Replay(kept, chain, out);
@@ -271,7 +295,7 @@ void CHqConversion::Plan(const CSignalFacts& facts)
         m_shape.nBegin = loud ? facts.nFirstLoud : 0;
         m_shape.nEnd = loud ? std::min(facts.nLastLoud + 1, m_nLength) : 0;
     }
-    m_shape.dGain = Gain(facts.fPeak);
+    PlanLevel(Gain(facts.fPeak));
     const double fade = m_options.dFadeMs * m_options.nTargetRate / 1000.0;
     const std::uint64_t kept = m_shape.nEnd - m_shape.nBegin;
     m_shape.nFadeSamples =
@@ -297,6 +321,37 @@ double CHqConversion::Gain(float resampledPeak) const
     if (m_options.bNormalize || peak * gain > headroom)
         return headroom / peak;  // at most 32767 / (FLT_MIN * kMaxRise), some 3e44: finite
     return gain;
+}
+
+// The gain and the limiter from the level asked for. peakGain is the gain without them: the
+// silence gate stays where it puts the source, however far the level is raised over it.
+void CHqConversion::PlanLevel(double peakGain)
+{
+    m_shape.dGain = peakGain;
+    const double fullScale = FullScaleSteps(m_options.eFormat);
+    m_level.dGainDb = 20.0 * std::log10(peakGain / fullScale);
+    if (m_options.eLevel == ELevel::Peak)
+        return;
+    double gain = peakGain;
+    m_level.bMeasured = true;
+    m_level.dLoudnessLufs = m_pMeter->Integrated();
+    if (m_options.eLevel == ELevel::Limit) {
+        gain = peakGain * std::pow(10.0, m_options.dLimitDb / 20.0);
+    } else {
+        if (std::isfinite(m_level.dLoudnessLufs))
+            gain = std::min(fullScale * std::pow(10.0, (m_options.dLoudnessLufs - m_level.dLoudnessLufs) / 20.0),
+                            peakGain * kMaxLoudnessRise);
+    }
+    // Nor any level past the source's own peak raised 40 dB over full scale, as Gain keeps it.
+    const double headroom = QuantiseHeadroom(m_options.eFormat, m_options.eDither);
+    if (m_fSourcePeak > 0)
+        gain = std::min(gain, headroom / (static_cast<double>(m_fSourcePeak) * kMaxRise));
+    m_shape.dGain = std::isfinite(gain) ? gain : peakGain;
+    m_level.dGainDb = 20.0 * std::log10(m_shape.dGain / fullScale);
+    m_limiter = LimiterFor(m_options);
+    // Half a step at the source's own level, as the quantiser's gate puts it without a level.
+    const double raised = peakGain > 0 ? m_shape.dGain / peakGain : 1.0;
+    m_limiter.fSilence = static_cast<float>(0.5 * std::max(raised, 1.0));
 }
 
 // The loop in samples of the sound written: by hand, or the file's first loop carried to the

@@ -10,6 +10,8 @@
 #include "base/KeptSamples.h"
 #include "output/SampleSink.h"
 #include "pipeline/Decode.h"
+#include "pipeline/Limiter.h"
+#include "pipeline/Loudness.h"
 #include "pipeline/Pipeline.h"
 #include "pipeline/Resample.h"
 #include "pipeline/Shape.h"
@@ -17,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace quavel {
@@ -50,6 +53,8 @@ public:
     CStep Learn(CKeptSignal* kept);
 
     std::uint64_t SampleCount() const { return m_shape.nEnd - m_shape.nBegin; }
+    // The level planned by Learn and, after Write, what the limiter did.
+    const CLevelReport& Level() const { return m_level; }
     CSoundLayout Layout() const;
 
     // The second pass, into the sink that has been told the count.
@@ -71,6 +76,7 @@ private:
     CStep Replay(const CKeptSignal& kept, CStageChain& chain, const CByteBlocks& out);
     void Plan(const CSignalFacts& facts);
     double Gain(float resampledPeak) const;
+    void PlanLevel(double peakGain);
     CStep PlanLoop();
     bool Progress(std::uint64_t frames);
 
@@ -82,6 +88,9 @@ private:
     std::uint64_t m_nDone = 0;
     float m_fSourcePeak = 0;  // of the mono signal before resampling
     CShapeParams m_shape;
+    std::unique_ptr<CLoudnessMeter> m_pMeter;  // with ELevel::Loudness
+    CLimiterParams m_limiter;
+    CLevelReport m_level;
     bool m_bLoop = false;
     std::uint64_t m_nLoopStart = 0, m_nLoopEnd = 0;
 };

@@ -14,7 +14,7 @@ namespace quavel {
 namespace {
 
 EExportResult Convert(CSoundSource& source, const CHqOptions& options, ISampleSink& sink,
-                      const ExportProgress& progress)
+                      const ExportProgress& progress, CLevelReport* level = nullptr)
 {
     CHqConversion conversion(source, options, progress);
     CStep r = conversion.Check();
@@ -31,6 +31,8 @@ EExportResult Convert(CSoundSource& source, const CHqOptions& options, ISampleSi
     }
     if (r.Ok() && (!sink.End() || !sink.Commit()))
         r.eResult = EExportResult::WriteFailed;
+    if (r.Ok() && level)
+        *level = conversion.Level();
     if (!r.Ok())
         sink.Abort();
     return r.eResult;
@@ -96,7 +98,7 @@ bool ProbeSound(const std::string& path, CSoundInfo& info, std::string& strError
 }
 
 EExportResult ConvertHq(const std::string& path, const CHqOptions& options, ISampleSink& sink,
-                        const ExportProgress& progress, const CSoundStamp* probed)
+                        const ExportProgress& progress, const CSoundStamp* probed, CLevelReport* level)
 {
     CSoundSource source;
     std::string error;
@@ -107,7 +109,7 @@ EExportResult ConvertHq(const std::string& path, const CHqOptions& options, ISam
         ReportFault({EFault::SoundChanged, {}, {}, {}, EMessageIcon::Stop});
         return EExportResult::ReadFailed;
     }
-    return Convert(source, options, sink, progress);
+    return Convert(source, options, sink, progress, level);
 }
 
 EExportResult ConvertHq(const std::uint8_t* data, std::size_t size, const CHqOptions& options, ISampleSink& sink,
@@ -140,6 +142,20 @@ bool HqSampleCount(const std::string& path, const CHqOptions& options, std::uint
         if (!conversion.Learn(nullptr).Ok())
             return false;
         count = conversion.SampleCount();
+        return true;
+    });
+}
+
+bool HqLevel(const std::string& path, const CHqOptions& options, CLevelReport& level, std::string& strError)
+{
+    CSoundSource source;
+    if (!source.OpenFile(path, strError))
+        return false;
+    return Quietly(strError, [&] {
+        CHqConversion conversion(source, options, {});
+        if (!conversion.Check().Ok() || !conversion.Learn(nullptr).Ok())
+            return false;
+        level = conversion.Level();
         return true;
     });
 }

@@ -18,9 +18,16 @@ namespace quavel {
 
 enum class EChannelChoice { Mix, Left, Right };
 enum class EDither { Tpdf, None };
+// How the level is set: the peak at full scale (or kept, without bNormalize); a loudness target;
+// or a fixed gain over the peak's level. The last two go through a look-ahead limiter.
+enum class ELevel { Peak, Loudness, Limit };
 
 constexpr std::int32_t kHqMinRate = 1000;
 constexpr std::int32_t kHqMaxRate = 384000;
+// Chosen on speech at 8000 Hz u8 (docs/loudness.md): the loudest target and the release that
+// keep the samples turned down by more than 3 dB under 2 %.
+constexpr double kDefaultLoudnessLufs = -13.0;
+constexpr double kDefaultReleaseMs = 10.0;
 
 struct CHqOptions {
     std::int32_t nTargetRate = 8000;  // kHqMinRate to kHqMaxRate
@@ -32,11 +39,25 @@ struct CHqOptions {
     double dFadeMs = 0.0;    // fade in and out over this long; 0: none
     ESampleFormat eFormat = ESampleFormat::U8;
     CImaSearch imaSearch;  // how far the ima4 encoder looks ahead
+    ELevel eLevel = ELevel::Peak;
+    double dLoudnessLufs = kDefaultLoudnessLufs;  // with ELevel::Loudness: the integrated loudness aimed at
+    double dLimitDb = 0;  // with ELevel::Limit: the gain over the level bNormalize gives
+    double dReleaseMs = kDefaultReleaseMs;  // the limiter's release
     // A loop set by hand, in seconds of the sound as written (after trimming), start < end; it
     // wins over the file's own (a WAV's smpl chunk). With dFadeMs the seam is crossfaded.
     bool bLoop = false;
     double dLoopStart = 0.0;
     double dLoopEnd = 0.0;
+};
+
+// The level a conversion set, and what its limiter did (ELevel::Loudness and Limit).
+struct CLevelReport {
+    double dLoudnessLufs = 0;  // of the resampled sound before the gain; -infinity: none measured
+    bool bMeasured = false;    // ELevel::Loudness and Limit measure; Peak does not
+    double dGainDb = 0;        // the gain over the source's own level; -infinity: silence
+    std::uint64_t nAudible = 0;  // samples the dither's gate lets through
+    std::uint64_t nLimited = 0;  // of them, turned down by 0.1 dB or more
+    std::uint64_t nLimitedDeep = 0;  // by more than 3 dB
 };
 
 // Which file, and as it was when opened: a conversion refuses a file no longer so.
@@ -66,12 +87,18 @@ bool ProbeSound(const std::string& path, CSoundInfo& info, std::string& strError
 // The conversion of path into sink. Failures are shown through QuavelMessageBox in English,
 // without the file's name (the caller names the file), and nothing is written. With probed (the
 // stamp ProbeSound gave), a file that is no longer the one probed is refused as changed.
+// With level, what the level and the limiter came to.
 EExportResult ConvertHq(const std::string& path, const CHqOptions& options, ISampleSink& sink,
-                        const ExportProgress& progress = {}, const CSoundStamp* probed = nullptr);
+                        const ExportProgress& progress = {}, const CSoundStamp* probed = nullptr,
+                        CLevelReport* level = nullptr);
 
 // The same over a file's bytes in memory (the fuzz target, tests).
 EExportResult ConvertHq(const std::uint8_t* data, std::size_t size, const CHqOptions& options, ISampleSink& sink,
                         const ExportProgress& progress = {});
+
+// The loudness measured and the gain the options give, from the first pass alone (the limiter's
+// counts stay 0). false with strError when the file cannot be read.
+bool HqLevel(const std::string& path, const CHqOptions& options, CLevelReport& level, std::string& strError);
 
 // How many samples ConvertHq writes for path with these options (records: this times the
 // format's bytes a sample). false with strError when the file cannot be read.

@@ -77,6 +77,10 @@ inline constexpr const char* kFormatChoice = "Sample format";
 inline constexpr const char* kTrimSilence = "Trim silence";
 inline constexpr const char* kFadeChoice = "Fade (ms)";
 inline constexpr const char* kNormalize = "Normalize";
+inline constexpr const char* kLoudnessChoice = "Loudness";
+inline constexpr const char* kLoudnessOff = "Off";
+// A loudness target: %1 is its LUFS.
+inline constexpr const char* kLoudnessItem = "%1 LUFS";
 inline constexpr const char* kWaveformName = "Waveform";
 inline constexpr const char* kWaveSource = "Source";
 inline constexpr const char* kWaveResult = "Result";

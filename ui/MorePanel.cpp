@@ -44,6 +44,9 @@ QComboBox* Combo(std::initializer_list<const char*> items, QWidget* parent)
 }
 
 constexpr int kMaxFadeMs = 10000;
+// The loudness targets offered: broadcast's, a podcast's, the default for speech on a small
+// speaker, and louder still.
+constexpr double kLoudnessTargets[] = {-23, -16, kDefaultLoudnessLufs, -10};
 // The board list's data beside the boards' option names: no budget, or the field's.
 constexpr const char* kNoBoard = "";
 constexpr const char* kOtherBudget = "other";
@@ -59,6 +62,9 @@ CMorePanel::CMorePanel(QWidget* parent) : QWidget(parent)
     m_comboFormat = new QComboBox(this);
     for (const CSampleFormatInfo& f : SampleFormats())
         m_comboFormat->addItem(QString::fromUtf8(f.pszName), static_cast<int>(f.eFormat));
+    m_comboLoudness = Combo({text::kLoudnessOff}, this);
+    for (const double lufs : kLoudnessTargets)
+        m_comboLoudness->addItem(Text(text::kLoudnessItem).arg(lufs), lufs);
     m_checkTrim = new QCheckBox(Text(text::kTrimSilence), this);
     m_spinFade = new QSpinBox(this);
     m_spinFade->setRange(0, kMaxFadeMs);
@@ -138,6 +144,7 @@ QFormLayout* CMorePanel::ChoicesLayout()
     choices->addRow(Text(text::kDitherChoice), m_comboDither);
     choices->addRow(Text(text::kFormatChoice), m_comboFormat);
     choices->addRow(Text(text::kFadeChoice), m_spinFade);
+    choices->addRow(Text(text::kLoudnessChoice), m_comboLoudness);
     auto* checks = new QHBoxLayout;
     checks->addWidget(m_checkTrim);
     checks->addWidget(m_checkNormalize);
@@ -149,7 +156,8 @@ QFormLayout* CMorePanel::ChoicesLayout()
     choices->addRow(m_labelArrayName);
     choices->addRow(m_checkPreview);
     for (QWidget* field : std::initializer_list<QWidget*>{m_comboMode, m_comboChannel, m_comboDither, m_comboFormat,
-                                                          m_spinFade, m_comboBoard, m_editBudget, m_editArrayName}) {
+                                                          m_spinFade, m_comboLoudness, m_comboBoard, m_editBudget,
+                                                          m_editArrayName}) {
         if (auto* label = qobject_cast<QLabel*>(choices->labelForField(field)))
             label->setBuddy(field);
     }
@@ -164,7 +172,7 @@ void CMorePanel::ConnectChoices()
         ShowModeChoices();
         emit ModeChanged();
     });
-    for (QComboBox* combo : {m_comboChannel, m_comboDither, m_comboFormat})
+    for (QComboBox* combo : {m_comboChannel, m_comboDither, m_comboFormat, m_comboLoudness})
         connect(combo, &QComboBox::currentIndexChanged, this, &CMorePanel::ChoicesChanged);
     connect(m_checkTrim, &QCheckBox::toggled, this, &CMorePanel::ChoicesChanged);
     connect(m_checkNormalize, &QCheckBox::toggled, this, &CMorePanel::ChoicesChanged);
@@ -196,6 +204,10 @@ CHqOptions CMorePanel::HqOptions(std::int32_t nTargetRate) const
     o.bTrimSilence = m_checkTrim->isChecked();
     o.dFadeMs = m_spinFade->value();
     o.bNormalize = m_checkNormalize->isChecked();
+    if (const QVariant lufs = m_comboLoudness->currentData(); lufs.isValid()) {
+        o.eLevel = ELevel::Loudness;
+        o.dLoudnessLufs = lufs.toDouble();
+    }
     return o;
 }
 
@@ -204,7 +216,7 @@ void CMorePanel::ShowModeChoices()
 {
     const bool hq = IsHq();
     for (QWidget* w : std::initializer_list<QWidget*>{m_comboChannel, m_comboDither, m_comboFormat, m_checkTrim,
-                                                      m_spinFade, m_checkNormalize})
+                                                      m_spinFade, m_checkNormalize, m_comboLoudness})
         w->setEnabled(hq);
 }
 
@@ -366,6 +378,10 @@ void CMorePanel::Restore(const QSettings& settings)
     m_checkNormalize->setChecked(
         settings.value(QStringLiteral("more/normalize"), m_checkNormalize->isChecked()).toBool());
     m_spinFade->setValue(settings.value(QStringLiteral("more/fadeMs"), m_spinFade->value()).toInt());
+    // Kept as the target itself, so that a list offered otherwise still finds it; off: none.
+    const QVariant lufs = settings.value(QStringLiteral("more/loudness"));
+    const int loudness = lufs.isValid() ? m_comboLoudness->findData(lufs.toDouble()) : 0;
+    m_comboLoudness->setCurrentIndex(std::max(loudness, 0));
     const QSignalBlocker blockBoard(m_comboBoard);
     const QSignalBlocker blockBudget(m_editBudget);
     const int board = m_comboBoard->findData(settings.value(QStringLiteral("more/board"), QString()).toString());
@@ -386,6 +402,10 @@ void CMorePanel::Store(QSettings& settings) const
     settings.setValue(QStringLiteral("more/trim"), m_checkTrim->isChecked());
     settings.setValue(QStringLiteral("more/normalize"), m_checkNormalize->isChecked());
     settings.setValue(QStringLiteral("more/fadeMs"), m_spinFade->value());
+    if (const QVariant lufs = m_comboLoudness->currentData(); lufs.isValid())
+        settings.setValue(QStringLiteral("more/loudness"), lufs.toDouble());
+    else
+        settings.remove(QStringLiteral("more/loudness"));
     settings.setValue(QStringLiteral("more/board"), m_comboBoard->currentData().toString());
     settings.setValue(QStringLiteral("more/budget"), m_editBudget->text());
     settings.setValue(QStringLiteral("more/preview"), m_checkPreview->isChecked());

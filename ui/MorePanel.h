@@ -38,6 +38,7 @@ public:
     QPushButton* StopButton() const { return m_btnStop; }
     QComboBox* ModeBox() const { return m_comboMode; }
     QComboBox* BoardBox() const { return m_comboBoard; }
+    QComboBox* LoudnessBox() const { return m_comboLoudness; }
     QLineEdit* BudgetField() const { return m_editBudget; }
     QLineEdit* ArrayNameField() const { return m_editArrayName; }
     QCheckBox* PreviewCheck() const { return m_checkPreview; }
@@ -90,6 +91,7 @@ private:
     QComboBox* m_comboChannel = nullptr;
     QComboBox* m_comboDither = nullptr;
     QComboBox* m_comboFormat = nullptr;
+    QComboBox* m_comboLoudness = nullptr;  // off, or a target in LUFS as its data
     QCheckBox* m_checkTrim = nullptr;
     QSpinBox* m_spinFade = nullptr;
     QCheckBox* m_checkNormalize = nullptr;

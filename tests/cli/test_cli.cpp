@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <sstream>
 
 namespace quavel::test {
@@ -205,6 +207,13 @@ TEST_F(Cli, UsageErrorsSayWhatIsWrongInOneLine)
         {{"convert", stereo, "x.txt", "--loop", "1.5"}, "--loop takes START:END in seconds with 0 <= START < END (--loop 0.25:1.5), not '1.5'"},
         {{"convert", stereo, "x.txt", "--loop", "1.5:0.25"}, "--loop takes START:END in seconds with 0 <= START < END (--loop 0.25:1.5), not '1.5:0.25'"},
         {{"convert", stereo, "x.txt", "--loop", "a:b"}, "--loop takes START:END in seconds with 0 <= START < END (--loop 0.25:1.5), not 'a:b'"},
+        {{"convert", stereo, "x.txt", "--loudness=-80"}, "--loudness takes a level in LUFS from -70 to 0 (--loudness -16), not '-80'"},
+        {{"convert", stereo, "x.txt", "--loudness=loud"}, "--loudness takes a level in LUFS from -70 to 0 (--loudness -16), not 'loud'"},
+        {{"convert", stereo, "x.txt", "--limit", "30"}, "--limit takes a gain in dB from 0 to 24, not '30'"},
+        {{"convert", stereo, "x.txt", "--limit"}, "--limit needs a value: a gain in dB"},
+        {{"convert", stereo, "x.txt", "--loudness", "--limit", "3"}, "--loudness and --limit both set the level: give one"},
+        {{"convert", stereo, "x.txt", "--limit-release", "30"}, "--limit-release sets the limiter of --loudness or --limit: give one of them too"},
+        {{"convert", stereo, "x.txt", "--limit", "3", "--limit-release", "0"}, "--limit-release takes milliseconds from 1 to 5000, not '0'"},
     };
     for (const auto& [args, problem] : cases) {
         CRun r = RunCli(args);
@@ -601,6 +610,10 @@ TEST_F(Cli, ExactWithAFilteredOptionIsAUsageErrorNamingBoth)
         {{"--sample-format", "u8"}, "--sample-format: the exact conversion writes only u8"},
         {{"--loop", "0:1"}, "--loop: the exact conversion's header has no loop"},
         {{"--ima-trellis", "8"}, "--ima-trellis: the exact conversion writes only u8"},
+        {{"--loudness"}, "--loudness: the exact conversion does not change the level"},
+        {{"--loudness", "-20"}, "--loudness: the exact conversion does not change the level"},
+        {{"--limit", "6"}, "--limit: the exact conversion does not change the level"},
+        {{"--limit-release", "30"}, "--limit-release: the exact conversion has no limiter"},
     };
     const std::string header = dir.Path("out.h");
     const std::vector<std::string> commands[] = {
@@ -648,6 +661,54 @@ TEST_F(Cli, InfoNamesTheMode)
         json.push_back("--json");
         EXPECT_EQ(nlohmann::json::parse(RunCli(json).out)["mode"], c.mode);
     }
+}
+
+// info tells the loudness measured and the gain only where --loudness or --limit asks, in the
+// text and in the JSON, as the conversion finds them; convert then writes that level.
+TEST_F(Cli, InfoTellsTheLevelOnlyWhenAskedAndConvertWritesIt)
+{
+    // The left channel: the right is its inverse, and their mix silence.
+    CHqOptions hq;
+    hq.eLevel = ELevel::Limit;
+    hq.eChannel = EChannelChoice::Left;
+    CLevelReport plain;
+    std::string error;
+    ASSERT_TRUE(HqLevel(stereo, hq, plain, error)) << error;
+    const struct {
+        std::vector<std::string> args;
+        const char* line;
+        double dTarget, dLimit, dGain;  // NAN: null
+    } cases[] = {
+        {{"--loudness"}, "(--loudness -13 LUFS)", -13, NAN, -13 - plain.dLoudnessLufs},
+        {{"--loudness", "-20.5"}, "(--loudness -20.5 LUFS)", -20.5, NAN, -20.5 - plain.dLoudnessLufs},
+        {{"--loudness=-30"}, "(--loudness -30 LUFS)", -30, NAN, -30 - plain.dLoudnessLufs},
+        {{"--limit", "6", "--limit-release", "60"}, "(--limit 6 dB)", NAN, 6, plain.dGainDb + 6},
+    };
+    const auto nullOr = [](double v) { return std::isnan(v) ? nlohmann::json(nullptr) : nlohmann::json(v); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::vector<std::string> args = {"info", stereo, "--channel", "left"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        CRun r = RunCli(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        char line[128];
+        std::snprintf(line, sizeof line, "Loudness: %.1f LUFS, gain %+.1f dB %s\n", plain.dLoudnessLufs, c.dGain, c.line);
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
+        args.push_back("--json");
+        const nlohmann::json j = nlohmann::json::parse(RunCli(args).out)["loudness"];
+        EXPECT_EQ(j["target_lufs"], nullOr(c.dTarget));
+        EXPECT_EQ(j["limit_db"], nullOr(c.dLimit));
+        EXPECT_DOUBLE_EQ(j["measured_lufs"].get<double>(), plain.dLoudnessLufs);
+        EXPECT_NEAR(j["gain_db"].get<double>(), c.dGain, 1e-9);
+    }
+    EXPECT_EQ(RunCli({"info", stereo}).out.find("Loudness"), std::string::npos);
+    EXPECT_FALSE(nlohmann::json::parse(RunCli({"info", stereo, "--json"}).out).contains("loudness"));
+
+    const std::string plainOut = dir.Path("plain.txt"), loudOut = dir.Path("loud.txt");
+    ASSERT_EQ(RunCli({"convert", stereo, plainOut, "--channel", "left"}).code, 0);
+    ASSERT_EQ(RunCli({"convert", stereo, loudOut, "--channel", "left", "--limit", "6"}).code, 0);
+    EXPECT_EQ(std::filesystem::file_size(loudOut), std::filesystem::file_size(plainOut));
+    EXPECT_NE(ReadFile(loudOut), ReadFile(plainOut));
 }
 
 // bank --exact holds each sound's exact bytes, played through the table by number; a sound the

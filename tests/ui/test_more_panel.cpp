@@ -518,16 +518,19 @@ void TestMorePanel::highQualitySaveEqualsTheCommandLine_data()
     QTest::addColumn<bool>("trim");
     QTest::addColumn<int>("fadeMs");
     QTest::addColumn<bool>("normalize");
+    QTest::addColumn<int>("loudness");  // the item of the Loudness list: 0 off, then -23, -16, -13, -10 LUFS
     QTest::addColumn<QStringList>("cli");
-    QTest::newRow("mono 16-bit 48 kHz, defaults") << "wav" << 0 << 0 << 0 << false << 0 << true << QStringList{};
+    QTest::newRow("mono 16-bit 48 kHz, defaults") << "wav" << 0 << 0 << 0 << false << 0 << true << 0 << QStringList{};
     QTest::newRow("mono 16-bit 48 kHz, every choice")
-        << "wav" << 2 << 1 << 2 << true << 20 << false
+        << "wav" << 2 << 1 << 2 << true << 20 << false << 4
         << QStringList{"--channel", "right", "--dither", "none", "--sample-format", "s16", "--trim-silence",
-                       "--fade", "20", "--no-normalize"};
-    QTest::newRow("FLAC, s8, left") << "flac" << 1 << 0 << 1 << false << 0 << true
+                       "--fade", "20", "--no-normalize", "--loudness", "-10"};
+    QTest::newRow("FLAC, s8, left") << "flac" << 1 << 0 << 1 << false << 0 << true << 0
                                     << QStringList{"--channel", "left", "--sample-format", "s8"};
-    QTest::newRow("ima4, faded") << "wav" << 0 << 0 << 4 << false << 10 << true
+    QTest::newRow("ima4, faded") << "wav" << 0 << 0 << 4 << false << 10 << true << 0
                                  << QStringList{"--sample-format", "ima4", "--fade", "10"};
+    QTest::newRow("u8, loudness for speech") << "wav" << 0 << 0 << 0 << false << 0 << true << 3
+                                             << QStringList{"--loudness"};
 }
 
 void TestMorePanel::highQualitySaveEqualsTheCommandLine()
@@ -539,6 +542,7 @@ void TestMorePanel::highQualitySaveEqualsTheCommandLine()
     QFETCH(bool, trim);
     QFETCH(int, fadeMs);
     QFETCH(bool, normalize);
+    QFETCH(int, loudness);
     QFETCH(QStringList, cli);
 
     CScratchDir dir;
@@ -560,6 +564,7 @@ void TestMorePanel::highQualitySaveEqualsTheCommandLine()
     h.Panel().findChildren<QCheckBox*>()[0]->setChecked(trim);
     h.Panel().findChildren<QCheckBox*>()[1]->setChecked(normalize);
     h.Panel().findChild<QSpinBox*>()->setValue(fadeMs);
+    h.Panel().LoudnessBox()->setCurrentIndex(loudness);
     h.Load(path);
     QVERIFY2(h.messages.empty(), qPrintable(h.MessageTexts()));
     const std::string target = dir.Path("out.txt");

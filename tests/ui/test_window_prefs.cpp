@@ -144,6 +144,7 @@ void TestWindowPrefs::everyChoiceComesBackAsLeft()
         h.Check(text::kTrimSilence)->setChecked(true);
         h.Check(text::kNormalize)->setChecked(false);
         h.Field<QSpinBox>(text::kFadeChoice)->setValue(30);
+        h.Field<QComboBox>(text::kLoudnessChoice)->setCurrentIndex(2);
         h.Panel().BoardBox()->setCurrentIndex(h.Panel().BoardBox()->count() - 1);
         h.Panel().BudgetField()->setText(QStringLiteral("32K"));
         // Up only: wider than a small screen, the window stays at its left edge.
@@ -166,6 +167,9 @@ void TestWindowPrefs::everyChoiceComesBackAsLeft()
     QVERIFY(again.Check(text::kTrimSilence)->isChecked());
     QVERIFY(!again.Check(text::kNormalize)->isChecked());
     QCOMPARE(again.Field<QSpinBox>(text::kFadeChoice)->value(), 30);
+    QCOMPARE(again.Field<QComboBox>(text::kLoudnessChoice)->currentText(), QStringLiteral("-16 LUFS"));
+    QCOMPARE(again.Panel().HqOptions(8000).eLevel, ELevel::Loudness);
+    QCOMPARE(again.Panel().HqOptions(8000).dLoudnessLufs, -16.0);
     QCOMPARE(again.Panel().BoardBox()->currentIndex(), again.Panel().BoardBox()->count() - 1);
     QCOMPARE(again.Panel().BudgetField()->text(), QStringLiteral("32K"));
     QCOMPARE(again.dlg.pos(), movedTo);
