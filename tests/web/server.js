@@ -1,0 +1,88 @@
+// Serves build/web on 127.0.0.1 for the browser tests. With the stub, /quavel.js is the stand-in
+// module and POST /__native runs the native quavel-cli on what the stand-in sends.
+'use strict';
+
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm', '.png': 'image/png', '.svg': 'image/svg+xml', '.json': 'application/json',
+};
+
+function listFiles(dir, prefix, out) {
+  for (const name of fs.readdirSync(dir).sort()) {
+    const full = path.join(dir, name);
+    if (fs.statSync(full).isDirectory()) listFiles(full, prefix + name + '/', out);
+    else out.push({ path: prefix + name, data: fs.readFileSync(full) });
+  }
+  return out;
+}
+
+// The request: a 4-byte length, a JSON head { args, cwd, files: [{path, size}] }, the files' bytes.
+function runNative(cli, body) {
+  const length = body.readUInt32LE(0);
+  const head = JSON.parse(body.subarray(4, 4 + length).toString('utf8'));
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'quavel-web-'));
+  try {
+    fs.mkdirSync(path.join(tmp, 'in'));
+    fs.mkdirSync(path.join(tmp, 'out'));
+    let at = 4 + length;
+    for (const f of head.files) {
+      fs.writeFileSync(path.join(tmp, f.path), body.subarray(at, at + f.size));
+      at += f.size;
+    }
+    const args = head.args.map((a) => (a.startsWith('/in/') || a.startsWith('/out/') ? tmp + a : a));
+    const run = spawnSync(cli, args, { cwd: tmp + head.cwd, maxBuffer: 1 << 30 });
+    const unmap = (buffer) => buffer.toString('utf8').split(tmp).join('');
+    const lines = (text) => (text === '' ? [] : text.replace(/\n$/, '').split('\n'));
+    const files = listFiles(path.join(tmp, 'out'), '/out/', []);
+    const reply = {
+      status: run.status === null ? 1 : run.status,
+      stdout: lines(unmap(run.stdout)), stderr: lines(unmap(run.stderr)),
+      files: files.map((f) => ({ path: f.path, size: f.data.length })),
+    };
+    const replyHead = Buffer.from(JSON.stringify(reply));
+    const size = Buffer.alloc(4);
+    size.writeUInt32LE(replyHead.length, 0);
+    return Buffer.concat([size, replyHead, ...files.map((f) => f.data)]);
+  } finally {
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
+}
+
+function start({ root, stub, cli }) {
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    if (req.method === 'POST' && url.pathname === '/__native' && stub) {
+      const chunks = [];
+      req.on('data', (c) => chunks.push(c));
+      req.on('end', () => {
+        const reply = runNative(cli, Buffer.concat(chunks));
+        res.writeHead(200, { 'Content-Type': 'application/octet-stream' });
+        res.end(reply);
+      });
+      return;
+    }
+    let file = path.join(root, path.normalize(url.pathname === '/' ? '/index.html' : url.pathname));
+    if (stub && url.pathname === '/quavel.js') file = path.join(__dirname, 'stub', 'quavel.js');
+    if (stub && url.pathname === '/quavel.wasm') file = '';
+    if (!file.startsWith(root) && !file.startsWith(__dirname) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      resolve({ url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) });
+    });
+  });
+}
+
+module.exports = { start };
