@@ -225,14 +225,16 @@
       return;
     }
     const i = f.info;
+    const n = (v) => v.toLocaleString('en');
+    // A file that is no WAV has no header sizes: those rows are left out, as info leaves them out.
     const rows = [
       ['Format', i.format], ['Sample rate', `${i.sample_rate} Hz`], ['Channels', i.channels],
-      ['Bits per sample', i.bits_per_sample], ['Size', `${i.data_size.toLocaleString('en')} bytes`],
-      ['Length', `${i.length_sec.toFixed(2)} s`], ['Output size', `${i.output_size.toLocaleString('en')} bytes`],
-      ['Records', `${i.records.toLocaleString('en')} (${i.mode}, ${i.target_rate} Hz)`],
-      ['Bytes u8 / ulaw / ima4', `${i.bytes.u8.toLocaleString('en')} / ${i.bytes.ulaw.toLocaleString('en')} / ${i.bytes.ima4.toLocaleString('en')}`],
+      ['Bits per sample', i.bits_per_sample], ['Size', i.data_size !== undefined && `${n(i.data_size)} bytes`],
+      ['Length', `${i.length_sec.toFixed(2)} s`], ['Output size', i.output_size !== undefined && `${n(i.output_size)} bytes`],
+      ['Records', `${n(i.records)} (${i.mode}, ${i.target_rate} Hz)`],
+      ['Bytes u8 / ulaw / ima4', i.bytes && `${n(i.bytes.u8)} / ${n(i.bytes.ulaw)} / ${n(i.bytes.ima4)}`],
       ['Exact conversion', i.exact_conversion ? 'yes' : `no: ${i.exact_reason}`],
-    ];
+    ].filter(([, value]) => value !== undefined && value !== false);
     const dl = document.createElement('dl');
     for (const [term, value] of rows) {
       const dt = document.createElement('dt');

@@ -35,7 +35,7 @@ const CASES = [
     cli: ['--channel', 'right', '--dither', 'none', '--no-normalize', '--trim-silence=-40', '--fade', '5', '--board', 'uno'],
     header: ['--c-array', 'bell', '--progmem', '--loop', '0.2:1.0'],
   },
-  { file: 'speech.wav', ui: { mode: 'exact', rate: 11025 }, cli: ['--exact', '--rate', '11025'], header: [] },
+  { file: 'stereo44.wav', ui: { mode: 'exact', rate: 11025 }, cli: ['--exact', '--rate', '11025'], header: [] },
 ];
 
 test('the downloads are the native quavel-cli\'s bytes', async (t) => {
@@ -63,12 +63,12 @@ test('the downloads are the native quavel-cli\'s bytes', async (t) => {
 test('a bank header and a sketch zip of several sounds', async () => {
   const ctx = await H.openPage(session);
   await H.pick(ctx.page, [sound('speech.wav'), sound('chime.flac')]);
-  await H.choose(ctx.page, { board: 'nano', bankName: 'noises', rate: 11025 });
-  const bank = H.native(['bank', 'noises.h', sound('speech.wav'), sound('chime.flac'), '--name', 'noises', '--rate', '11025', '--board', 'nano']);
+  await H.choose(ctx.page, { board: 'nano', bankName: 'noises', rate: 11025, sampleFormat: 'ima4' });
+  const bank = H.native(['bank', 'noises.h', sound('speech.wav'), sound('chime.flac'), '--name', 'noises', '--rate', '11025', '--sample-format', 'ima4', '--board', 'nano']);
   assert.strictEqual(bank.status, 0, bank.stderr);
   assert.ok((await H.download(ctx, '#dl-bank', 'noises.h')).equals(read(bank.dir, 'noises.h')), 'bank header');
 
-  const sketch = H.native(['sketch', sound('speech.wav'), sound('chime.flac'), '--board', 'nano', '--name', 'noises', '--rate', '11025']);
+  const sketch = H.native(['sketch', sound('speech.wav'), sound('chime.flac'), '--board', 'nano', '--name', 'noises', '--rate', '11025', '--sample-format', 'ima4']);
   assert.strictEqual(sketch.status, 0, sketch.stderr);
   const zip = await H.download(ctx, '#dl-sketch', 'speech-sketch.zip');
   const zipFile = path.join(bank.dir, 'page.zip');
