@@ -22,19 +22,14 @@ function listFiles(dir, prefix, out) {
   return out;
 }
 
-// The request: a 4-byte length, a JSON head { args, cwd, files: [{path, size}] }, the files' bytes.
-function runNative(cli, body) {
-  const length = body.readUInt32LE(0);
-  const head = JSON.parse(body.subarray(4, 4 + length).toString('utf8'));
+// The request: { args, cwd, inputs: [{path, id}] }, each id one that /__upload answered.
+function runNative(cli, uploads, body) {
+  const head = JSON.parse(body.toString('utf8'));
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'quavel-web-'));
   try {
     fs.mkdirSync(path.join(tmp, 'in'));
     fs.mkdirSync(path.join(tmp, 'out'));
-    let at = 4 + length;
-    for (const f of head.files) {
-      fs.writeFileSync(path.join(tmp, f.path), body.subarray(at, at + f.size));
-      at += f.size;
-    }
+    for (const f of head.inputs) fs.symlinkSync(path.join(uploads, f.id), path.join(tmp, f.path));
     const args = head.args.map((a) => (a.startsWith('/in/') || a.startsWith('/out/') ? tmp + a : a));
     const run = spawnSync(cli, args, { cwd: tmp + head.cwd, maxBuffer: 1 << 30 });
     const unmap = (buffer) => buffer.toString('utf8').split(tmp).join('');
@@ -55,13 +50,21 @@ function runNative(cli, body) {
 }
 
 function start({ root, stub, cli }) {
+  const uploads = fs.mkdtempSync(path.join(os.tmpdir(), 'quavel-uploads-'));
+  let uploadCount = 0;
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
+    if (process.env.QUAVEL_WEB_DEBUG) console.error(new Date().toISOString(), req.method, req.url);
+    if (req.method === 'POST' && url.pathname === '/__upload' && stub) {
+      const id = String(++uploadCount);
+      req.pipe(fs.createWriteStream(path.join(uploads, id))).on('finish', () => res.end(id));
+      return;
+    }
     if (req.method === 'POST' && url.pathname === '/__native' && stub) {
       const chunks = [];
       req.on('data', (c) => chunks.push(c));
       req.on('end', () => {
-        const reply = runNative(cli, Buffer.concat(chunks));
+        const reply = runNative(cli, uploads, Buffer.concat(chunks));
         res.writeHead(200, { 'Content-Type': 'application/octet-stream' });
         res.end(reply);
       });
@@ -80,7 +83,8 @@ function start({ root, stub, cli }) {
   });
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => {
-      resolve({ url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) });
+      const close = () => new Promise((r) => server.close(r)).then(() => fs.rmSync(uploads, { recursive: true, force: true }));
+      resolve({ url: `http://127.0.0.1:${server.address().port}/`, close });
     });
   });
 }

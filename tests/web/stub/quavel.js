@@ -1,8 +1,22 @@
 // A stand-in for the WebAssembly module with its interface (QuavelModule({print, printErr}) ->
 // { FS, callMain }) for testing the page without it: callMain hands the arguments and the input
-// files to the test server in a synchronous request (allowed in a worker), which runs the native
+// files to the test server in synchronous requests (allowed in a worker), which runs the native
 // quavel-cli on them and sends back its status, its output and the files it wrote.
 'use strict';
+
+// The worker writes the same input array for every command: each is sent to the server once.
+const uploaded = new WeakMap();
+
+function upload(data) {
+  if (!uploaded.has(data)) {
+    const request = new XMLHttpRequest();
+    request.open('POST', '/__upload', false);
+    request.send(new Blob([data]));
+    if (request.status !== 200) throw new Error('the test server did not take the input: ' + request.status);
+    uploaded.set(data, request.responseText);
+  }
+  return uploaded.get(data);
+}
 
 function QuavelModule(options) {
   const files = new Map();
@@ -16,7 +30,7 @@ function QuavelModule(options) {
     mkdir(path) { dirs.add(absolute(path)); },
     chdir(path) { cwd = absolute(path); },
     writeFile(path, data) {
-      files.set(absolute(path), typeof data === 'string' ? new TextEncoder().encode(data) : new Uint8Array(data));
+      files.set(absolute(path), typeof data === 'string' ? new TextEncoder().encode(data) : data);
     },
     readFile(path) {
       const data = files.get(absolute(path));
@@ -42,14 +56,9 @@ function QuavelModule(options) {
   };
 
   function callMain(args) {
-    const sent = [];
-    for (const [path, data] of files) if (path.startsWith('/in/')) sent.push({ path, size: data.length });
-    const head = new TextEncoder().encode(JSON.stringify({ args, cwd, files: sent }));
-    const body = new Uint8Array(4 + head.length + sent.reduce((n, f) => n + f.size, 0));
-    new DataView(body.buffer).setUint32(0, head.length, true);
-    body.set(head, 4);
-    let at = 4 + head.length;
-    for (const f of sent) { body.set(files.get(f.path), at); at += f.size; }
+    const inputs = [];
+    for (const [path, data] of files) if (path.startsWith('/in/')) inputs.push({ path, id: upload(data) });
+    const body = JSON.stringify({ args, cwd, inputs });
 
     const request = new XMLHttpRequest();
     request.open('POST', '/__native', false);
@@ -59,7 +68,7 @@ function QuavelModule(options) {
     const reply = new Uint8Array(request.response);
     const length = new DataView(reply.buffer).getUint32(0, true);
     const result = JSON.parse(new TextDecoder().decode(reply.subarray(4, 4 + length)));
-    at = 4 + length;
+    let at = 4 + length;
     for (const f of result.files) {
       files.set(f.path, reply.slice(at, at + f.size));
       at += f.size;
