@@ -181,8 +181,7 @@
     wave.zoomAll();
     renderSummary();
     say('');
-    if (f && !f.source) loadSource(f);
-    refreshInfo();
+    refreshInfo().then(() => { if (f) loadSource(f); });
   }
 
   const current = () => files[selected] || null;
@@ -258,29 +257,43 @@
   const wave = new W.CWave($('wave'), $('scroll'), $('clock'));
   const player = new W.CPlayer(wave, () => { $('stop').disabled = true; });
 
-  // The browser's decoder where it reads the file; else the command line's own reading of it,
-  // as a 16-bit preview at up to 48 kHz without filtering choices applied.
+  // The browser's decoder where it reads the file and the sound is short; else the command
+  // line's own reading of it, as a 16-bit preview at up to 16 kHz without the filtering choices.
   async function loadSource(f) {
+    if (f.source || f.loadingSource) return;
+    f.loadingSource = true;
+    const short = f.info ? f.info.length_sec <= W.DECODE_SECONDS : f.file.size < 8 << 20;
     try {
-      const bytes = await f.file.arrayBuffer();
-      const buffer = await player.audioContext().decodeAudioData(bytes);
+      if (!short) throw new Error('long');
+      const buffer = await player.audioContext().decodeAudioData(await f.file.arrayBuffer());
       f.source = { buffer, track: await W.makeTrack(await W.mixDown(buffer), buffer.sampleRate) };
     } catch (e) {
-      const rate = f.info ? Math.min(48000, Math.max(1000, f.info.sample_rate)) : 16000;
+      const rate = f.info ? Math.min(16000, Math.max(1000, f.info.sample_rate)) : 16000;
       const args = ['convert', '/in/' + f.name, '/out/source.txt', '--preview', '/out/source.wav', '--rate', String(rate),
-        '--sample-format', 's16', '--dither', 'none', '--no-normalize', '--force'];
+        '--sample-format', 's16', '--dither', 'none', '--no-normalize'];
       try {
-        const result = await ask({ type: 'run', command: { args } }, 'Reading ' + f.name);
-        if (result.status !== 0) return;
-        const parsed = W.parseWav(result.files['source.wav']);
-        f.source = { buffer: player.fromSamples(parsed.samples, parsed.rate), track: await W.makeTrack(parsed.samples, parsed.rate) };
-      } catch (e2) { return; }
+        const result = await ask({ type: 'run', command: { args, track: 'source.wav' } }, 'Reading ' + f.name);
+        if (result.track) f.source = { buffer: null, track: result.track };
+      } catch (e2) { /* no waveform; the read-out says why */ }
     }
-    if (current() === f) { wave.set('source', f.source.track); wave.zoomAll(); refreshButtons(); }
+    f.loadingSource = false;
+    if (current() === f && f.source) { wave.set('source', f.source.track); wave.zoomAll(); refreshButtons(); }
   }
 
-  $('play-source').addEventListener('click', () => { const f = current(); if (f && f.source) { player.play(f.source.buffer); $('stop').disabled = false; } });
-  $('play-result').addEventListener('click', () => { const f = current(); if (f && f.result) { player.play(f.result.buffer); $('stop').disabled = false; } });
+  $('play-source').addEventListener('click', () => {
+    const f = current();
+    if (!f || !f.source) return;
+    if (f.source.buffer) player.play(f.source.buffer);
+    else player.playFile(f.file);
+    $('stop').disabled = false;
+  });
+  $('play-result').addEventListener('click', () => {
+    const f = current();
+    if (!f || !f.result) return;
+    f.result.buffer = f.result.buffer || player.fromTrack(f.result.track);
+    player.play(f.result.buffer);
+    $('stop').disabled = false;
+  });
   $('stop').addEventListener('click', () => player.stop());
   $('zoom-in').addEventListener('click', () => wave.zoom(0.5));
   $('zoom-out').addEventListener('click', () => wave.zoom(2));
@@ -295,17 +308,16 @@
     const input = '/in/' + f.name;
     say('');
     try {
-      const text = await ask({ type: 'run', command: { args: A.text(input, `/out/${stem}.txt`, '/out/preview.wav', s) } }, 'Converting ' + f.name);
+      const text = await ask({ type: 'run', command: { args: A.text(input, `/out/${stem}.txt`, '/out/preview.wav', s), track: 'preview.wav' } }, 'Converting ' + f.name);
       if (failed(text)) return;
       const header = await ask({ type: 'run', command: { args: A.header(input, `/out/${stem}.h`, s) } }, 'Writing the C header');
       if (failed(header)) return;
-      const parsed = W.parseWav(text.files['preview.wav']);
       f.result = {
         text: { name: `${stem}.txt`, data: text.files[`${stem}.txt`] },
         header: { name: `${stem}.h`, data: header.files[`${stem}.h`] },
         preview: { name: `${stem}-preview.wav`, data: text.files['preview.wav'] },
-        buffer: player.fromSamples(parsed.samples, parsed.rate),
-        track: await W.makeTrack(parsed.samples, parsed.rate),
+        buffer: null,
+        track: text.track,
       };
       if (current() === f) wave.set('result', f.result.track);
       say(`Converted ${f.name}: ${f.result.text.data.length / 5 | 0} records in ${(text.ms / 1000).toFixed(2)} s.`, true);

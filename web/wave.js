@@ -8,6 +8,9 @@
   const BLOCK = 256;
   const SLICE = 1 << 20;  // samples handled between two yields to the event loop
   const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 0));
+  // Longer sources are not decoded by the browser: its decoder hands the whole sound to the page's
+  // thread at once (two seconds of a frozen page for a 10-minute stereo sound on a slow machine).
+  const DECODE_SECONDS = 120;
 
   // The channels' average, computed a slice at a time so that the page keeps answering.
   async function mixDown(audioBuffer) {
@@ -250,10 +253,30 @@
       return this.context;
     }
 
-    fromSamples(samples, rate) {
-      const buffer = this.audioContext().createBuffer(1, Math.max(1, samples.length), rate);
-      buffer.copyToChannel(samples, 0);
+    fromTrack(track) {
+      const buffer = this.audioContext().createBuffer(1, Math.max(1, track.samples.length), track.rate);
+      buffer.copyToChannel(track.samples, 0);
       return buffer;
+    }
+
+    // A long source plays from its file through a media element, which decodes as it plays.
+    playFile(file) {
+      this.stop();
+      const context = this.audioContext();
+      context.resume();
+      const element = new Audio(URL.createObjectURL(file));
+      context.createMediaElementSource(element).connect(context.destination);
+      const node = { stop: () => { element.pause(); URL.revokeObjectURL(element.src); } };
+      element.onended = () => { if (this.node === node) this.stop(); };
+      element.onerror = () => { if (this.node === node) this.stop(); };
+      this.node = node;
+      element.play().catch(() => { if (this.node === node) this.stop(); });
+      const tick = () => {
+        if (this.node !== node) return;
+        this.wave.setPlayhead(element.currentTime);
+        requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
     }
 
     play(buffer) {
@@ -287,5 +310,5 @@
     }
   }
 
-  root.QuavelWave = { CWave, CPlayer, mixDown, makeTrack, parseWav };
+  root.QuavelWave = { CWave, CPlayer, mixDown, makeTrack, parseWav, DECODE_SECONDS };
 })(self);

@@ -4,7 +4,7 @@
 // instance costs an instantiation, not a compilation.
 'use strict';
 
-importScripts('quavel.js', 'zip.js');
+importScripts('quavel.js', 'zip.js', 'wave.js');
 
 const inputs = new Map();  // name in /in -> Uint8Array
 let compiled = null;       // WebAssembly.Module, when the module's .wasm could be fetched here
@@ -69,8 +69,17 @@ async function run(command) {
   return { status, stdout: stdout.join('\n'), stderr: stderr.join('\n'), files };
 }
 
+// The waveform of a WAV the command wrote, made here so that the page's thread only draws it.
+async function addTrack(result, name) {
+  if (result.status !== 0 || !result.files[name]) return;
+  const parsed = QuavelWave.parseWav(result.files[name]);
+  result.track = await QuavelWave.makeTrack(parsed.samples, parsed.rate);
+}
+
 function transferables(result) {
-  return Object.values(result.files).map((bytes) => bytes.buffer);
+  const buffers = Object.values(result.files).map((bytes) => bytes.buffer);
+  if (result.track) buffers.push(result.track.samples.buffer, result.track.min.buffer, result.track.max.buffer);
+  return buffers;
 }
 
 async function handle(message) {
@@ -82,7 +91,11 @@ async function handle(message) {
     inputs.delete(message.name);
     return {};
   }
-  if (message.type === 'run') return run(message.command);
+  if (message.type === 'run') {
+    const result = await run(message.command);
+    if (message.command.track) await addTrack(result, message.command.track);
+    return result;
+  }
   if (message.type === 'sketch-zip') {
     const result = await run(message.command);
     if (result.status === 0) {
