@@ -13,6 +13,7 @@
 
   // ---- the worker -------------------------------------------------------------------------
   let worker = null;
+  let broken = '';        // why the worker cannot run commands, once it has stopped
   let nextId = 1;
   const pending = new Map();
   let busySince = 0;
@@ -20,6 +21,7 @@
   let busyTimer = 0;
 
   function startWorker() {
+    broken = '';
     worker = new Worker('worker.js');
     worker.onmessage = (event) => {
       const { id, result, error } = event.data;
@@ -32,7 +34,10 @@
     };
     worker.onerror = (event) => {
       event.preventDefault();
-      failAll('The converter stopped: ' + (event.message || 'an error in the worker'));
+      broken = 'The converter could not run: ' + (event.message || 'the worker stopped') +
+        '. The page needs quavel.js and quavel.wasm beside it and must be opened over http(s).';
+      failAll(broken);
+      say(broken);
     };
     for (const f of files) worker.postMessage({ id: 0, type: 'add', name: f.name, file: f.file });
   }
@@ -44,6 +49,7 @@
   }
 
   function ask(message, label) {
+    if (broken) return Promise.reject(new Error(broken));
     const id = nextId++;
     if (label) setBusy(label);
     return new Promise((resolve, reject) => {
@@ -194,7 +200,11 @@
     let result;
     try {
       result = await ask({ type: 'run', command: { args: A.info('/in/' + f.name, settings()) } }, 'Reading ' + f.name);
-    } catch (e) { say(e.message); return; }
+    } catch (e) {
+      f.infoError = e.message;
+      renderSummary();
+      return;
+    }
     if (sequence !== infoSequence) return;
     if (result.status === 0) {
       f.info = JSON.parse(result.stdout);

@@ -63,7 +63,7 @@ async function openBrowser() {
   return { site, browser, async close() { await browser.close(); await site.close(); } };
 }
 
-async function openPage(session, viewport) {
+async function openPage(session, viewport, where) {
   const page = await session.browser.newPage();
   await page.setViewport(viewport || { width: 1280, height: 900 });
   const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'quavel-downloads-'));
@@ -71,7 +71,7 @@ async function openPage(session, viewport) {
   await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(session.site.url);
+  await page.goto(session.site.url + (where || ''));
   return { page, downloads, errors, cdp };
 }
 

@@ -105,6 +105,16 @@ test('refusals are shown in quavel-cli\'s words and leave nothing to download', 
   }
 });
 
+test('a site without its module says so and waits on nothing', async () => {
+  const ctx = await H.openPage(session, undefined, 'without-module/');
+  await H.pick(ctx.page, [sound('speech.wav')]);
+  assert.match(await ctx.page.$eval('#summary', (e) => e.textContent), /could not run.*quavel\.js and quavel\.wasm/);
+  await ctx.page.click('#convert');
+  assert.match(await H.message(ctx.page), /could not run/);
+  assert.strictEqual(await ctx.page.$eval('#busy', (e) => e.textContent), '');
+  await ctx.page.close();
+});
+
 test('the page answers while a 10-minute stereo sound converts', async () => {
   const ctx = await H.openPage(session);
   await ctx.page.evaluate(() => {
@@ -138,6 +148,7 @@ test('readable at 200 % zoom and in a narrow window; the waveform at the pixel r
       });
       assert.ok(layout.scroll <= layout.width, `the page is ${layout.scroll} px wide in a ${layout.width} px window`);
       assert.strictEqual(layout.canvas, Math.round(layout.css * layout.dpr));
+      assert.ok(await ctx.page.$eval('#cancel', (e) => e.offsetParent === null), 'Cancel shows with nothing to cancel');
       await ctx.page.close();
     });
   }
@@ -161,6 +172,11 @@ test('the keyboard alone picks the choices, converts and plays', async () => {
   assert.ok(order.indexOf('pick') < order.indexOf('rate') && order.indexOf('rate') < order.indexOf('convert'));
   await ctx.page.keyboard.press('Enter');
   await ctx.page.waitForFunction(() => !document.querySelector('#dl-text').disabled, { timeout: 60000 });
+  await ctx.page.focus('#wave');
+  assert.ok(await ctx.page.$eval('#scroll', (e) => e.disabled), 'the whole sound is in view');
+  await ctx.page.keyboard.press('+');
+  await ctx.page.keyboard.press('End');
+  await ctx.page.waitForFunction(() => !document.querySelector('#scroll').disabled && document.querySelector('#scroll').value === '1000', { timeout: 5000 });
   await ctx.page.focus('#play-result');
   await ctx.page.keyboard.press('Enter');
   await ctx.page.waitForFunction(() => /\d\.\d{3} s/.test(document.querySelector('#clock').textContent), { timeout: 10000 });
@@ -172,7 +188,7 @@ test('screenshot: docs/screenshot-web.png', async () => {
   await H.pick(ctx.page, [sound('speech.wav'), sound('chime.flac')]);
   await ctx.page.click('#file-list li:first-child button.select');
   await H.idle(ctx.page);
-  await H.choose(ctx.page, { board: 'uno', rate: 11025 });
+  await H.choose(ctx.page, { board: 'uno', progmem: true });
   await H.convert(ctx.page);
   await ctx.page.waitForFunction(() => !document.querySelector('#play-source').disabled, { timeout: 60000 });
   await new Promise((r) => setTimeout(r, 300));

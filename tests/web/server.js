@@ -70,9 +70,13 @@ function start({ root, stub, cli }) {
       });
       return;
     }
-    let file = path.join(root, path.normalize(url.pathname === '/' ? '/index.html' : url.pathname));
-    if (stub && url.pathname === '/quavel.js') file = path.join(__dirname, 'stub', 'quavel.js');
-    if (stub && url.pathname === '/quavel.wasm') file = '';
+    // /without-module/ is the site with its module missing, as a host that lost it would serve it.
+    const withoutModule = url.pathname.startsWith('/without-module/');
+    const pathname = withoutModule ? url.pathname.slice('/without-module'.length) : url.pathname;
+    let file = path.join(root, path.normalize(pathname === '/' ? '/index.html' : pathname));
+    if (withoutModule && /^\/quavel\.(js|wasm)$/.test(pathname)) file = '';
+    else if (stub && url.pathname === '/quavel.js') file = path.join(__dirname, 'stub', 'quavel.js');
+    else if (stub && url.pathname === '/quavel.wasm') file = '';
     if (!file.startsWith(root) && !file.startsWith(__dirname) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       res.writeHead(404);
       res.end();
