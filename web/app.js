@@ -330,7 +330,7 @@
         track: text.track,
       };
       if (current() === f) wave.set('result', f.result.track);
-      say(`Converted ${f.name}: ${f.result.text.data.length / 5 | 0} records in ${(text.ms / 1000).toFixed(2)} s.`, true);
+      say(`Converted ${f.name}: ${(f.result.text.data.length / 5 | 0).toLocaleString('en')} records in ${(text.ms / 1000).toFixed(2)} s.`, true);
     } catch (e) {
       say(e.message);
     }
