@@ -117,9 +117,12 @@ serve-web: web
 # native quavel-cli's bytes. WEB_MODULE=stub runs the page on a stand-in module that hands each
 # command to the native quavel-cli; WEB_MODULE=real on build/web's WebAssembly.
 WEB_MODULE ?= stub
-WEB_TEST_PACKAGES = chromium nodejs npm python3 unzip sox ffmpeg espeak-ng
+# Debian's nodejs and npm only where no node and npm are on the PATH: another build of node
+# conflicts with them.
+WEB_TEST_PACKAGES = chromium python3 unzip sox ffmpeg espeak-ng
 test-web: web
 	@./scripts/install-deps $(WEB_TEST_PACKAGES)
+	@command -v node >/dev/null && command -v npm >/dev/null || ./scripts/install-deps nodejs npm
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS) --target quavel-cli
 	cd tests/web && npm ci --no-audit --no-fund

@@ -4,7 +4,7 @@
 // layout at 200 % zoom and in a narrow window; the keyboard; the screenshot.
 'use strict';
 
-const test = require('node:test');
+const { test, before, after } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -13,8 +13,8 @@ const H = require('./harness');
 
 const sound = H.makeSounds();
 let session;
-test.before(async () => { session = await H.openBrowser(); });
-test.after(async () => { if (session) await session.close(); });
+before(async () => { session = await H.openBrowser(); });
+after(async () => { if (session) await session.close(); });
 
 const read = (dir, name) => fs.readFileSync(path.join(dir, name));
 const stem = (file) => file.replace(/\.[^.]+$/, '');
