@@ -105,6 +105,21 @@ test('refusals are shown in quavel-cli\'s words and leave nothing to download', 
   }
 });
 
+test('sounds dropped on the page are loaded like picked ones', async () => {
+  const ctx = await H.openPage(session);
+  const box = await (await ctx.page.$('#drop')).boundingBox();
+  const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  const data = { items: [], files: [sound('chime.flac'), sound('mono8.wav')], dragOperationsMask: 1 };
+  await ctx.page.mouse.dragEnter(at, data);
+  await ctx.page.mouse.dragOver(at, data);
+  assert.ok(await ctx.page.$eval('#drop', (e) => e.classList.contains('over')), 'the drop zone shows where to drop');
+  await ctx.page.mouse.drop(at, data);
+  await ctx.page.waitForFunction(() => document.querySelectorAll('#file-list li').length === 2 && document.querySelector('#summary dl'), { timeout: 60000 });
+  assert.deepStrictEqual(await ctx.page.$$eval('#file-list button.select', (b) => b.map((e) => e.textContent)), ['chime.flac', 'mono8.wav']);
+  assert.match(await ctx.page.$eval('#summary', (e) => e.textContent), /chime\.flac.*44100 Hz/);
+  await ctx.page.close();
+});
+
 test('a site without its module says so and waits on nothing', async () => {
   const ctx = await H.openPage(session, undefined, 'without-module/');
   await H.pick(ctx.page, [sound('speech.wav')]);
