@@ -21,8 +21,8 @@ async function compileOnce() {
   return compiled;
 }
 
-async function instantiate(out, err) {
-  const options = { print: out, printErr: err, noInitialRun: true };
+async function instantiate(out, err, exit) {
+  const options = { print: out, printErr: err, onExit: exit, noInitialRun: true };
   const wasm = await compileOnce();
   if (wasm) {
     options.instantiateWasm = (imports, done) => {
@@ -46,7 +46,8 @@ function collect(FS, dir, prefix, files) {
 async function run(command) {
   const stdout = [];
   const stderr = [];
-  const module = await instantiate((line) => stdout.push(line), (line) => stderr.push(line));
+  let exitCode;
+  const module = await instantiate((line) => stdout.push(line), (line) => stderr.push(line), (code) => { exitCode = code; });
   const FS = module.FS;
   FS.mkdir('/in');
   FS.mkdir('/out');
@@ -64,6 +65,8 @@ async function run(command) {
       status = 1;
     }
   }
+  // Builds differ in whether callMain returns the status of an exit() or only reports it.
+  if (typeof status !== 'number') status = typeof exitCode === 'number' ? exitCode : 0;
   const files = {};
   collect(FS, '/out', '', files);
   return { status, stdout: stdout.join('\n'), stderr: stderr.join('\n'), files };
