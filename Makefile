@@ -17,7 +17,7 @@ FUZZ_FLAGS = -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=20 -rss_lim
 # The public WAV corpus beside the project, read as seeds when it is there.
 SHARED_WAV := $(wildcard ../shared/corpus/wav)
 
-.PHONY: all deps build run install test test-asan fuzz bench package screenshot clean
+.PHONY: all deps build run install test test-asan fuzz bench package screenshot clean web web-page serve-web test-web
 
 all: build
 
@@ -96,6 +96,37 @@ bench: deps
 	cmake --build --preset release -j $(JOBS) --target quavel-cli quavel-bench-wav quavel-bench-pairs quavel-bench-micro quavel-bench-quality quavel-bench-ima quavel-bench-level quavel-window-memory
 	./build/release/bench/quavel-bench-micro --benchmark_min_time=0.1
 	./bench/run build/release
+
+# The page in the browser: build/web/ is a static folder (the page, its worker and the WebAssembly
+# module) that any static web server can host. web-page copies the page's own files.
+WEB_DIR = build/web
+WEB_PORT ?= 8080
+web: web-page
+
+web-page:
+	mkdir -p $(WEB_DIR)
+	cp web/* $(WEB_DIR)/
+
+# Serves build/web on this computer only.
+serve-web: web
+	@./scripts/install-deps python3
+	@echo "serve-web: http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops it)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_DIR)
+
+# The page in Debian's chromium, headless, driven by puppeteer-core (from npm), held to the
+# native quavel-cli's bytes. WEB_MODULE=stub runs the page on a stand-in module that hands each
+# command to the native quavel-cli; WEB_MODULE=real on build/web's WebAssembly.
+WEB_MODULE ?= stub
+# Debian's nodejs and npm only where no node and npm are on the PATH: another build of node
+# conflicts with them.
+WEB_TEST_PACKAGES = chromium python3 unzip sox ffmpeg espeak-ng
+test-web: web
+	@./scripts/install-deps $(WEB_TEST_PACKAGES)
+	@command -v node >/dev/null && command -v npm >/dev/null || ./scripts/install-deps nodejs npm
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev -j $(JOBS) --target quavel-cli
+	cd tests/web && npm ci --no-audit --no-fund
+	cd tests/web && QUAVEL_WEB_MODULE=$(WEB_MODULE) node --test zip.test.js page.test.js
 
 clean:
 	rm -rf build
