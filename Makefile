@@ -17,7 +17,7 @@ FUZZ_FLAGS = -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=20 -rss_lim
 # The public WAV corpus beside the project, read as seeds when it is there.
 SHARED_WAV := $(wildcard ../shared/corpus/wav)
 
-.PHONY: all deps build run install test test-asan fuzz bench package screenshot clean web web-page serve-web test-web
+.PHONY: all deps build run install test test-asan fuzz bench package screenshot clean web web-page serve-web test-web screenshot-web
 
 all: build
 
@@ -127,6 +127,10 @@ test-web: web
 	cmake --build --preset dev -j $(JOBS) --target quavel-cli
 	cd tests/web && npm ci --no-audit --no-fund
 	cd tests/web && QUAVEL_WEB_MODULE=$(WEB_MODULE) node --test zip.test.js page.test.js
+
+# The page's picture in docs/, from the browser tests.
+screenshot-web:
+	QUAVEL_WEB_SCREENSHOT=docs/screenshot-web.png $(MAKE) test-web
 
 clean:
 	rm -rf build

@@ -198,7 +198,9 @@ test('the keyboard alone picks the choices, converts and plays', async () => {
   await ctx.page.close();
 });
 
-test('screenshot: docs/screenshot-web.png', async () => {
+// Into build/web-test, so that a test run leaves the clone as it was; QUAVEL_WEB_SCREENSHOT names
+// another file (make screenshot-web: docs/screenshot-web.png).
+test('screenshot', async () => {
   const ctx = await H.openPage(session, { width: 1280, height: 900, deviceScaleFactor: 1 });
   await H.pick(ctx.page, [sound('speech.wav'), sound('chime.flac')]);
   await ctx.page.click('#file-list li:first-child button.select');
@@ -207,7 +209,10 @@ test('screenshot: docs/screenshot-web.png', async () => {
   await H.convert(ctx.page);
   await ctx.page.waitForFunction(() => !document.querySelector('#play-source').disabled, { timeout: 60000 });
   await new Promise((r) => setTimeout(r, 300));
-  const file = path.join(H.ROOT, 'docs', 'screenshot-web.png');
+  const file = process.env.QUAVEL_WEB_SCREENSHOT
+    ? path.resolve(H.ROOT, process.env.QUAVEL_WEB_SCREENSHOT)
+    : path.join(H.ROOT, 'build', 'web-test', 'screenshot-web.png');
+  fs.mkdirSync(path.dirname(file), { recursive: true });
   await ctx.page.screenshot({ path: file, fullPage: true });
   assert.ok(fs.statSync(file).size > 10000);
   await ctx.page.close();
