@@ -17,7 +17,7 @@ FUZZ_FLAGS = -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=20 -rss_lim
 # The public WAV corpus beside the project, read as seeds when it is there.
 SHARED_WAV := $(wildcard ../shared/corpus/wav)
 
-.PHONY: all deps build run install test test-asan fuzz bench package screenshot clean
+.PHONY: all deps build run install test test-asan fuzz bench package screenshot web serve-web test-web-core clean
 
 all: build
 
@@ -96,6 +96,36 @@ bench: deps
 	cmake --build --preset release -j $(JOBS) --target quavel-cli quavel-bench-wav quavel-bench-pairs quavel-bench-micro quavel-bench-quality quavel-window-memory
 	./build/release/bench/quavel-bench-micro --benchmark_min_time=0.1
 	./bench/run build/release
+
+# The page: quavel-cli as a WebAssembly module (quavel.js, quavel.wasm, made with Debian's
+# emscripten) beside web/'s files, in build/web/, a folder any static web server can serve. The
+# sound libraries are built once from Debian's source packages into a cache outside the clone
+# (scripts/build-web-deps); emcc's tools run under node, which finds acorn in NODE_PATH.
+WEB_PACKAGES = emscripten dpkg-dev python3
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+web:
+	@./scripts/install-deps $(WEB_PACKAGES)
+	@prefix=$$(./scripts/build-web-deps) && \
+	  $(WEB_ENV) PKG_CONFIG_LIBDIR=$$prefix/lib/pkgconfig PKG_CONFIG_PATH= cmake --preset web \
+	    -DCMAKE_FIND_ROOT_PATH=$$prefix -DCMAKE_PREFIX_PATH=$$prefix \
+	    -DCMAKE_CROSSCOMPILING_EMULATOR=$$prefix/bin/node-run >/dev/null
+	$(WEB_ENV) cmake --build --preset web -j $(JOBS) --target quavel-cli
+	rm -rf build/web && mkdir -p build/web
+	cp build/web-cmake/quavel.js build/web-cmake/quavel.wasm build/web/
+	if [ -d web ]; then cp -R web/. build/web/; fi
+
+# build/web on this machine only.
+WEB_PORT ?= 8080
+serve-web: web
+	python3 -m http.server --bind 127.0.0.1 --directory build/web $(WEB_PORT)
+
+# The module against the native quavel-cli (build/dev): the same bytes for a table of files and
+# settings, and the time of a 10-minute stereo file in each.
+test-web-core: web
+	@./scripts/install-deps $(TEST_PACKAGES)
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev -j $(JOBS) --target quavel-cli
+	$(WEB_ENV) node --no-experimental-fetch --test tests/webcore/
 
 clean:
 	rm -rf build
