@@ -105,11 +105,12 @@ WEB_PACKAGES = emscripten dpkg-dev python3
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 web:
 	@./scripts/install-deps $(WEB_PACKAGES)
-	@prefix=$$(./scripts/build-web-deps) && \
-	  $(WEB_ENV) PKG_CONFIG_LIBDIR=$$prefix/lib/pkgconfig PKG_CONFIG_PATH= cmake --preset web \
-	    -DCMAKE_FIND_ROOT_PATH=$$prefix -DCMAKE_PREFIX_PATH=$$prefix \
-	    -DCMAKE_CROSSCOMPILING_EMULATOR=$$prefix/bin/node-run >/dev/null
-	$(WEB_ENV) cmake --build --preset web -j $(JOBS) --target quavel-cli
+	@prefix=$$(./scripts/build-web-deps) && export PKG_CONFIG_LIBDIR=$$prefix/lib/pkgconfig PKG_CONFIG_PATH= && \
+	  if ! grep -q "^CMAKE_PREFIX_PATH:[A-Z]*=$$prefix$$" build/web-cmake/CMakeCache.txt 2>/dev/null; then \
+	    $(WEB_ENV) cmake --preset web -DCMAKE_FIND_ROOT_PATH=$$prefix -DCMAKE_PREFIX_PATH=$$prefix \
+	      -DCMAKE_CROSSCOMPILING_EMULATOR=$$prefix/bin/node-run >/dev/null; \
+	  fi && \
+	  $(WEB_ENV) cmake --build --preset web -j $(JOBS) --target quavel-cli
 	rm -rf build/web && mkdir -p build/web
 	cp build/web-cmake/quavel.js build/web-cmake/quavel.wasm build/web/
 	if [ -d web ]; then cp -R web/. build/web/; fi
