@@ -73,7 +73,9 @@ bool ParseReal(const std::string& text, double& value)
     char* ptr = nullptr;
     errno = 0;
     value = std::strtod(first, &ptr);
-    return errno != ERANGE && ptr == last && std::isfinite(value);
+    // strtod says ERANGE for a subnormal result too, which from_chars takes; only one that
+    // underflows to zero is out of range for both.
+    return !(errno == ERANGE && value == 0) && ptr == last && std::isfinite(value);
 #endif
 }
 
