@@ -192,7 +192,7 @@ test('a 10-minute stereo file: the module against the native program', async () 
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quavel-webcore-'));
   try {
     fs.mkdirSync(path.join(dir, 'in'));
-    run('sox', ['-n', '-r', '44100', '-c', '2', '-b', '16', 'in/long.wav', 'synth', '600', 'sine', '440', 'sine', '660', 'gain', '-3'], dir);
+    run('sox', ['-R', '-n', '-r', '44100', '-c', '2', '-b', '16', 'in/long.wav', 'synth', '600', 'sine', '440', 'sine', '660', 'gain', '-3'], dir);
     const { Module, runModule } = await loadModule();
     Module.FS.writeFile('/work/in/long.wav', fs.readFileSync(path.join(dir, 'in', 'long.wav')));
     for (const [mode, extra] of [['exact', ['--exact']], ['filtered', []]]) {
