@@ -17,7 +17,7 @@ FUZZ_FLAGS = -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=20 -rss_lim
 # The public WAV corpus beside the project, read as seeds when it is there.
 SHARED_WAV := $(wildcard ../shared/corpus/wav)
 
-.PHONY: all deps build run install test test-asan fuzz bench package screenshot clean web web-page serve-web test-web screenshot-web
+.PHONY: all deps build run install test test-asan fuzz bench package screenshot clean web serve-web test-web test-web-core screenshot-web
 
 all: build
 
@@ -97,26 +97,41 @@ bench: deps
 	./build/release/bench/quavel-bench-micro --benchmark_min_time=0.1
 	./bench/run build/release
 
-# The page in the browser: build/web/ is a static folder (the page, its worker and the WebAssembly
-# module) that any static web server can host. web-page copies the page's own files.
-WEB_DIR = build/web
+# The page: quavel-cli as a WebAssembly module (quavel.js, quavel.wasm, made with Debian's
+# emscripten) beside web/'s files, in build/web/, a folder any static web server can serve. The
+# sound libraries are built once from Debian's source packages into a cache outside the clone
+# (scripts/build-web-deps); emcc's tools run under node, which finds acorn in NODE_PATH.
+WEB_PACKAGES = emscripten dpkg-dev python3
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+web:
+	@./scripts/install-deps $(WEB_PACKAGES)
+	@prefix=$$(./scripts/build-web-deps) && export PKG_CONFIG_LIBDIR=$$prefix/lib/pkgconfig PKG_CONFIG_PATH= && \
+	  if ! grep -q "^CMAKE_PREFIX_PATH:[A-Z]*=$$prefix$$" build/web-cmake/CMakeCache.txt 2>/dev/null; then \
+	    $(WEB_ENV) cmake --preset web -DCMAKE_FIND_ROOT_PATH=$$prefix -DCMAKE_PREFIX_PATH=$$prefix \
+	      -DCMAKE_CROSSCOMPILING_EMULATOR=$$prefix/bin/node-run >/dev/null; \
+	  fi && \
+	  $(WEB_ENV) cmake --build --preset web -j $(JOBS) --target quavel-cli
+	rm -rf build/web && mkdir -p build/web
+	cp build/web-cmake/quavel.js build/web-cmake/quavel.wasm build/web/
+	if [ -d web ]; then cp -R web/. build/web/; fi
+
+# build/web on this machine only.
 WEB_PORT ?= 8080
-web: web-page
-
-web-page:
-	mkdir -p $(WEB_DIR)
-	cp web/* $(WEB_DIR)/
-
-# Serves build/web on this computer only.
 serve-web: web
-	@./scripts/install-deps python3
-	@echo "serve-web: http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops it)"
-	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_DIR)
+	python3 -m http.server --bind 127.0.0.1 --directory build/web $(WEB_PORT)
+
+# The module against the native quavel-cli (build/dev): the same bytes for a table of files and
+# settings, and the time of a 10-minute stereo file in each.
+test-web-core: web
+	@./scripts/install-deps $(TEST_PACKAGES)
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev -j $(JOBS) --target quavel-cli
+	$(WEB_ENV) node --no-experimental-fetch --test tests/webcore/
 
 # The page in Debian's chromium, headless, driven by puppeteer-core (from npm), held to the
 # native quavel-cli's bytes. WEB_MODULE=stub runs the page on a stand-in module that hands each
 # command to the native quavel-cli; WEB_MODULE=real on build/web's WebAssembly.
-WEB_MODULE ?= stub
+WEB_MODULE ?= real
 # Debian's nodejs and npm only where no node and npm are on the PATH: another build of node
 # conflicts with them.
 WEB_TEST_PACKAGES = chromium python3 unzip sox ffmpeg espeak-ng

@@ -5,8 +5,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 #ifndef QUAVEL_VERSION
@@ -59,8 +62,22 @@ bool ParseReal(const std::string& text, double& value)
 {
     const char* first = text.data();
     const char* last = first + text.size();
+#if defined(__cpp_lib_to_chars)
     auto [ptr, ec] = std::from_chars(first, last, value);
     return !text.empty() && ec == std::errc() && ptr == last && std::isfinite(value);
+#else
+    // libc++ 14 (the WebAssembly build's) reads no double with from_chars. strtod reads more
+    // (leading blanks, '+', hexadecimal): those are refused first, as from_chars refuses them.
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) || text[0] == '+' ||
+        text.find_first_of("xX") != std::string::npos)
+        return false;
+    char* ptr = nullptr;
+    errno = 0;
+    value = std::strtod(first, &ptr);
+    // strtod says ERANGE for a subnormal result too, which from_chars takes; only one that
+    // underflows to zero is out of range for both.
+    return !(errno == ERANGE && value == 0) && ptr == last && std::isfinite(value);
+#endif
 }
 
 }  // namespace

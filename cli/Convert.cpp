@@ -21,6 +21,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#if defined(__cpp_lib_jthread)
+using CWorker = std::jthread;
+#else
+// libc++ 14 (the WebAssembly build's) has no std::jthread: a thread joined when it goes.
+class CWorker {
+public:
+    template <typename F>
+    explicit CWorker(F&& work) : m_thread(std::forward<F>(work)) {}
+    CWorker(CWorker&&) noexcept = default;
+    CWorker& operator=(CWorker&&) = delete;
+    ~CWorker()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+};
+#endif
+
 // One conversion: input to output ('-': the stream out).
 struct CJob {
     std::string strInput;
@@ -206,7 +227,7 @@ int ConvertBatch(const CArgs& a, const CChoices& c, const std::vector<std::strin
             }
         }
     };
-    std::vector<std::jthread> pool;
+    std::vector<CWorker> pool;
     for (std::size_t w = 1; w < workers; ++w)
         pool.emplace_back(work);
     work();

@@ -332,9 +332,15 @@ void CTextOutput::Reserve(std::uint64_t totalBytes)
 {
     // Only a temporary file: a file written directly would be left at full length when the
     // export fails.
+#if defined(__linux__)
     if (m_fd >= 0 && !m_bInPlace && (m_bUnnamed || !m_strTemp.empty()) && totalBytes > 0 &&
         totalBytes <= std::uint64_t{INT64_MAX} && ::fallocate(m_fd, 0, 0, static_cast<off_t>(totalBytes)) == 0)
         m_nReserved = totalBytes;
+#else
+    // fallocate is Linux's: elsewhere (the WebAssembly module's memory file system) a full disk
+    // is met while writing, as on a file system that cannot reserve.
+    (void)totalBytes;
+#endif
 }
 
 bool CTextOutput::Write(const void* data, std::size_t count)

@@ -474,13 +474,13 @@ CDecodeAhead::EEnd CDecodeAhead::Run(const std::function<bool(const float* sampl
         return static_cast<std::size_t>(n);
     };
     bool bStopped = false;
-    if (oneBlock) {
+    CReadAhead ahead(kSlots);
+    // Where no thread can be had (the WebAssembly module has none), the sound is decoded here,
+    // block by block, into the first slot.
+    if (oneBlock || !ahead.Start(fill)) {
         for (std::size_t count = 0; !bStopped && (count = fill(0)) > 0;)
             bStopped = !take(slots.get(), count);
     } else {
-        CReadAhead ahead(kSlots);
-        if (!ahead.Start(fill))
-            return EEnd::NoMemory;
         for (std::size_t block = 0, count = 0; !bStopped && ahead.Next(block, count);)
             bStopped = !take(slots.get() + block * m_nBlockFrames, count);
         ahead.Stop();
