@@ -103,7 +103,7 @@
       rate: value('rate') || '8000',
       channel: value('channel'), sampleFormat: value('sampleFormat'), dither: value('dither'),
       normalize: $('normalize').checked, trim: $('trim').checked, trimDb: value('trimDb') || '-60',
-      fadeMs: value('fadeMs') || '0', loop: value('loop'),
+      fadeMs: value('fadeMs') || '0', loop: value('loop'), loudness: value('loudness'),
       board: value('board'), reserve: value('reserve'), budget: $('board').value ? '' : value('budget'),
       arrayName: value('arrayName'), progmem: $('progmem').checked, bankName: value('bankName'),
     };

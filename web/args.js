@@ -6,7 +6,7 @@
 
   const DEFAULTS = Object.freeze({
     mode: 'filtered', rate: 8000, channel: 'mix', sampleFormat: 'u8', dither: 'tpdf',
-    normalize: true, trim: false, trimDb: -60, fadeMs: 0, loop: '',
+    normalize: true, trim: false, trimDb: -60, fadeMs: 0, loop: '', loudness: '',
     board: '', budget: '', reserve: '', arrayName: '', progmem: false, bankName: '',
   });
 
@@ -21,6 +21,7 @@
     if (!s.normalize) args.push('--no-normalize');
     if (s.trim) args.push('--trim-silence=' + s.trimDb);
     if (Number(s.fadeMs) > 0) args.push('--fade', String(s.fadeMs));
+    if (s.loudness) args.push('--loudness', String(s.loudness));
     if (s.sampleFormat !== DEFAULTS.sampleFormat) args.push('--sample-format', s.sampleFormat);
     if (withLoop && s.loop) args.push('--loop', s.loop);
     return args;

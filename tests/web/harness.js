@@ -91,11 +91,11 @@ async function pick(page, paths) {
 }
 
 // Choices by the controls: { mode, rate, channel, sampleFormat, dither, normalize, trim, trimDb,
-// fadeMs, loop, board, reserve, budget, arrayName, progmem, bankName }.
+// fadeMs, loudness, loop, board, reserve, budget, arrayName, progmem, bankName }.
 async function choose(page, choices) {
   for (const [name, value] of Object.entries(choices)) {
     if (name === 'mode') await page.click(`input[name=mode][value=${value}]`);
-    else if (['channel', 'sampleFormat', 'dither', 'board'].includes(name)) await page.select('#' + name, value);
+    else if (['channel', 'sampleFormat', 'dither', 'board', 'loudness'].includes(name)) await page.select('#' + name, value);
     else if (typeof value === 'boolean') {
       if (await page.$eval('#' + name, (e) => e.checked) !== value) await page.click('#' + name);
     } else {

@@ -58,6 +58,7 @@ const CASES = [
   { file: 'mono8.wav', ui: { mode: 'exact' }, cli: ['--exact'], header: [] },
   { file: 'chime.flac', ui: { sampleFormat: 's16' }, cli: ['--sample-format', 's16'], header: [], share: 0.01 },
   { file: 'voice.ogg', ui: { sampleFormat: 'ima4' }, cli: ['--sample-format', 'ima4'], header: [], share: 1 },
+  { file: 'speech.wav', ui: { loudness: '-16' }, cli: ['--loudness', '-16'], header: [], share: 0.01 },
   { file: 'voice.opus', ui: { rate: 11025 }, cli: ['--rate', '11025'], header: [], share: 0.01 },
   { file: 'voice.mp3', ui: { sampleFormat: 'ulaw', rate: 16000 }, cli: ['--rate', '16000', '--sample-format', 'ulaw'], header: [], share: 0.01 },
   {
