@@ -122,7 +122,7 @@ serve-web: web
 
 # The module against the native quavel-cli (build/dev): the same bytes for a table of files and
 # settings, and the time of a 10-minute stereo file in each.
-test-web-core: web
+test-web-core: deps web
 	@./scripts/install-deps $(TEST_PACKAGES)
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS) --target quavel-cli
@@ -135,7 +135,7 @@ WEB_MODULE ?= real
 # Debian's nodejs and npm only where no node and npm are on the PATH: another build of node
 # conflicts with them.
 WEB_TEST_PACKAGES = chromium python3 unzip sox ffmpeg espeak-ng
-test-web: web
+test-web: deps web
 	@./scripts/install-deps $(WEB_TEST_PACKAGES)
 	@command -v node >/dev/null && command -v npm >/dev/null || ./scripts/install-deps nodejs npm
 	cmake --preset dev >/dev/null
