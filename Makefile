@@ -128,19 +128,18 @@ test-web-core: deps web
 	cmake --build --preset dev -j $(JOBS) --target quavel-cli
 	$(WEB_ENV) node --no-experimental-fetch --test tests/webcore/
 
-# The page in Debian's chromium, headless, driven by puppeteer-core (from npm), held to the
-# native quavel-cli's bytes. WEB_MODULE=stub runs the page on a stand-in module that hands each
-# command to the native quavel-cli; WEB_MODULE=real on build/web's WebAssembly.
+# The page in Debian's chromium, headless, driven over the DevTools protocol (tests/web/browser.js,
+# no package from npm), held to the native quavel-cli's bytes. WEB_MODULE=stub runs the page on a
+# stand-in module that hands each command to the native quavel-cli; WEB_MODULE=real on build/web's
+# WebAssembly.
 WEB_MODULE ?= real
-# Debian's nodejs and npm only where no node and npm are on the PATH: another build of node
-# conflicts with them.
+# Debian's nodejs only where no node is on the PATH: another build of node conflicts with it.
 WEB_TEST_PACKAGES = chromium python3 unzip sox ffmpeg espeak-ng
 test-web: deps web
 	@./scripts/install-deps $(WEB_TEST_PACKAGES)
-	@command -v node >/dev/null && command -v npm >/dev/null || ./scripts/install-deps nodejs npm
+	@command -v node >/dev/null || ./scripts/install-deps nodejs
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS) --target quavel-cli
-	cd tests/web && npm ci --no-audit --no-fund
 	cd tests/web && QUAVEL_WEB_MODULE=$(WEB_MODULE) node --test zip.test.js page.test.js
 
 # The page's picture in docs/, from the browser tests.

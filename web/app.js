@@ -403,6 +403,6 @@
 
   startWorker();
   onSettingsChanged();
-  // For the tests: whether a request is running.
-  self.quavelBusy = () => pending.size > 0;
+  // For the tests: whether the worker has work, or a source's waveform is still being read.
+  self.quavelBusy = () => pending.size > 0 || files.some((f) => f.loadingSource);
 })();

@@ -7,7 +7,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
-const puppeteer = require('puppeteer-core');
+const browser = require('./browser');
 const server = require('./server');
 
 const ROOT = path.resolve(__dirname, '..', '..');
@@ -55,12 +55,11 @@ async function openBrowser() {
   if (MODULE === 'real' && !fs.existsSync(path.join(WEB, 'quavel.wasm'))) throw new Error(`QUAVEL_WEB_MODULE=real but ${WEB}/quavel.wasm is missing`);
   if (!fs.existsSync(CLI)) throw new Error(`no native quavel-cli at ${CLI}`);
   const site = await server.start({ root: WEB, stub: MODULE === 'stub', cli: CLI });
-  const browser = await puppeteer.launch({
+  const chromium = await browser.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
     args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--mute-audio'],
   });
-  return { site, browser, async close() { await browser.close(); await site.close(); } };
+  return { site, browser: chromium, async close() { await chromium.close(); await site.close(); } };
 }
 
 async function openPage(session, viewport, where) {
