@@ -19,11 +19,12 @@ after(async () => { if (session) await session.close(); });
 const read = (dir, name) => fs.readFileSync(path.join(dir, name));
 const stem = (file) => file.replace(/\.[^.]+$/, '');
 
-// The exact conversion and the default filtered one give the native bytes. Other filtered settings
-// may differ in a record now and then by one step, where a float result in the module's libm or
-// codecs sits a unit away from the native one on a rounding boundary (tests/webcore counts them
-// per setting): their records may differ in at most `share` of them, never outside the records;
-// IMA ADPCM carries such a step on through its predictor, so its share is not bounded.
+// A lossless source (WAV, FLAC) gives the native bytes in every setting. A lossy one's decoder is
+// built otherwise natively (-ffast-math, SIMD picked by the processor), so its records may turn by
+// one step now and then, where a sample sits a unit in the last place from a rounding boundary
+// (tests/webcore counts them per setting): they may differ in at most `share` of them, never
+// outside the records; IMA ADPCM carries such a step on through its predictor, so its share is
+// not bounded.
 // A record is a value written: a 0x.. byte or a decimal sample on an array's lines, a preview's byte.
 const RECORD = /0x[0-9a-fA-F]+|-?\d+/g;
 // The hex text ends in a NUL.
@@ -50,15 +51,15 @@ function assertSame(name, web, native, share) {
 }
 
 // ui: the choices made on the page; cli: the same for every command; header: the C header's own;
-// share: the records that may differ (above).
+// share: the records that may differ, for a lossy source (above).
 const CASES = [
   { file: 'speech.wav', ui: {}, cli: [], header: [] },
   { file: 'stereo44.wav', ui: { mode: 'exact' }, cli: ['--exact'], header: [] },
   { file: 'deep24.wav', ui: {}, cli: [], header: [] },
   { file: 'mono8.wav', ui: { mode: 'exact' }, cli: ['--exact'], header: [] },
-  { file: 'chime.flac', ui: { sampleFormat: 's16' }, cli: ['--sample-format', 's16'], header: [], share: 0.01 },
+  { file: 'chime.flac', ui: { sampleFormat: 's16' }, cli: ['--sample-format', 's16'], header: [] },
   { file: 'voice.ogg', ui: { sampleFormat: 'ima4' }, cli: ['--sample-format', 'ima4'], header: [], share: 1 },
-  { file: 'speech.wav', ui: { loudness: '-16' }, cli: ['--loudness', '-16'], header: [], share: 0.01 },
+  { file: 'speech.wav', ui: { loudness: '-16' }, cli: ['--loudness', '-16'], header: [] },
   { file: 'voice.opus', ui: { rate: 11025 }, cli: ['--rate', '11025'], header: [], share: 0.01 },
   { file: 'voice.mp3', ui: { sampleFormat: 'ulaw', rate: 16000 }, cli: ['--rate', '16000', '--sample-format', 'ulaw'], header: [], share: 0.01 },
   {
@@ -66,7 +67,6 @@ const CASES = [
     ui: { channel: 'right', dither: 'none', normalize: false, trim: true, trimDb: -40, fadeMs: 5, loop: '0.2:1.0', board: 'uno', arrayName: 'bell', progmem: true },
     cli: ['--channel', 'right', '--dither', 'none', '--no-normalize', '--trim-silence=-40', '--fade', '5', '--board', 'uno'],
     header: ['--c-array', 'bell', '--progmem', '--loop', '0.2:1.0'],
-    share: 0.01,
   },
   { file: 'stereo44.wav', ui: { mode: 'exact', rate: 11025 }, cli: ['--exact', '--rate', '11025'], header: [] },
 ];

@@ -37,12 +37,15 @@ const sources = [
   ['tone.mp3', ['ffmpeg', '-v', 'error', '-i', 'stereo.wav', '-c:a', 'libmp3lame', '-b:a', '128k', 'tone.mp3']],
 ];
 
-// Each setting: the command line for one input, and the share of records that may differ. The
-// exact conversion (integer arithmetic throughout) must give the native bytes. The filtered
-// conversion's float results differ by a unit in the last place now and then (libm's and the
-// codecs' own float code), which turns a record by one where a sample sits on a rounding
-// boundary: counted, and kept rare; IMA ADPCM carries such a step on through its predictor, so
-// it is only counted. Every setting must give the native exit status and messages.
+// Each setting: the command line for one input, and the share of records that may differ. A
+// lossless source (WAV, FLAC) must give the native bytes in every setting: its samples are read
+// exactly, and the module's resampler computes what the native one does, step for step (with
+// glibc's sinf and cosf, scripts/build-web-deps). A lossy source's decoder differs: Debian's
+// native Vorbis and MP3 decoders are built with -ffast-math, and its mpg123 and opus pick SIMD
+// code by the processor, so their float samples are a unit in the last place off the module's
+// now and then, which turns a record by one where a sample sits on a rounding boundary: counted,
+// and kept rare; IMA ADPCM carries such a step on through its predictor, so it is only counted.
+// Every setting must give the native exit status and messages.
 const settings = [
   ['--exact', (f) => ['convert', `in/${f}`, 'out/x.txt', '--exact'], 0],
   ['filtered (default)', (f) => ['convert', `in/${f}`, 'out/x.txt'], 0.01],
@@ -53,6 +56,8 @@ const settings = [
   ['bank of two', (f) => ['bank', 'out/bank.h', `in/${f}`, 'in/speech.wav', '--progmem'], 0.01],
   ['fade, trim, loop', (f) => ['convert', `in/${f}`, 'out/sound.h', '--fade', '12.5', '--trim-silence=-48.5', '--loop', '0.25:0.75'], 0.01],
 ];
+
+const lossless = /\.(wav|flac)$/;
 
 // Numbers the options read, taken or refused alike (the module reads them without from_chars).
 const numbers = ['5', '0.5e1', '-0', '+5', ' 5', '5 ', '0x10', 'inf', 'nan', '1e999', '1e-400', '1e-310', '.5', '5.', ''];
@@ -159,7 +164,7 @@ test('the module writes the native bytes, statuses and messages for every file a
           if (frame(out, web.outputs[out]) !== frame(out, native.outputs[out])) problems.push(`${where}: ${out} differs outside its records`);
         }
         differing += n;
-        if (n > of * share) problems.push(`${where}: ${n} of ${of} records differ`);
+        if (n > of * (lossless.test(file) ? 0 : share)) problems.push(`${where}: ${n} of ${of} records differ`);
         total += of;
         cells.push(native.code === 0 ? String(n) : `exit ${native.code}`);
       }
@@ -201,12 +206,9 @@ test('a 10-minute stereo file: the module against the native program', async () 
       const web = runModule(args);
       assert.equal(web.code, 0, web.stderr);
       assert.equal(native.code, 0, native.stderr);
-      // The exact conversion is integer arithmetic throughout; the filtered one's float results
-      // differ by a unit in the last place now and then (libm's), which turns a record by one
-      // where a sample sits on a rounding boundary: counted here, and kept rare.
+      // A WAV: the native bytes in both modes (see the settings above).
       const d = differingRecords('long.txt', web.outputs['long.txt'], native.outputs['long.txt']);
-      if (mode === 'exact') assert.equal(d.n, 0, 'exact: records differ');
-      assert.ok(d.n <= d.of / 100, `${mode}: ${d.n} of ${d.of} records differ`);
+      assert.equal(d.n, 0, `${mode}: ${d.n} of ${d.of} records differ`);
       console.log(`10-minute stereo file, ${mode}: module ${web.seconds.toFixed(2)} s, native ${native.seconds.toFixed(2)} s ` +
                   `(${path.relative(root, timedCli)}); ${d.n} of ${d.of} records differ`);
     }
