@@ -10,6 +10,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const H = require('./harness');
+const { frame, differing } = require('./records');
 
 const sound = H.makeSounds();
 let session;
@@ -25,29 +26,14 @@ const stem = (file) => file.replace(/\.[^.]+$/, '');
 // (tests/webcore counts them per setting): they may differ in at most `share` of them, never
 // outside the records; IMA ADPCM carries such a step on through its predictor, so its share is
 // not bounded.
-// A record is a value written: a 0x.. byte or a decimal sample on an array's lines, a preview's byte.
-const RECORD = /0x[0-9a-fA-F]+|-?\d+/g;
-// The hex text ends in a NUL.
-const RECORD_LINE = /^\s*(?:(?:0x[0-9a-fA-F]+|-?\d+),\s*)*(?:0x[0-9a-fA-F]+|-?\d+),?[\s\0]*$/;
-function records(name, bytes) {
-  if (name.endsWith('.wav')) return Array.from(bytes.subarray(Math.min(44, bytes.length)));
-  return bytes.toString('latin1').split('\n').filter((l) => RECORD_LINE.test(l)).flatMap((l) => l.match(RECORD));
-}
-function frame(name, bytes) {
-  if (name.endsWith('.wav')) return bytes.subarray(0, 44).toString('hex');
-  return bytes.toString('latin1').split('\n').map((l) => (RECORD_LINE.test(l) ? l.replace(RECORD, 'R') : l)).join('\n');
-}
 function assertSame(name, web, native, share) {
   if (share === 0) {
     assert.ok(web.equals(native), `${name}: not the native bytes`);
     return;
   }
   assert.strictEqual(frame(name, web), frame(name, native), `${name}: differs outside its records`);
-  const a = records(name, web);
-  const b = records(name, native);
-  let n = 0;
-  for (let i = 0; i < b.length; ++i) if (a[i] !== b[i]) ++n;
-  assert.ok(n <= b.length * share, `${name}: ${n} of ${b.length} records differ`);
+  const d = differing(name, web, native);
+  assert.ok(d.n <= d.of * share, `${name}: ${d.n} of ${d.of} records differ`);
 }
 
 // ui: the choices made on the page; cli: the same for every command; header: the C header's own;

@@ -12,6 +12,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+const { frame, differing: differingRecords } = createRequire(import.meta.url)('../web/records.js');
+
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const nativeCli = process.env.QUAVEL_NATIVE_CLI || path.join(root, 'build/dev/quavel-cli');
 const modulePath = process.env.QUAVEL_MODULE || path.join(root, 'build/web/quavel.js');
@@ -61,26 +63,6 @@ const lossless = /\.(wav|flac)$/;
 
 // Numbers the options read, taken or refused alike (the module reads them without from_chars).
 const numbers = ['5', '0.5e1', '-0', '+5', ' 5', '5 ', '0x10', 'inf', 'nan', '1e999', '1e-400', '1e-310', '.5', '5.', ''];
-
-// A record is one value written: 0x.. in the hex text and the C header, a sample in the preview.
-function records(name, bytes) {
-  if (name.endsWith('.wav')) return Array.from(bytes.subarray(Math.min(44, bytes.length)));
-  return bytes.toString('latin1').match(/0x[0-9a-fA-F]+/g) || [];
-}
-
-function differingRecords(name, a, b) {
-  const ra = records(name, a);
-  const rb = records(name, b);
-  let n = Math.abs(ra.length - rb.length);
-  for (let i = 0; i < Math.min(ra.length, rb.length); ++i) if (ra[i] !== rb[i]) ++n;
-  return { n, of: Math.max(ra.length, rb.length) };
-}
-
-// Everything but the records: headers, names, lengths, comments.
-function frame(name, bytes) {
-  if (name.endsWith('.wav')) return bytes.subarray(0, 44).toString('hex');
-  return bytes.toString('latin1').replace(/0x[0-9a-fA-F]+/g, 'R');
-}
 
 function runNative(dir, args, cli = nativeCli) {
   fs.rmSync(path.join(dir, 'out'), { recursive: true, force: true });
