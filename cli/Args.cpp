@@ -258,6 +258,9 @@ std::unique_ptr<CLI::App> MakeParser(CArgs& a)
         ->default_str("the number of cores");
     convert->add_flag("--force", a.bForce, "replace an OUTPUT that is a sound file (without it: a usage error, most often a batch missing -o DIR)");
     convert->add_flag("-v,--verbose", a.bVerbose, "say what was written");
+    convert->add_flag("--progress", a.bProgress,
+                      "say on standard error how far each conversion has come, a line at each tenth "
+                      "(INPUT: 40 % converted)");
     convert->add_flag("--no-sync", a.bNoSync,
                       "do not wait for each file to reach the disk (much faster for many small files; a power cut "
                       "may then leave a file empty)");

@@ -32,6 +32,7 @@ struct CArgs {
     std::string strOutputDir;
     std::string strJobs;
     bool bVerbose = false;
+    bool bProgress = false;
     bool bNoSync = false;
     bool bForce = false;  // replace an output that is a sound file
     // The exact conversion, where the default is the filtered one.

@@ -73,7 +73,39 @@ COutputSpec OutputSpec(const CArgs& a, const CChoices& c, const CJob& job)
     return spec;
 }
 
-CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::istream& in, std::ostream& out)
+// For --progress: a line each time the work passes a tenth ("voice.wav: 40 % converted"); lines
+// of conversions running at the same time are written whole, one at a time.
+class CTenths {
+public:
+    CTenths(std::string input, std::ostream& err, std::mutex& lock) : m_strInput(std::move(input)), m_err(err), m_lock(lock) {}
+    ExportProgress Callback()
+    {
+        return [this](std::uint64_t done, std::uint64_t total) {
+            if (total > 0)
+                Reach(static_cast<int>(std::min(10.0 * static_cast<double>(done) / static_cast<double>(total), 10.0)));
+            return true;
+        };
+    }
+    // The rest, once the conversion is written (an MP3's declared length is an estimate).
+    void Finish() { Reach(10); }
+
+private:
+    void Reach(int tenth)
+    {
+        for (; m_nShown < tenth; ++m_nShown) {
+            std::lock_guard hold(m_lock);
+            m_err << m_strInput << ": " << (m_nShown + 1) * 10 << " % converted\n" << std::flush;
+        }
+    }
+
+    std::string m_strInput;
+    std::ostream& m_err;
+    std::mutex& m_lock;
+    int m_nShown = 0;
+};
+
+CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::istream& in, std::ostream& out,
+                      const ExportProgress& progress = {})
 {
     CJobResult result;
     CExplainContext context;
@@ -101,7 +133,7 @@ CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::i
                 return result;
             }
             conversion->SetOptions(options);
-            const CRunOutcome r = RunConversion(*conversion, OutputSpec(a, c, job), &out);
+            const CRunOutcome r = RunConversion(*conversion, OutputSpec(a, c, job), &out, progress);
             if (r.eResult == EExportResult::Written) {
                 result.nCode = kExitOk;
                 result.strWritten = Shown(job.strInput) + " -> " + (job.strOutput == "-" ? "standard output" : job.strOutput) +
@@ -216,7 +248,10 @@ int ConvertBatch(const CArgs& a, const CChoices& c, const std::vector<std::strin
                 r.messages.push_back(clashes[i]);
             } else {
                 std::ostringstream unused;
-                r = ConvertOne(a, c, job, in, unused);
+                CTenths tenths(Shown(job.strInput), err, report);
+                r = ConvertOne(a, c, job, in, unused, a.bProgress ? tenths.Callback() : ExportProgress());
+                if (a.bProgress && r.nCode == kExitOk)
+                    tenths.Finish();
             }
             std::lock_guard lock(report);
             if (r.nCode == kExitOk) {
@@ -277,7 +312,11 @@ int Convert(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& o
         return Usage(err, problem);
     if (job.strInput == "-" && job.strPreview == "-")
         return Usage(err, "--preview needs a file of its own");
-    CJobResult r = ConvertOne(a, c, job, in, out);
+    std::mutex report;
+    CTenths tenths(Shown(job.strInput), err, report);
+    CJobResult r = ConvertOne(a, c, job, in, out, a.bProgress ? tenths.Callback() : ExportProgress());
+    if (a.bProgress && r.nCode == kExitOk)
+        tenths.Finish();
     Report(job, r, err);
     if (r.nCode == kExitOk && a.bVerbose)
         err << r.strWritten << "\n";

@@ -19,14 +19,16 @@
   let busySince = 0;
   let busyLabel = '';
   let busyTimer = 0;
+  let busyPercent = null;  // how far a conversion has come, where it says
 
   function startWorker() {
     broken = '';
     worker = new Worker('worker.js');
     worker.onmessage = (event) => {
-      const { id, result, error } = event.data;
+      const { id, result, error, progress } = event.data;
       const call = pending.get(id);
       if (!call) return;
+      if (progress !== undefined) { busyPercent = progress; showBusy(); return; }
       pending.delete(id);
       if (pending.size === 0) setBusy('');
       if (error) call.reject(new Error(error));
@@ -60,15 +62,19 @@
 
   function setBusy(label) {
     busyLabel = label;
+    busyPercent = null;
     clearInterval(busyTimer);
     $('cancel').hidden = !label;
     if (!label) { $('busy').textContent = ''; return; }
     busySince = performance.now();
-    const show = () => {
-      $('busy').textContent = `${busyLabel}… ${((performance.now() - busySince) / 1000).toFixed(0)} s`;
-    };
-    show();
-    busyTimer = setInterval(show, 1000);
+    showBusy();
+    busyTimer = setInterval(showBusy, 1000);
+  }
+
+  function showBusy() {
+    if (!busyLabel) return;
+    const done = busyPercent === null ? '' : `${busyPercent} %, `;
+    $('busy').textContent = `${busyLabel}… ${done}${((performance.now() - busySince) / 1000).toFixed(0)} s`;
   }
 
   $('cancel').addEventListener('click', () => {
@@ -318,9 +324,9 @@
     const input = '/in/' + f.name;
     say('');
     try {
-      const text = await ask({ type: 'run', command: { args: A.text(input, `/out/${stem}.txt`, '/out/preview.wav', s), track: 'preview.wav' } }, 'Converting ' + f.name);
+      const text = await ask({ type: 'run', command: { args: A.text(input, `/out/${stem}.txt`, '/out/preview.wav', s), track: 'preview.wav', progress: true } }, 'Converting ' + f.name);
       if (failed(text)) return;
-      const header = await ask({ type: 'run', command: { args: A.header(input, `/out/${stem}.h`, s) } }, 'Writing the C header');
+      const header = await ask({ type: 'run', command: { args: A.header(input, `/out/${stem}.h`, s), progress: true } }, 'Writing the C header');
       if (failed(header)) return;
       f.result = {
         text: { name: `${stem}.txt`, data: text.files[`${stem}.txt`] },

@@ -42,12 +42,18 @@ function collect(FS, dir, prefix, files) {
   }
 }
 
-// args name inputs as /in/NAME; the outputs are everything the command left under /out.
-async function run(command) {
+// args name inputs as /in/NAME; the outputs are everything the command left under /out. With
+// onProgress, a conversion says each tenth of its work (--progress), handed on as it comes.
+async function run(command, onProgress) {
   const stdout = [];
   const stderr = [];
   let exitCode;
-  const module = await instantiate((line) => stdout.push(line), (line) => stderr.push(line), (code) => { exitCode = code; });
+  const said = (line) => {
+    const tenth = onProgress && / (\d{1,3}) % converted$/.exec(line);
+    if (tenth) onProgress(Number(tenth[1]));
+    else stderr.push(line);
+  };
+  const module = await instantiate((line) => stdout.push(line), said, (code) => { exitCode = code; });
   const FS = module.FS;
   FS.mkdir('/in');
   FS.mkdir('/out');
@@ -57,7 +63,7 @@ async function run(command) {
   FS.chdir('/out');
   let status;
   try {
-    status = module.callMain(command.args);
+    status = module.callMain(onProgress ? [...command.args, '--progress'] : command.args);
   } catch (e) {
     if (e && typeof e.status === 'number') status = e.status;
     else {
@@ -95,7 +101,8 @@ async function handle(message) {
     return {};
   }
   if (message.type === 'run') {
-    const result = await run(message.command);
+    const progress = message.command.progress ? (percent) => self.postMessage({ id: message.id, progress: percent }) : null;
+    const result = await run(message.command, progress);
     if (message.command.track) await addTrack(result, message.command.track);
     return result;
   }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <sstream>
 
 namespace quavel::test {
@@ -309,6 +310,42 @@ TEST_F(Cli, QuietUnlessAskedAndReadsStandardInput)
     // Nothing of the spooled copy is left behind.
     for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
         EXPECT_EQ(e.path().filename().string().rfind("quavel-stdin-", 0), std::string::npos);
+}
+
+// --progress: a whole line at each tenth on standard error, ending at 100 % for a file written and
+// never for one refused; the output the same as without it.
+TEST_F(Cli, ProgressSaysEachTenthAndChangesNoOutput)
+{
+    const std::string a = dir.Path("a.txt"), b = dir.Path("b.txt");
+    ASSERT_EQ(RunCli({"convert", stereo, a}).code, 0);
+    CRun r = RunCli({"convert", stereo, b, "--progress"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::string tenths;
+    for (int p = 10; p <= 100; p += 10)
+        tenths += stereo + ": " + std::to_string(p) + " % converted\n";
+    EXPECT_EQ(r.err, tenths);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadFile(b), ReadFile(a));
+
+    const std::string broken = dir.Write("broken.wav", Bytes{'R', 'I', 'F', 'F'});
+    std::filesystem::create_directory(dir.Path("out"));
+    r = RunCli({"convert", stereo, broken, mono, "-o", dir.Path("out"), "-j", "3", "--progress"});
+    EXPECT_EQ(r.code, 1);
+    std::istringstream lines(r.err);
+    std::map<std::string, int> reached;
+    for (std::string line; std::getline(lines, line);) {
+        const auto at = line.rfind(": ");
+        if (line.size() > 12 && line.compare(line.size() - 12, 12, " % converted") == 0) {
+            const std::string input = line.substr(0, at);
+            const int percent = std::stoi(line.substr(at + 2));
+            EXPECT_EQ(percent, reached[input] + 10) << line;  // each tenth once, in order
+            reached[input] = percent;
+        }
+    }
+    EXPECT_EQ(reached[stereo], 100);
+    EXPECT_EQ(reached[mono], 100);
+    EXPECT_EQ(reached.count(broken), 0u) << r.err;
+    EXPECT_NE(r.err.find("1 of 3 files failed"), std::string::npos) << r.err;
 }
 
 TEST_F(Cli, CArrayHeaderAndPreview)

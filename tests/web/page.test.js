@@ -154,8 +154,15 @@ test('the page answers while a 10-minute stereo sound converts', async () => {
   const ctx = await H.openPage(session);
   await ctx.page.evaluate(() => {
     self.longestGap = 0;
+    self.percents = new Set();
     let last = performance.now();
-    setInterval(() => { const now = performance.now(); self.longestGap = Math.max(self.longestGap, now - last); last = now; }, 10);
+    setInterval(() => {
+      const now = performance.now();
+      self.longestGap = Math.max(self.longestGap, now - last);
+      last = now;
+      const shown = /(\d+) %/.exec(document.querySelector('#busy').textContent);
+      if (shown) self.percents.add(Number(shown[1]));
+    }, 10);
   });
   await H.pick(ctx.page, [sound('long.wav')]);
   const started = Date.now();
@@ -169,6 +176,11 @@ test('the page answers while a 10-minute stereo sound converts', async () => {
   fs.writeFileSync(path.join(H.WORK, 'long-figures.json'), JSON.stringify(figures, null, 2) + '\n');
   console.log('# 10-minute sound:', JSON.stringify(figures));
   assert.ok(gap < 250, `the page's longest pause was ${gap.toFixed(0)} ms`);
+  // The module's conversion says how far it has come while it works (the stand-in only after).
+  if (H.MODULE === 'real') {
+    const percents = await ctx.page.evaluate(() => [...self.percents].sort((a, b) => a - b));
+    assert.ok(percents.length >= 3 && percents.every((p) => p % 10 === 0 && p <= 100), `the progress shown: ${percents}`);
+  }
   await ctx.page.close();
 });
 
