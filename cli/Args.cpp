@@ -80,6 +80,12 @@ bool ParseReal(const std::string& text, double& value)
 #endif
 }
 
+// A number within [lo, hi], into value.
+bool RealIn(const std::string& text, double lo, double hi, double& value)
+{
+    return ParseReal(text, value) && value >= lo && value <= hi;
+}
+
 }  // namespace
 
 int Usage(std::ostream& err, const std::string& problem)
@@ -340,21 +346,21 @@ std::string CheckLevelChoices(const CArgs& a, CHqOptions& hq)
         return "--loudness and --limit both set the level: give one";
     if (a.loudness) {
         double lufs = 0;
-        if (!ParseReal(*a.loudness, lufs) || lufs < -70 || lufs > 0)
+        if (!RealIn(*a.loudness, -70, 0, lufs))
             return "--loudness takes a level in LUFS from -70 to 0 (--loudness -16), not '" + *a.loudness + "'";
         hq.eLevel = ELevel::Loudness;
         hq.dLoudnessLufs = lufs;
     }
     if (!a.strLimit.empty()) {
         double db = 0;
-        if (!ParseReal(a.strLimit, db) || db < 0 || db > 24)
+        if (!RealIn(a.strLimit, 0, 24, db))
             return "--limit takes a gain in dB from 0 to 24, not '" + a.strLimit + "'";
         hq.eLevel = ELevel::Limit;
         hq.dLimitDb = db;
     }
     if (!a.strRelease.empty()) {
         double ms = 0;
-        if (!ParseReal(a.strRelease, ms) || ms < 1 || ms > 5000)
+        if (!RealIn(a.strRelease, 1, 5000, ms))
             return "--limit-release takes milliseconds from 1 to 5000, not '" + a.strRelease + "'";
         if (hq.eLevel == ELevel::Peak)
             return "--limit-release sets the limiter of --loudness or --limit: give one of them too";
@@ -382,14 +388,14 @@ std::string CheckSoundChoices(const CArgs& a, CHqOptions& hq)
     hq.bNormalize = !a.bNoNormalize;
     if (a.trimDb) {
         double db = 0;
-        if (!ParseReal(*a.trimDb, db) || db > 0 || db < -200)
+        if (!RealIn(*a.trimDb, -200, 0, db))
             return "--trim-silence takes a level in dBFS from -200 to 0 (--trim-silence=-50), not '" + *a.trimDb + "'";
         hq.bTrimSilence = true;
         hq.dTrimDb = db;
     }
     if (!a.strFade.empty()) {
         double ms = 0;
-        if (!ParseReal(a.strFade, ms) || ms < 0 || ms > 3600000)
+        if (!RealIn(a.strFade, 0, 3600000, ms))
             return "--fade takes milliseconds (0 or more), not '" + a.strFade + "'";
         hq.dFadeMs = ms;
     }

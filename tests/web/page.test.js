@@ -18,6 +18,15 @@ before(async () => { session = await H.openBrowser(); });
 after(async () => { if (session) await session.close(); });
 
 const read = (dir, name) => fs.readFileSync(path.join(dir, name));
+
+// A fresh tab with the sound picked, the choices made and Convert pressed.
+async function convertOn(file, ui) {
+  const ctx = await H.openPage(session);
+  await H.pick(ctx.page, [sound(file)]);
+  await H.choose(ctx.page, ui);
+  await H.convert(ctx.page);
+  return ctx;
+}
 const stem = (file) => file.replace(/\.[^.]+$/, '');
 
 // A lossless source (WAV, FLAC) gives the native bytes in every setting. A lossy one's decoder is
@@ -60,10 +69,7 @@ const CASES = [
 test('the downloads are the native quavel-cli\'s bytes', async (t) => {
   for (const c of CASES) {
     await t.test(`${c.file} ${JSON.stringify(c.ui)}`, async () => {
-      const ctx = await H.openPage(session);
-      await H.pick(ctx.page, [sound(c.file)]);
-      await H.choose(ctx.page, c.ui);
-      await H.convert(ctx.page);
+      const ctx = await convertOn(c.file, c.ui);
       assert.match(await H.message(ctx.page), /^Converted/, 'the page converted');
       const name = stem(c.file);
       const text = H.native(['convert', sound(c.file), `${name}.txt`, '--preview', 'preview.wav', ...c.cli]);
@@ -111,10 +117,7 @@ test('refusals are shown in quavel-cli\'s words and leave nothing to download', 
   ];
   for (const c of cases) {
     await t.test(`${c.file} ${JSON.stringify(c.ui)}`, async () => {
-      const ctx = await H.openPage(session);
-      await H.pick(ctx.page, [sound(c.file)]);
-      await H.choose(ctx.page, c.ui);
-      await H.convert(ctx.page);
+      const ctx = await convertOn(c.file, c.ui);
       const native = H.native(c.cli, { cwd: path.dirname(sound(c.file)) });
       assert.notStrictEqual(native.status, 0);
       const words = native.stderr.split('\n').filter((l) => l && !l.startsWith("Run 'quavel-cli --help'")).join('\n');
