@@ -99,6 +99,8 @@ void CQuavelDlg::ShowModeInTitle()
         choices << Text(text::kTitleTrimmed);
     if (o.dFadeMs > 0)
         choices << Text(text::kTitleFade).arg(o.dFadeMs);
+    if (o.eLevel == ELevel::Loudness)
+        choices << Text(text::kLoudnessItem).arg(o.dLoudnessLufs);
     if (o.bNormalize != defaults.bNormalize)
         choices << Text(text::kTitleNoNormalize);
     setWindowTitle(Text(text::kModeTitle).arg(Text(text::kAppName), Text(text::kModeHq), choices.join(QStringLiteral(", "))));

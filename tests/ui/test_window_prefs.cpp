@@ -242,6 +242,8 @@ void TestWindowPrefs::titleNamesTheModeWithThePanelClosed()
     h.Field<QComboBox>(text::kFormatChoice)->setCurrentIndex(2);
     h.Check(text::kTrimSilence)->setChecked(false);
     QCOMPARE(h.dlg.windowTitle(), QStringLiteral("Quavel — High quality: s16, Left, fade 25 ms"));
+    h.Field<QComboBox>(text::kLoudnessChoice)->setCurrentIndex(2);
+    QCOMPARE(h.dlg.windowTitle(), QStringLiteral("Quavel — High quality: s16, Left, fade 25 ms, -16 LUFS"));
     h.Panel().ModeBox()->setCurrentIndex(0);
     QCOMPARE(h.dlg.windowTitle(), QStringLiteral("Quavel"));
 }
