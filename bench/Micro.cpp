@@ -3,9 +3,9 @@
 // exports end to end from memory into a stream that throws the text away.
 #include "support/WavBuilder.h"
 
-#include "export/Export.h"
+#include "exact/Export.h"
 #include "output/HexText.h"
-#include "export/PositionWalk.h"
+#include "exact/PositionWalk.h"
 
 #include <benchmark/benchmark.h>
 

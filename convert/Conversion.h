@@ -6,7 +6,7 @@
 #pragma once
 
 #include "base/ByteSource.h"
-#include "export/Arithmetic.h"
+#include "exact/Arithmetic.h"
 #include "output/CArray.h"
 #include "output/SampleFormat.h"
 #include "output/SampleSink.h"

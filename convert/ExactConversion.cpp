@@ -1,7 +1,7 @@
 // The exact conversion behind the common face: the dialog's reader and SAVE.
 #include "convert/Conversions.h"
 
-#include "export/Export.h"
+#include "exact/Export.h"
 #include "output/BaseName.h"
 #include "wave/WaveChannel.h"
 #include "wave/WaveFile.h"

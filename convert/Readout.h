@@ -2,7 +2,7 @@
 // same fields as the exact reader's read-out, filled from what libsndfile reports.
 #pragma once
 
-#include "export/Arithmetic.h"
+#include "exact/Arithmetic.h"
 #include "pipeline/Pipeline.h"
 
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include "FuzzCheck.h"
 
 #include "base/KeptSamples.h"
-#include "export/Arithmetic.h"
-#include "export/Export.h"
+#include "exact/Arithmetic.h"
+#include "exact/Export.h"
 #include "output/CArray.h"
 #include "output/HexText.h"
 #include "base/KeptSamples.h"

@@ -5,7 +5,7 @@
 #include "FuzzCheck.h"
 
 #include "base/KeptSamples.h"
-#include "export/Arithmetic.h"
+#include "exact/Arithmetic.h"
 #include "output/CArray.h"
 #include "output/SampleFormat.h"
 #include "pipeline/Pipeline.h"

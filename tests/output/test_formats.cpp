@@ -4,7 +4,7 @@
 #include "support/WavBuilder.h"
 
 #include "output/CArray.h"
-#include "export/Export.h"
+#include "exact/Export.h"
 #include "res/Strings.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "support/WavBuilder.h"
 
-#include "export/Export.h"
+#include "exact/Export.h"
 #include "output/HexText.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "support/Tools.h"
 #include "support/WavBuilder.h"
 
-#include "export/Export.h"
+#include "exact/Export.h"
 
 #include <gtest/gtest.h>
 

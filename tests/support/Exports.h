@@ -2,7 +2,7 @@
 // program itself always opens its CTextOutput first and exports into that.
 #pragma once
 
-#include "export/Export.h"
+#include "exact/Export.h"
 #include "output/TextOutput.h"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 // message, exported or refused with a message; nothing crashes or hangs.
 #include "support/WavBuilder.h"
 
-#include "export/Export.h"
+#include "exact/Export.h"
 
 #include <gtest/gtest.h>
 

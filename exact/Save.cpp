@@ -1,8 +1,8 @@
 // SAVE: which export a source and a target take, and why one is refused.
-#include "export/Export.h"
+#include "exact/Export.h"
 
 #include "base/Message.h"
-#include "export/ExportSteps.h"
+#include "exact/ExportSteps.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 // size of the file.
 #pragma once
 
-#include "export/Arithmetic.h"
+#include "exact/Arithmetic.h"
 #include "output/CArray.h"
 #include "output/SampleSink.h"
 #include "output/TextOutput.h"

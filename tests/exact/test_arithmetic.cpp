@@ -1,6 +1,6 @@
 #include "support/WavBuilder.h"
 
-#include "export/Arithmetic.h"
+#include "exact/Arithmetic.h"
 
 #include <gtest/gtest.h>
 

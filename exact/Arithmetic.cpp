@@ -1,4 +1,4 @@
-#include "export/Arithmetic.h"
+#include "exact/Arithmetic.h"
 
 #include <algorithm>
 #include <cmath>

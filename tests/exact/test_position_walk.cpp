@@ -1,7 +1,7 @@
 // The shortcut through the conversion's positions must land on the very doubles that one
 // addition after another reaches, or records would move or appear and vanish.
-#include "export/Export.h"
-#include "export/PositionWalk.h"
+#include "exact/Export.h"
+#include "exact/PositionWalk.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The stereo 16-bit to mono 8-bit conversion: the peak over the data in a first pass, then the
 // left sample at each position, scaled by the peak, as a byte.
-#include "export/Export.h"
+#include "exact/Export.h"
 
 #include "base/KeptSamples.h"
 #include "base/Message.h"
-#include "export/ExportSteps.h"
-#include "export/PositionWalk.h"
+#include "exact/ExportSteps.h"
+#include "exact/PositionWalk.h"
 #include "wave/PcmSample.h"
 
 #include <algorithm>

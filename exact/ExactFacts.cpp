@@ -1,4 +1,4 @@
-#include "export/Export.h"
+#include "exact/Export.h"
 #include "output/BaseName.h"
 
 

@@ -1,4 +1,4 @@
-#include "export/PositionWalk.h"
+#include "exact/PositionWalk.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "export/ExportSteps.h"
+#include "exact/ExportSteps.h"
 
 #include "base/Message.h"
 

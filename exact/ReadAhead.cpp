@@ -1,4 +1,4 @@
-#include "export/ReadAhead.h"
+#include "exact/ReadAhead.h"
 
 #include <algorithm>
 

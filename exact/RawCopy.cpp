@@ -1,8 +1,8 @@
 // The raw export: the data bytes handed to the sink as they are.
-#include "export/Export.h"
+#include "exact/Export.h"
 
-#include "export/ExportSteps.h"
-#include "export/ReadAhead.h"
+#include "exact/ExportSteps.h"
+#include "exact/ReadAhead.h"
 
 namespace quavel {
 

@@ -3,7 +3,7 @@
 #include "support/WavBuilder.h"
 
 #include "base/KeptSamples.h"
-#include "export/Export.h"
+#include "exact/Export.h"
 #include "res/Strings.h"
 
 #include <gtest/gtest.h>
