@@ -7,7 +7,7 @@
 #include "output/HeaderNames.h"
 #include "output/Player.h"
 #include "output/TextOutput.h"
-#include "pipeline/Decode.h"
+#include "filtered/Decode.h"
 
 #include <memory>
 #include <set>

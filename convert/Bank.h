@@ -3,7 +3,7 @@
 #pragma once
 
 #include "convert/Conversion.h"
-#include "pipeline/Pipeline.h"
+#include "filtered/Pipeline.h"
 
 #include <cstddef>
 #include <cstdint>

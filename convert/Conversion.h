@@ -10,7 +10,7 @@
 #include "output/CArray.h"
 #include "output/SampleFormat.h"
 #include "output/SampleSink.h"
-#include "pipeline/Pipeline.h"
+#include "filtered/Pipeline.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "exact/Arithmetic.h"
-#include "pipeline/Pipeline.h"
+#include "filtered/Pipeline.h"
 
 #include <cstdint>
 #include <string>

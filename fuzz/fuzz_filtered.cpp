@@ -8,9 +8,9 @@
 #include "exact/Arithmetic.h"
 #include "output/CArray.h"
 #include "output/SampleFormat.h"
-#include "pipeline/Pipeline.h"
+#include "filtered/Pipeline.h"
 #include "convert/Readout.h"
-#include "pipeline/Decode.h"
+#include "filtered/Decode.h"
 #include "base/KeptSamples.h"
 #include "base/Message.h"
 

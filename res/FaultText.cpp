@@ -1,6 +1,6 @@
 #include "res/FaultText.h"
 
-#include "pipeline/SoundFaults.h"
+#include "filtered/SoundFaults.h"
 #include "res/Strings.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "ui/QuavelDlg.h"
 
 #include "output/SampleFormat.h"
-#include "pipeline/Pipeline.h"
+#include "filtered/Pipeline.h"
 #include "res/Strings.h"
 #include "ui/MorePanel.h"
 #include "ui/UpDownSpinBox.h"

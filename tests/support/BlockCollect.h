@@ -2,7 +2,7 @@
 // and refuses once it would hold more than its room (as a full disk does).
 #pragma once
 
-#include "pipeline/Stage.h"
+#include "filtered/Stage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,10 +6,10 @@
 #pragma once
 
 #include "output/MemorySink.h"
-#include "pipeline/Limiter.h"
-#include "pipeline/Loudness.h"
+#include "filtered/Limiter.h"
+#include "filtered/Loudness.h"
 #include "support/BlockCollect.h"
-#include "pipeline/Pipeline.h"
+#include "filtered/Pipeline.h"
 #include "support/Files.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "output/MemorySink.h"
-#include "pipeline/Pipeline.h"
+#include "filtered/Pipeline.h"
 #include "support/WavBuilder.h"
 
 #include <cmath>

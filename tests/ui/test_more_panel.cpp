@@ -9,7 +9,7 @@
 #include "app/QuavelApp.h"
 #include "output/Budget.h"
 #include "output/CArray.h"
-#include "pipeline/Pipeline.h"
+#include "filtered/Pipeline.h"
 #include "res/Resource.h"
 #include "res/Strings.h"
 #include "ui/DialogBuilder.h"

@@ -5,7 +5,7 @@
 #include "support/Files.h"
 #include "support/WavBuilder.h"
 
-#include "pipeline/Pipeline.h"
+#include "filtered/Pipeline.h"
 #include "res/Resource.h"
 #include "res/Strings.h"
 #include "ui/AboutDlg.h"

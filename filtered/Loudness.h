@@ -6,7 +6,7 @@
 // or not at all, which moves the result by less than 0.01 LU.
 #pragma once
 
-#include "pipeline/Stage.h"
+#include "filtered/Stage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "pipeline/Conversion.h"
+#include "filtered/Conversion.h"
 
-#include "pipeline/Quantise.h"
+#include "filtered/Quantise.h"
 #include "base/Message.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // signals whose every sample can be worked out, and the conversion's --loudness and --limit on
 // short sounds, measured against the same sound unquantised at the same gain.
 #include "base/KeptSamples.h"
-#include "pipeline/Limiter.h"
-#include "pipeline/Loudness.h"
+#include "filtered/Limiter.h"
+#include "filtered/Loudness.h"
 #include "support/BlockCollect.h"
 #include "support/LevelMeasure.h"
 #include "support/Tones.h"

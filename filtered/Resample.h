@@ -1,7 +1,7 @@
 // The rate of the filtered conversion: libsoxr's resampler, and the length it must come to.
 #pragma once
 
-#include "pipeline/Stage.h"
+#include "filtered/Stage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "base/KeptSamples.h"
 #include "output/CArray.h"
 #include "output/HexText.h"
-#include "pipeline/Quantise.h"
+#include "filtered/Quantise.h"
 
 #include <gtest/gtest.h>
 

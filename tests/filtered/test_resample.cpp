@@ -2,9 +2,9 @@
 // hands a short sound on in one block and a long one in whole blocks, and libsoxr gives the same
 // samples however its input and its output room are split, so the output never depends on those
 // sizes.
-#include "pipeline/Conversion.h"
-#include "pipeline/Decode.h"
-#include "pipeline/Resample.h"
+#include "filtered/Conversion.h"
+#include "filtered/Decode.h"
+#include "filtered/Resample.h"
 #include "support/BlockCollect.h"
 #include "support/WavBuilder.h"
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "base/Fault.h"
-#include "pipeline/Pipeline.h"
-#include "pipeline/Stage.h"
+#include "filtered/Pipeline.h"
+#include "filtered/Stage.h"
 
 #include <sndfile.h>
 

@@ -1,4 +1,4 @@
-#include "pipeline/Quantise.h"
+#include "filtered/Quantise.h"
 
 #include <algorithm>
 #include <cmath>

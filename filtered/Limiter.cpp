@@ -1,6 +1,6 @@
-#include "pipeline/Limiter.h"
+#include "filtered/Limiter.h"
 
-#include "pipeline/Quantise.h"
+#include "filtered/Quantise.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "pipeline/Shape.h"
+#include "filtered/Shape.h"
 
 #include <algorithm>
 #include <cmath>

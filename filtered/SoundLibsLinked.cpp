@@ -1,6 +1,6 @@
 // The sound libraries linked into the program, for a build that cannot load them when first
 // needed (the WebAssembly module links them statically): the same table, filled at once.
-#include "pipeline/SoundLibs.h"
+#include "filtered/SoundLibs.h"
 
 namespace quavel {
 namespace {

@@ -1,6 +1,6 @@
-#include "pipeline/Resample.h"
+#include "filtered/Resample.h"
 
-#include "pipeline/SoundLibs.h"
+#include "filtered/SoundLibs.h"
 
 #include <soxr.h>
 

@@ -1,7 +1,7 @@
 // The channel stage alone on a few frames whose mono values are worked by hand, through its stage
 // shape (Flow, as a chain runs it) and straight into a block (Mix, as the read-ahead thread runs
 // it): both must give the same samples and the same peak.
-#include "pipeline/Decode.h"
+#include "filtered/Decode.h"
 #include "support/BlockCollect.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
-#include "pipeline/Pipeline.h"
+#include "filtered/Pipeline.h"
 
 #include "base/KeptSamples.h"
-#include "pipeline/Conversion.h"
-#include "pipeline/Decode.h"
+#include "filtered/Conversion.h"
+#include "filtered/Decode.h"
 #include "base/Message.h"
 #include "output/BaseName.h"
-#include "pipeline/SoundFaults.h"
+#include "filtered/SoundFaults.h"
 
 #include <algorithm>
 #include <memory>

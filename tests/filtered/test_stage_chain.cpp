@@ -1,7 +1,7 @@
 // The chain runner alone, over small stages whose output is plain to see: a delay holds samples
 // back until its drain (as the resampler and the ima4 encoder do), a stage changes the sample
 // type (as the quantiser does), a sink refuses (as a full disk does).
-#include "pipeline/Stage.h"
+#include "filtered/Stage.h"
 #include "support/BlockCollect.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "pipeline/Loudness.h"
+#include "filtered/Loudness.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,8 +9,8 @@
 #pragma once
 
 #include "output/SampleFormat.h"
-#include "pipeline/Pipeline.h"
-#include "pipeline/Stage.h"
+#include "filtered/Pipeline.h"
+#include "filtered/Stage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // second's level, ends, fades and loop seam.
 #pragma once
 
-#include "pipeline/Stage.h"
+#include "filtered/Stage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 
 #include "output/Codec.h"
 #include "output/SampleFormat.h"
-#include "pipeline/Pipeline.h"
-#include "pipeline/Stage.h"
+#include "filtered/Pipeline.h"
+#include "filtered/Stage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "pipeline/SoundLibs.h"
+#include "filtered/SoundLibs.h"
 
 #include <dlfcn.h>
 

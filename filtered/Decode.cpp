@@ -1,7 +1,7 @@
-#include "pipeline/Decode.h"
+#include "filtered/Decode.h"
 
 #include "base/BlockRing.h"
-#include "pipeline/SoundLibs.h"
+#include "filtered/SoundLibs.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "pipeline/SoundFaults.h"
+#include "filtered/SoundFaults.h"
 
 #include "base/Message.h"
 

@@ -2,7 +2,7 @@
 // that is not marked invalid or unsupported converts; the others are refused with one message and
 // nothing written; the count is known before the work.
 #include "output/MemorySink.h"
-#include "pipeline/Pipeline.h"
+#include "filtered/Pipeline.h"
 #include "support/WavBuilder.h"
 
 #include <gtest/gtest.h>

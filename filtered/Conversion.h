@@ -9,12 +9,12 @@
 
 #include "base/KeptSamples.h"
 #include "output/SampleSink.h"
-#include "pipeline/Decode.h"
-#include "pipeline/Limiter.h"
-#include "pipeline/Loudness.h"
-#include "pipeline/Pipeline.h"
-#include "pipeline/Resample.h"
-#include "pipeline/Shape.h"
+#include "filtered/Decode.h"
+#include "filtered/Limiter.h"
+#include "filtered/Loudness.h"
+#include "filtered/Pipeline.h"
+#include "filtered/Resample.h"
+#include "filtered/Shape.h"
 
 #include <cstddef>
 #include <cstdint>
