@@ -84,9 +84,9 @@ int main(int argc, char** argv)
             return 1;
         }
         const std::string path = d + m.pszName + ".wav";
-        const CLevelRun reference = RunReference(path, CHqOptions{});
+        const CLevelRun reference = RunReference(path, CFilteredOptions{});
         for (const CMode& mode : modes) {
-            CHqOptions options;
+            CFilteredOptions options;
             options.eLevel = mode.eLevel;
             options.dLoudnessLufs = mode.dDb;
             options.dLimitDb = mode.dDb;

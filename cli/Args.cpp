@@ -160,7 +160,7 @@ void AddRateAndPipeline(CLI::App& cmd, CArgs& a)
     cmd.add_flag("--exact", a.bExact,
                  "the exact conversion, the bytes the window's SAVE writes: a stereo 16-bit or mono 8-bit WAV only");
     const auto* group = "Filtered conversion (the default; none of these goes with --exact)";
-    cmd.add_flag("--hq", a.bHq, "the filtered conversion: the default; kept for scripts")->group(group);
+    cmd.add_flag("--hq", a.bFiltered, "the filtered conversion: the default; kept for scripts")->group(group);
     cmd.add_option("--channel", a.strChannel, "which channel: left (channel 1), right, or mix (their average)")
         ->type_name("left|right|mix")
         ->default_str("mix")
@@ -340,7 +340,7 @@ std::string ParseProblem(const CLI::ParseError& e)
 namespace {
 
 // The level: a loudness target or a gain, and the limiter's release.
-std::string CheckLevelChoices(const CArgs& a, CHqOptions& hq)
+std::string CheckLevelChoices(const CArgs& a, CFilteredOptions& filtered)
 {
     if (a.loudness && !a.strLimit.empty())
         return "--loudness and --limit both set the level: give one";
@@ -348,29 +348,29 @@ std::string CheckLevelChoices(const CArgs& a, CHqOptions& hq)
         double lufs = 0;
         if (!RealIn(*a.loudness, -70, 0, lufs))
             return "--loudness takes a level in LUFS from -70 to 0 (--loudness -16), not '" + *a.loudness + "'";
-        hq.eLevel = ELevel::Loudness;
-        hq.dLoudnessLufs = lufs;
+        filtered.eLevel = ELevel::Loudness;
+        filtered.dLoudnessLufs = lufs;
     }
     if (!a.strLimit.empty()) {
         double db = 0;
         if (!RealIn(a.strLimit, 0, 24, db))
             return "--limit takes a gain in dB from 0 to 24, not '" + a.strLimit + "'";
-        hq.eLevel = ELevel::Limit;
-        hq.dLimitDb = db;
+        filtered.eLevel = ELevel::Limit;
+        filtered.dLimitDb = db;
     }
     if (!a.strRelease.empty()) {
         double ms = 0;
         if (!RealIn(a.strRelease, 1, 5000, ms))
             return "--limit-release takes milliseconds from 1 to 5000, not '" + a.strRelease + "'";
-        if (hq.eLevel == ELevel::Peak)
+        if (filtered.eLevel == ELevel::Peak)
             return "--limit-release sets the limiter of --loudness or --limit: give one of them too";
-        hq.dReleaseMs = ms;
+        filtered.dReleaseMs = ms;
     }
     return {};
 }
 
 // The filtered conversion's own choices.
-std::string CheckSoundChoices(const CArgs& a, CHqOptions& hq)
+std::string CheckSoundChoices(const CArgs& a, CFilteredOptions& filtered)
 {
     if (!a.strChannel.empty()) {
         static const std::map<std::string, EChannelChoice> kChannels = {
@@ -378,44 +378,44 @@ std::string CheckSoundChoices(const CArgs& a, CHqOptions& hq)
         const auto it = kChannels.find(a.strChannel);
         if (it == kChannels.end())
             return "--channel takes left, right or mix, not '" + a.strChannel + "'";
-        hq.eChannel = it->second;
+        filtered.eChannel = it->second;
     }
     if (!a.strDither.empty()) {
         if (a.strDither != "tpdf" && a.strDither != "none")
             return "--dither takes tpdf or none, not '" + a.strDither + "'";
-        hq.eDither = a.strDither == "tpdf" ? EDither::Tpdf : EDither::None;
+        filtered.eDither = a.strDither == "tpdf" ? EDither::Tpdf : EDither::None;
     }
-    hq.bNormalize = !a.bNoNormalize;
+    filtered.bNormalize = !a.bNoNormalize;
     if (a.trimDb) {
         double db = 0;
         if (!RealIn(*a.trimDb, -200, 0, db))
             return "--trim-silence takes a level in dBFS from -200 to 0 (--trim-silence=-50), not '" + *a.trimDb + "'";
-        hq.bTrimSilence = true;
-        hq.dTrimDb = db;
+        filtered.bTrimSilence = true;
+        filtered.dTrimDb = db;
     }
     if (!a.strFade.empty()) {
         double ms = 0;
         if (!RealIn(a.strFade, 0, 3600000, ms))
             return "--fade takes milliseconds (0 or more), not '" + a.strFade + "'";
-        hq.dFadeMs = ms;
+        filtered.dFadeMs = ms;
     }
     if (!a.strSampleFormat.empty()) {
         const auto format = SampleFormatFromName(a.strSampleFormat);
         if (!format)
             return "--sample-format takes " + FormatNames(", ", " or ", false) + ", not '" + a.strSampleFormat + "'";
-        hq.eFormat = *format;
+        filtered.eFormat = *format;
     }
     if (!a.strImaTrellis.empty()) {
         std::int64_t n = 0;
         if (!ParseInteger(a.strImaTrellis, n) || n < 0 || n > kImaMaxStates)
             return "--ima-trellis takes a whole number from 0 to " + std::to_string(kImaMaxStates) + ", not '" +
                    a.strImaTrellis + "'";
-        if (hq.eFormat != ESampleFormat::Ima4)
+        if (filtered.eFormat != ESampleFormat::Ima4)
             return "--ima-trellis goes with --sample-format ima4";
         // 0: the look-ahead search as it was the default, three samples deep, two codes either side.
-        hq.imaSearch = n == 0 ? CImaSearch{3, 2} : CImaSearch{0, 2, static_cast<int>(n)};
+        filtered.imaSearch = n == 0 ? CImaSearch{3, 2} : CImaSearch{0, 2, static_cast<int>(n)};
     }
-    if (std::string problem = CheckLevelChoices(a, hq); !problem.empty())
+    if (std::string problem = CheckLevelChoices(a, filtered); !problem.empty())
         return problem;
     if (!a.strLoop.empty()) {
         const auto colon = a.strLoop.find(':');
@@ -423,9 +423,9 @@ std::string CheckSoundChoices(const CArgs& a, CHqOptions& hq)
         if (colon == std::string::npos || !ParseReal(a.strLoop.substr(0, colon), from) ||
             !ParseReal(a.strLoop.substr(colon + 1), to) || from < 0 || from >= to)
             return "--loop takes START:END in seconds with 0 <= START < END (--loop 0.25:1.5), not '" + a.strLoop + "'";
-        hq.bLoop = true;
-        hq.dLoopStart = from;
-        hq.dLoopEnd = to;
+        filtered.bLoop = true;
+        filtered.dLoopStart = from;
+        filtered.dLoopEnd = to;
     }
     return {};
 }
@@ -495,7 +495,7 @@ std::string ExactConflict(const CArgs& a)
         const char* pszOption;
         const char* pszExact;
     } options[] = {
-        {a.bHq, "--hq", "they ask for two different conversions"},
+        {a.bFiltered, "--hq", "they ask for two different conversions"},
         {!a.strChannel.empty(), "--channel", "the exact conversion takes the left channel"},
         {!a.strDither.empty(), "--dither", "the exact conversion does not dither"},
         {a.bNoNormalize, "--no-normalize",
@@ -529,16 +529,16 @@ std::string CheckChoices(const CArgs& a, CChoices& c)
         if (std::string problem = ExactConflict(a); !problem.empty())
             return problem;
     c.eMode = a.bExact ? EMode::Exact : EMode::Filtered;
-    CHqOptions& hq = c.options.hq;
-    if (std::string problem = CheckSoundChoices(a, hq); !problem.empty())
+    CFilteredOptions& filtered = c.options.filtered;
+    if (std::string problem = CheckSoundChoices(a, filtered); !problem.empty())
         return problem;
     if (c.eMode == EMode::Filtered) {
         const std::int64_t rate = c.nRate.value_or(kDefaultTargetRate);
-        if (rate < kHqMinRate || rate > kHqMaxRate)
-            return "--rate takes " + std::to_string(kHqMinRate) + " to " + std::to_string(kHqMaxRate) + " Hz, not " +
+        if (rate < kFilteredMinRate || rate > kFilteredMaxRate)
+            return "--rate takes " + std::to_string(kFilteredMinRate) + " to " + std::to_string(kFilteredMaxRate) + " Hz, not " +
                    std::to_string(rate) +
-                   (rate >= 1 && rate < kHqMinRate ? " (--exact steps a stereo 16-bit WAV down to 1 Hz)" : "");
-        hq.nTargetRate = c.options.nRate = static_cast<std::int32_t>(rate);
+                   (rate >= 1 && rate < kFilteredMinRate ? " (--exact steps a stereo 16-bit WAV down to 1 Hz)" : "");
+        filtered.nTargetRate = c.options.nRate = static_cast<std::int32_t>(rate);
     } else if (c.nRate && *c.nRate < 1) {
         return "--rate takes 1 Hz or more, not " + std::to_string(*c.nRate);
     }

@@ -38,7 +38,7 @@ struct CArgs {
     // The exact conversion, where the default is the filtered one.
     bool bExact = false;
     // The filtered pipeline.
-    bool bHq = false;  // the default; kept for scripts
+    bool bFiltered = false;  // the default; kept for scripts
     std::string strChannel;
     std::string strDither;
     bool bNoNormalize = false;

@@ -31,7 +31,7 @@ std::optional<std::string> OverBudget(const CChoices& c, const std::string& head
     check.strFile = header;
     check.nRate = rate;
     check.dSeconds = check.nRate > 0 ? static_cast<double>(samples) / check.nRate : 0.0;
-    check.eFormat = c.options.hq.eFormat;
+    check.eFormat = c.options.filtered.eFormat;
     check.nSamples = samples;
     check.nBytes = bytes;
     check.nBudget = *c.nBudget;
@@ -121,9 +121,9 @@ int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err
 
     CBankOptions options;
     options.eMode = c.eMode;
-    options.hq = c.options.hq;
+    options.filtered = c.options.filtered;
     if (c.eMode == EMode::Exact) {
-        if (std::string problem = ExactRateProblem(c, inputs, options.hq.nTargetRate); !problem.empty()) {
+        if (std::string problem = ExactRateProblem(c, inputs, options.filtered.nTargetRate); !problem.empty()) {
             err << "quavel-cli: " << problem << "\n";
             return kExitFailed;
         }
@@ -170,7 +170,7 @@ int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err
         if (c.eMode == EMode::Exact) {
             const CMessageScope quiet([](const CMessage&) {});
             CConvertOptions failedOptions = c.options;
-            failedOptions.nRate = options.hq.nTargetRate;
+            failedOptions.nRate = options.filtered.nTargetRate;
             failed = OpenConversion(EMode::Exact, context.strInputPath, failedOptions);
             context.pConversion = failed.get();
         }
@@ -179,7 +179,7 @@ int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err
     std::uint64_t samples = 0;
     for (std::uint64_t n : bank.samples)
         samples += n;
-    const std::int32_t rate = options.hq.nTargetRate;
+    const std::int32_t rate = options.filtered.nTargetRate;
     if (auto over = OverBudget(c, header, rate, samples, bank.nBytes)) {
         text.Abort();
         err << "quavel-cli: " << *over << "\n";
@@ -191,7 +191,7 @@ int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err
     }
     if (a.bVerbose)
         err << (header == "-" ? "standard output" : header) << ": " << sounds.size() << " sounds, " << bank.nBytes
-            << " bytes of " << SampleFormatName(options.hq.eFormat) << ", " << rate << " Hz, " << SecondsText(samples, rate) << " s\n";
+            << " bytes of " << SampleFormatName(options.filtered.eFormat) << ", " << rate << " Hz, " << SecondsText(samples, rate) << " s\n";
     return kExitOk;
 }
 

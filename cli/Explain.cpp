@@ -28,7 +28,7 @@ std::string CannotCreateReason(const std::string& output)
     return "cannot write the output file '" + output + "'";
 }
 
-std::string HqHint(const CExplainContext& c)
+std::string FilteredHint(const CExplainContext& c)
 {
     if (c.eMode == EMode::Filtered)
         return {};
@@ -80,7 +80,7 @@ std::string Explain(const CMessage& message, const CExplainContext& c)
     std::string why;
     switch (message.fault.eFault) {
     case EFault::WaveOpenFailed: why = CannotOpenReason(c.strInputPath); break;
-    case EFault::WaveNotReadable: why = WaveFileProblem(message.fault, c.strInputPath) + HqHint(c); break;
+    case EFault::WaveNotReadable: why = WaveFileProblem(message.fault, c.strInputPath) + FilteredHint(c); break;
     case EFault::ErrorNumChannel:
         if (c.pConversion)
             why = c.pConversion->Problem() + "; without --exact the filtered conversion converts any format";
@@ -90,7 +90,7 @@ std::string Explain(const CMessage& message, const CExplainContext& c)
     case EFault::WriteFailed: why = "writing the output failed; nothing was written"; break;
     case EFault::WaveReadFailed: why = kInputChanged; break;
     case EFault::OutOfMemory: why = "there is not enough memory for the conversion"; break;
-    case EFault::ZeroSampleRate: why = "the file says its sample rate is 0" + HqHint(c); break;
+    case EFault::ZeroSampleRate: why = "the file says its sample rate is 0" + FilteredHint(c); break;
     case EFault::TooLargeForWave: why = "the preview would pass the 4 GiB a WAV file can hold; choose a lower --rate"; break;
     case EFault::NoSamplesForArray: why = "the input holds no samples, and C has no empty arrays"; break;
     case EFault::CountMismatch: why = "an internal error, nothing was written; please report it"; break;

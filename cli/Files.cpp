@@ -125,7 +125,7 @@ std::string TargetRate(const IConversion& conversion, const CChoices& c, std::in
     const std::int64_t asked = c.nRate.value_or(kDefaultTargetRate);
     if (!range.Allows(asked))
         return "--rate " + std::to_string(asked) + " is outside what this file allows: " + conversion.RatesText() +
-               (conversion.Mode() == EMode::Exact && asked >= kHqMinRate && asked <= kHqMaxRate
+               (conversion.Mode() == EMode::Exact && asked >= kFilteredMinRate && asked <= kFilteredMaxRate
                     ? "; without --exact the filtered conversion converts it at that rate"
                     : "");
     rate = static_cast<std::int32_t>(asked);

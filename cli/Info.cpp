@@ -37,7 +37,7 @@ struct CInfo {
     bool bRateKnown = true;                 // the source's rate and length can be stated
     bool bFramesKnown = true;               // the source's frame count can be stated
     bool bRecordsKnown = true;              // records, where there are any, can be stated
-    bool bHqConverts = false;               // the filtered conversion takes the file
+    bool bFilteredConverts = false;               // the filtered conversion takes the file
     std::optional<CLevelReport> level;      // asked for with --loudness or --limit, where it was measured
 };
 
@@ -80,7 +80,7 @@ void Judge(IConversion& chosen, CInfo& info)
             info.bRecordsKnown = false;
         }
     }
-    info.bHqConverts = info.filtered->Opened() && !info.filtered->RefusesSource() && info.samples.has_value();
+    info.bFilteredConverts = info.filtered->Opened() && !info.filtered->RefusesSource() && info.samples.has_value();
 }
 
 template <typename T>
@@ -166,13 +166,13 @@ bool Count(const CChoices& c, IConversion& chosen, CInfo& info, const std::strin
 // neither is asked for or the file cannot be read.
 void MeasureLevel(const CChoices& c, const std::string& path, CInfo& info)
 {
-    if (c.eMode != EMode::Filtered || c.options.hq.eLevel == ELevel::Peak || !info.filtered->Opened())
+    if (c.eMode != EMode::Filtered || c.options.filtered.eLevel == ELevel::Peak || !info.filtered->Opened())
         return;
-    CHqOptions options = c.options.hq;
+    CFilteredOptions options = c.options.filtered;
     options.nTargetRate = info.nRate;
     CLevelReport level;
     std::string error;
-    if (HqLevel(path, options, level, error))
+    if (FilteredLevel(path, options, level, error))
         info.level = level;
 }
 
@@ -188,11 +188,11 @@ std::string Decibels(double db, const char* unit)
 
 nlohmann::ordered_json LevelJson(const CChoices& c, const CInfo& info)
 {
-    const CHqOptions& hq = c.options.hq;
+    const CFilteredOptions& filtered = c.options.filtered;
     const auto finite = [](double v) { return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(nullptr); };
     nlohmann::ordered_json j;
-    j["target_lufs"] = hq.eLevel == ELevel::Loudness ? nlohmann::json(hq.dLoudnessLufs) : nlohmann::json(nullptr);
-    j["limit_db"] = hq.eLevel == ELevel::Limit ? nlohmann::json(hq.dLimitDb) : nlohmann::json(nullptr);
+    j["target_lufs"] = filtered.eLevel == ELevel::Loudness ? nlohmann::json(filtered.dLoudnessLufs) : nlohmann::json(nullptr);
+    j["limit_db"] = filtered.eLevel == ELevel::Limit ? nlohmann::json(filtered.dLimitDb) : nlohmann::json(nullptr);
     j["measured_lufs"] = info.level ? finite(info.level->dLoudnessLufs) : nlohmann::json(nullptr);
     j["gain_db"] = info.level ? finite(info.level->dGainDb) : nlohmann::json(nullptr);
     return j;
@@ -200,12 +200,12 @@ nlohmann::ordered_json LevelJson(const CChoices& c, const CInfo& info)
 
 std::string LevelText(const CChoices& c, const CInfo& info)
 {
-    const CHqOptions& hq = c.options.hq;
+    const CFilteredOptions& filtered = c.options.filtered;
     char asked[48];
-    if (hq.eLevel == ELevel::Loudness)
-        std::snprintf(asked, sizeof asked, "--loudness %g LUFS", hq.dLoudnessLufs);
+    if (filtered.eLevel == ELevel::Loudness)
+        std::snprintf(asked, sizeof asked, "--loudness %g LUFS", filtered.dLoudnessLufs);
     else
-        std::snprintf(asked, sizeof asked, "--limit %g dB", hq.dLimitDb);
+        std::snprintf(asked, sizeof asked, "--limit %g dB", filtered.dLimitDb);
     if (!info.level)
         return std::string("unknown (") + asked + ")";
     const std::string lufs = Decibels(info.level->dLoudnessLufs, "LUFS");
@@ -285,7 +285,7 @@ void PrintJson(const std::string& input, const CChoices& c, const CInfo& info, s
     j["mode"] = ModeName(c.eMode);
     if (c.nBudget)
         j["budget"] = BudgetJson(c, info);
-    if (c.eMode == EMode::Filtered && c.options.hq.eLevel != ELevel::Peak)
+    if (c.eMode == EMode::Filtered && c.options.filtered.eLevel != ELevel::Peak)
         j["loudness"] = LevelJson(c, info);
     out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }
@@ -312,7 +312,7 @@ void PrintText(const CChoices& c, const CInfo& info, std::ostream& out)
     const std::string exactLine = info.strExactReason.empty()
                                       ? "yes"
                                       : "no: " + info.strExactReason +
-                                            (info.bHqConverts && c.eMode == EMode::Exact
+                                            (info.bFilteredConverts && c.eMode == EMode::Exact
                                                  ? "; without --exact the filtered conversion converts it"
                                                  : "");
     out << "Format: " << (probed ? info.filtered->Facts().strFormat : "WAV (libsndfile: " + info.strSoundError + ")") << "\n"
@@ -330,7 +330,7 @@ void PrintText(const CChoices& c, const CInfo& info, std::ostream& out)
         const std::optional<CBudgetCheck> check = BudgetCheck(c, info);
         out << "Budget: " << (check ? BudgetVerdict(*check) : std::string("unknown")) << "\n";
     }
-    if (c.eMode == EMode::Filtered && c.options.hq.eLevel != ELevel::Peak)
+    if (c.eMode == EMode::Filtered && c.options.filtered.eLevel != ELevel::Peak)
         out << "Loudness: " << LevelText(c, info) << "\n";
 }
 

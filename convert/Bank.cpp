@@ -44,8 +44,8 @@ std::string BankNameProblem(const CBankOptions& options, const std::vector<CBank
     std::vector<CHeaderSound> named;
     for (const CBankSound& s : sounds)
         named.push_back({s.strPath, s.strName,
-                         options.eMode == EMode::Filtered && (options.hq.bLoop || HasOwnLoop(s.strPath))});
-    return BankNameClash(options.strBank, named, options.hq.eFormat);
+                         options.eMode == EMode::Filtered && (options.filtered.bLoop || HasOwnLoop(s.strPath))});
+    return BankNameClash(options.strBank, named, options.filtered.eFormat);
 }
 
 namespace {
@@ -77,8 +77,8 @@ bool WriteText(CTextOutput& out, const std::string& text)
 EExportResult WriteSound(const CBankSound& s, const CBankOptions& options, CTextOutput& out, CBankResult& result)
 {
     CConvertOptions convert;
-    convert.nRate = options.hq.nTargetRate;
-    convert.hq = options.hq;
+    convert.nRate = options.filtered.nTargetRate;
+    convert.filtered = options.filtered;
     // A sound libsndfile cannot open says so again in the conversion below, which stops the bank;
     // the exact reader says why as it opens.
     CCArrayFormat format;
@@ -103,7 +103,7 @@ EExportResult WriteSound(const CBankSound& s, const CBankOptions& options, CText
     CCArraySink header(out, format);
     CCountingSink counting(header);
     CPartSink part(counting);
-    const EExportResult converted = conversion->Opened() ? conversion->Run(part) : ConvertHq(s.strPath, options.hq, part);
+    const EExportResult converted = conversion->Opened() ? conversion->Run(part) : ConvertFiltered(s.strPath, options.filtered, part);
     if (converted == EExportResult::Written) {
         result.samples.push_back(counting.Samples());
         result.nBytes += counting.Bytes();

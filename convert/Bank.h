@@ -21,10 +21,10 @@ struct CBankSound {
 
 struct CBankOptions {
     std::string strBank;  // BANK_COUNT, BANK_sounds, BANK_<NAME>, BANK_begin ...
-    // The exact conversion writes u8 at hq.nTargetRate and takes none of the other choices of hq;
+    // The exact conversion writes u8 at filtered.nTargetRate and takes none of the other choices of filtered;
     // each sound's rate is the caller's to check (IConversion::Rates).
     EMode eMode = EMode::Filtered;
-    CHqOptions hq;
+    CFilteredOptions filtered;
     bool bProgmem = false;
     // Every sound in parts (CCArrayFormat::bAllInParts): a board with more than 64 KiB of flash.
     bool bAllInParts = false;

@@ -27,7 +27,7 @@ enum class EMode { Exact, Filtered };
 // choices (their nTargetRate follows nRate).
 struct CConvertOptions {
     std::int32_t nRate = kDefaultTargetRate;
-    CHqOptions hq;
+    CFilteredOptions filtered;
 };
 
 // What a source is, from one open, whichever reader read it.
@@ -66,11 +66,11 @@ public:
     void SetOptions(const CConvertOptions& options)
     {
         m_options = options;
-        m_options.hq.nTargetRate = options.nRate;
+        m_options.filtered.nTargetRate = options.nRate;
     }
     const CConvertOptions& Options() const { return m_options; }
     // The format the output's bytes are in.
-    ESampleFormat Format() const { return Mode() == EMode::Exact ? ESampleFormat::U8 : m_options.hq.eFormat; }
+    ESampleFormat Format() const { return Mode() == EMode::Exact ? ESampleFormat::U8 : m_options.filtered.eFormat; }
 
     // Why the conversion refuses this source with these options (English, for the command line's
     // read-out), or empty when it writes it.

@@ -36,10 +36,10 @@ public:
     bool OffersSave() const override { return m_bOpened; }
     const std::string& Path() const override { return m_strPath; }
     const CSourceFacts& Facts() const override { return m_facts; }
-    CRateRange Rates() const override { return HqRateRange(); }
+    CRateRange Rates() const override { return FilteredRateRange(); }
     std::string RatesText() const override
     {
-        const CRateRange range = HqRateRange();
+        const CRateRange range = FilteredRateRange();
         return std::to_string(range.nMin) + " to " + std::to_string(range.nMax) + " Hz, whatever the source's rate";
     }
     CReadout Readout() const override
@@ -56,7 +56,7 @@ public:
         }
         std::uint64_t count = 0;
         std::string error;
-        if (!HqSampleCount(m_strPath, m_options.hq, count, error)) {
+        if (!FilteredSampleCount(m_strPath, m_options.filtered, count, error)) {
             ReportFault({EFault::SoundOpenFailed, m_strPath, error});
             return std::nullopt;
         }
@@ -64,17 +64,17 @@ public:
     }
     CCArrayFormat ArrayFormat(const std::string& name, const std::string& shownName) const override
     {
-        return HqArrayFormat(m_info, shownName.empty() ? m_strPath : shownName, m_options.hq, name);
+        return FilteredArrayFormat(m_info, shownName.empty() ? m_strPath : shownName, m_options.filtered, name);
     }
     EExportResult Run(ISampleSink& sink, const ExportProgress& progress) override
     {
         // The file probed, or none: a file rewritten or replaced since would be converted
         // under the facts of the one probed.
-        return ConvertHq(m_strPath, m_options.hq, sink, progress, m_bOpened ? &m_stamp : nullptr);
+        return ConvertFiltered(m_strPath, m_options.filtered, sink, progress, m_bOpened ? &m_stamp : nullptr);
     }
     bool ReadSource(const SourceBlockFn& block, std::string& error) override
     {
-        return ReadSourceMono(m_strPath, m_options.hq.eChannel, block, error);
+        return ReadSourceMono(m_strPath, m_options.filtered.eChannel, block, error);
     }
     const IByteSource* Reading() const override { return nullptr; }
 
@@ -104,7 +104,7 @@ std::unique_ptr<IConversion> OpenFilteredConversion(const std::string& path)
 
 CRateRange RatesBeforeLoad(EMode mode)
 {
-    return mode == EMode::Exact ? TargetRateRange(nullptr) : HqRateRange();
+    return mode == EMode::Exact ? TargetRateRange(nullptr) : FilteredRateRange();
 }
 
 std::unique_ptr<IConversion> OpenConversion(EMode mode, const std::string& path, const CConvertOptions& options)

@@ -33,9 +33,9 @@ std::string SecondsText(std::uint64_t samples, std::int32_t rate)
     return text;
 }
 
-CRateRange HqRateRange()
+CRateRange FilteredRateRange()
 {
-    return CRateRange{kHqMinRate, kHqMaxRate};
+    return CRateRange{kFilteredMinRate, kFilteredMaxRate};
 }
 
 }  // namespace quavel

@@ -74,7 +74,7 @@ private:
 // The second pass's stages after the resampler, from the options and what the first pass learnt.
 struct CWriteStages {
     // The ima4 encoder chooses the decoder's first step index where the sink writes it down.
-    CWriteStages(const CHqOptions& options, std::uint64_t count, const CShapeParams& params,
+    CWriteStages(const CFilteredOptions& options, std::uint64_t count, const CShapeParams& params,
                  const CLimiterParams& limiter, ISampleSink& sink)
         : length(count), shape(params), limit(limiter), quantise(options.eFormat, options.eDither),
           encode(options.eFormat, ChosenStart(options.imaSearch, sink.TakesImaStart()),
@@ -111,9 +111,9 @@ CStep Fail(EExportResult result, EFault fault, const std::string& detail, const 
     return CStep{result};
 }
 
-CStep CHqConversion::Check() const
+CStep CFilteredConversion::Check() const
 {
-    if (m_options.nTargetRate < kHqMinRate || m_options.nTargetRate > kHqMaxRate)
+    if (m_options.nTargetRate < kFilteredMinRate || m_options.nTargetRate > kFilteredMaxRate)
         return Fail(EExportResult::Refused, EFault::SoundTargetRate, std::to_string(m_options.nTargetRate));
     if (m_source.Info().samplerate < 1 || m_source.Info().channels < 1)
         return Fail(EExportResult::Refused,
@@ -121,7 +121,7 @@ CStep CHqConversion::Check() const
     return {};
 }
 
-CStep CHqConversion::Learn(CKeptSignal* kept)
+CStep CFilteredConversion::Learn(CKeptSignal* kept)
 {
     CResampleStage resample;
     if (const CStep r = CreateResampler(resample); !r.Ok())
@@ -151,7 +151,7 @@ CStep CHqConversion::Learn(CKeptSignal* kept)
     return PlanLoop();
 }
 
-CSoundLayout CHqConversion::Layout() const
+CSoundLayout CFilteredConversion::Layout() const
 {
     CSoundLayout layout;
     layout.nSamples = SampleCount();
@@ -163,7 +163,7 @@ CSoundLayout CHqConversion::Layout() const
     return layout;
 }
 
-CStep CHqConversion::Write(const CKeptSignal& kept, ISampleSink& sink)
+CStep CFilteredConversion::Write(const CKeptSignal& kept, ISampleSink& sink)
 {
     CByteBlocks out(sink);
     CWriteStages stages(m_options, m_nLength, m_shape, m_limiter, sink);
@@ -201,7 +201,7 @@ CStep CHqConversion::Write(const CKeptSignal& kept, ISampleSink& sink)
     return {};
 }
 
-CStep CHqConversion::Replay(const CKeptSignal& kept, CStageChain& chain, const CByteBlocks& out)
+CStep CFilteredConversion::Replay(const CKeptSignal& kept, CStageChain& chain, const CByteBlocks& out)
 {
     // The kept samples stand for the frames in proportion.
     const std::uint64_t from = m_nDone, keptCount = std::max<std::uint64_t>(kept.Count(), 1);
@@ -215,7 +215,7 @@ CStep CHqConversion::Replay(const CKeptSignal& kept, CStageChain& chain, const C
     return {};
 }
 
-CStep CHqConversion::Decode(const std::function<bool(const float* samples, std::size_t count)>& next,
+CStep CFilteredConversion::Decode(const std::function<bool(const float* samples, std::size_t count)>& next,
                             std::uint64_t& frames)
 {
     CChannelStage channel(m_source.Info().channels, m_options.eChannel, !m_source.IntegerSamples());
@@ -242,7 +242,7 @@ CStep CHqConversion::Decode(const std::function<bool(const float* samples, std::
 // length (LengthStated) is held to it within kStatedLengthSlack; one that does not declares a
 // guess from its size, often too many (a cover picture in its tag counted as sound), and cannot
 // be held to it: cut, it guesses from its cut size.
-bool CHqConversion::EndsEarly() const
+bool CFilteredConversion::EndsEarly() const
 {
     const auto declared = static_cast<std::uint64_t>(std::max<sf_count_t>(m_source.Info().frames, 0));
     if (m_source.FramesExact())
@@ -251,21 +251,21 @@ bool CHqConversion::EndsEarly() const
 }
 
 // The frame, and where it lies in seconds, so that it can be found in an editor.
-CStep CHqConversion::NotFinite(std::uint64_t frame) const
+CStep CFilteredConversion::NotFinite(std::uint64_t frame) const
 {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(frame) / m_source.Info().samplerate);
     return Fail(EExportResult::Refused, EFault::SoundNotFinite, std::to_string(frame), seconds);
 }
 
-float CHqConversion::TrimLevel() const
+float CFilteredConversion::TrimLevel() const
 {
     if (!m_options.bTrimSilence || !std::isfinite(m_options.dTrimDb))
         return std::numeric_limits<float>::max();
     return static_cast<float>(std::pow(10.0, std::min(m_options.dTrimDb, 0.0) / 20.0));
 }
 
-CStep CHqConversion::CreateResampler(CResampleStage& resample) const
+CStep CFilteredConversion::CreateResampler(CResampleStage& resample) const
 {
     std::string error;
     if (!resample.Create(m_source.Info().samplerate, m_options.nTargetRate, error))
@@ -273,7 +273,7 @@ CStep CHqConversion::CreateResampler(CResampleStage& resample) const
     return {};
 }
 
-CStep CHqConversion::FlowDecoded(CStageChain& chain, const CResampleStage& resample, const CByteBlocks* out,
+CStep CFilteredConversion::FlowDecoded(CStageChain& chain, const CResampleStage& resample, const CByteBlocks* out,
                                  std::uint64_t& frames)
 {
     const CStep r = Decode([&](const float* samples, std::size_t count) { return chain.Put(samples, count); }, frames);
@@ -285,7 +285,7 @@ CStep CHqConversion::FlowDecoded(CStageChain& chain, const CResampleStage& resam
 }
 
 // The length, the kept range, the gain and the fades, from what the first pass learnt.
-void CHqConversion::Plan(const CSignalFacts& facts)
+void CFilteredConversion::Plan(const CSignalFacts& facts)
 {
     m_nLength = ResampledCount(m_nFrames, m_source.Info().samplerate, m_options.nTargetRate);
     m_shape.nBegin = 0;
@@ -306,7 +306,7 @@ void CHqConversion::Plan(const CSignalFacts& facts)
 }
 
 // In double: a faint sound's gain is past the largest float.
-double CHqConversion::Gain(float resampledPeak) const
+double CFilteredConversion::Gain(float resampledPeak) const
 {
     // A sound whose peak is under the smallest normal float is silence: its gain would be
     // unbounded, and what it raised to full scale would be the arithmetic's rounding.
@@ -325,7 +325,7 @@ double CHqConversion::Gain(float resampledPeak) const
 
 // The gain and the limiter from the level asked for. peakGain is the gain without them: the
 // silence gate stays where it puts the source, however far the level is raised over it.
-void CHqConversion::PlanLevel(double peakGain)
+void CFilteredConversion::PlanLevel(double peakGain)
 {
     m_shape.dGain = peakGain;
     const double fullScale = FullScaleSteps(m_options.eFormat);
@@ -358,7 +358,7 @@ void CHqConversion::PlanLevel(double peakGain)
 // target rate and moved by what trimming cut (dropped where trimming cut all of it). With a
 // fade, the samples before the loop's end are crossfaded into those before its start, so
 // that LOOP_END - 1 leads into LOOP_START as LOOP_START - 1 does.
-CStep CHqConversion::PlanLoop()
+CStep CFilteredConversion::PlanLoop()
 {
     const std::uint64_t count = SampleCount();
     const double rate = m_options.nTargetRate;
@@ -392,7 +392,7 @@ CStep CHqConversion::PlanLoop()
 }
 
 // Both passes count as the work: twice the frames the file declares.
-bool CHqConversion::Progress(std::uint64_t frames)
+bool CFilteredConversion::Progress(std::uint64_t frames)
 {
     if (!m_progress)
         return true;

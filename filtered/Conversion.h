@@ -38,9 +38,9 @@ using CKeptSignal = CKeptSamples<float>;
 
 class CByteBlocks;
 
-class CHqConversion {
+class CFilteredConversion {
 public:
-    CHqConversion(CSoundSource& source, const CHqOptions& options, const ExportProgress& progress)
+    CFilteredConversion(CSoundSource& source, const CFilteredOptions& options, const ExportProgress& progress)
         : m_source(source), m_options(options), m_progress(progress)
     {
     }
@@ -81,7 +81,7 @@ private:
     bool Progress(std::uint64_t frames);
 
     CSoundSource& m_source;
-    const CHqOptions m_options;  // a copy: callers may hand a temporary
+    const CFilteredOptions m_options;  // a copy: callers may hand a temporary
     ExportProgress m_progress;  // a copy: callers may hand a temporary
     std::uint64_t m_nFrames = 0;
     std::uint64_t m_nLength = 0;

@@ -14,7 +14,7 @@ constexpr double kLookAheadSeconds = 0.003;
 
 }  // namespace
 
-CLimiterParams LimiterFor(const CHqOptions& options)
+CLimiterParams LimiterFor(const CFilteredOptions& options)
 {
     const double rate = options.nTargetRate;
     CLimiterParams p;

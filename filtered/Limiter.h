@@ -41,7 +41,7 @@ struct CLimiterCounts {
 // The limiter the filtered conversion runs for these options: a look-ahead of 3 ms, the
 // options' release, and the ceiling where dither and rounding still stay in the format's range
 // (QuantiseHeadroom: 126 steps in u8 with TPDF, one step under the positive full scale).
-CLimiterParams LimiterFor(const CHqOptions& options);
+CLimiterParams LimiterFor(const CFilteredOptions& options);
 
 class CLimiterStage final : public IStage<float> {
 public:

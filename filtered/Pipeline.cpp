@@ -13,10 +13,10 @@
 namespace quavel {
 namespace {
 
-EExportResult Convert(CSoundSource& source, const CHqOptions& options, ISampleSink& sink,
+EExportResult Convert(CSoundSource& source, const CFilteredOptions& options, ISampleSink& sink,
                       const ExportProgress& progress, CLevelReport* level = nullptr)
 {
-    CHqConversion conversion(source, options, progress);
+    CFilteredConversion conversion(source, options, progress);
     CStep r = conversion.Check();
     std::unique_ptr<CKeptSignal> kept;
     if (r.Ok()) {
@@ -66,7 +66,7 @@ bool Quietly(std::string& strError, Fn fn)
 
 }  // namespace
 
-CCArrayFormat HqArrayFormat(const CSoundInfo& info, const std::string& path, const CHqOptions& options,
+CCArrayFormat FilteredArrayFormat(const CSoundInfo& info, const std::string& path, const CFilteredOptions& options,
                             const std::string& name)
 {
     CCArrayFormat f;
@@ -97,7 +97,7 @@ bool ProbeSound(const std::string& path, CSoundInfo& info, std::string& strError
     return true;
 }
 
-EExportResult ConvertHq(const std::string& path, const CHqOptions& options, ISampleSink& sink,
+EExportResult ConvertFiltered(const std::string& path, const CFilteredOptions& options, ISampleSink& sink,
                         const ExportProgress& progress, const CSoundStamp* probed, CLevelReport* level)
 {
     CSoundSource source;
@@ -112,7 +112,7 @@ EExportResult ConvertHq(const std::string& path, const CHqOptions& options, ISam
     return Convert(source, options, sink, progress, level);
 }
 
-EExportResult ConvertHq(const std::uint8_t* data, std::size_t size, const CHqOptions& options, ISampleSink& sink,
+EExportResult ConvertFiltered(const std::uint8_t* data, std::size_t size, const CFilteredOptions& options, ISampleSink& sink,
                         const ExportProgress& progress)
 {
     CSoundSource source;
@@ -122,14 +122,14 @@ EExportResult ConvertHq(const std::uint8_t* data, std::size_t size, const CHqOpt
     return Convert(source, options, sink, progress);
 }
 
-bool HqSampleCount(const std::string& path, const CHqOptions& options, std::uint64_t& count,
+bool FilteredSampleCount(const std::string& path, const CFilteredOptions& options, std::uint64_t& count,
                    std::string& strError)
 {
     CSoundSource source;
     if (!source.OpenFile(path, strError))
         return false;
     return Quietly(strError, [&] {
-        CHqConversion conversion(source, options, {});
+        CFilteredConversion conversion(source, options, {});
         if (!conversion.Check().Ok())
             return false;
         // Without trimming the count is the resampled length of the frames, where the file
@@ -146,13 +146,13 @@ bool HqSampleCount(const std::string& path, const CHqOptions& options, std::uint
     });
 }
 
-bool HqLevel(const std::string& path, const CHqOptions& options, CLevelReport& level, std::string& strError)
+bool FilteredLevel(const std::string& path, const CFilteredOptions& options, CLevelReport& level, std::string& strError)
 {
     CSoundSource source;
     if (!source.OpenFile(path, strError))
         return false;
     return Quietly(strError, [&] {
-        CHqConversion conversion(source, options, {});
+        CFilteredConversion conversion(source, options, {});
         if (!conversion.Check().Ok() || !conversion.Learn(nullptr).Ok())
             return false;
         level = conversion.Level();
@@ -168,9 +168,9 @@ bool ReadSourceMono(const std::string& path, EChannelChoice channel,
     if (!source.OpenFile(path, strError))
         return false;
     return Quietly(strError, [&] {
-        CHqOptions options;
+        CFilteredOptions options;
         options.eChannel = channel;
-        CHqConversion conversion(source, options, {});
+        CFilteredConversion conversion(source, options, {});
         if (!conversion.Check().Ok())
             return false;
         std::uint64_t frames = 0;

@@ -1,4 +1,4 @@
-// The filtered conversion (--hq): any file libsndfile reads, decoded, brought to one channel,
+// The filtered conversion (--filtered): any file libsndfile reads, decoded, brought to one channel,
 // resampled with libsoxr, shaped (normalised, trimmed, faded), quantised with dither and encoded
 // in the chosen sample format, into the same sinks as the exact conversion.
 #pragma once
@@ -22,15 +22,15 @@ enum class EDither { Tpdf, None };
 // or a fixed gain over the peak's level. The last two go through a look-ahead limiter.
 enum class ELevel { Peak, Loudness, Limit };
 
-constexpr std::int32_t kHqMinRate = 1000;
-constexpr std::int32_t kHqMaxRate = 384000;
+constexpr std::int32_t kFilteredMinRate = 1000;
+constexpr std::int32_t kFilteredMaxRate = 384000;
 // Chosen on speech at 8000 Hz u8 (docs/loudness.md): the loudest target and the release that
 // keep the samples turned down by more than 3 dB under 2 %.
 constexpr double kDefaultLoudnessLufs = -13.0;
 constexpr double kDefaultReleaseMs = 10.0;
 
-struct CHqOptions {
-    std::int32_t nTargetRate = 8000;  // kHqMinRate to kHqMaxRate
+struct CFilteredOptions {
+    std::int32_t nTargetRate = 8000;  // kFilteredMinRate to kFilteredMaxRate
     EChannelChoice eChannel = EChannelChoice::Mix;
     EDither eDither = EDither::Tpdf;
     bool bNormalize = true;
@@ -88,21 +88,21 @@ bool ProbeSound(const std::string& path, CSoundInfo& info, std::string& strError
 // without the file's name (the caller names the file), and nothing is written. With probed (the
 // stamp ProbeSound gave), a file that is no longer the one probed is refused as changed.
 // With level, what the level and the limiter came to.
-EExportResult ConvertHq(const std::string& path, const CHqOptions& options, ISampleSink& sink,
+EExportResult ConvertFiltered(const std::string& path, const CFilteredOptions& options, ISampleSink& sink,
                         const ExportProgress& progress = {}, const CSoundStamp* probed = nullptr,
                         CLevelReport* level = nullptr);
 
 // The same over a file's bytes in memory (the fuzz target, tests).
-EExportResult ConvertHq(const std::uint8_t* data, std::size_t size, const CHqOptions& options, ISampleSink& sink,
+EExportResult ConvertFiltered(const std::uint8_t* data, std::size_t size, const CFilteredOptions& options, ISampleSink& sink,
                         const ExportProgress& progress = {});
 
 // The loudness measured and the gain the options give, from the first pass alone (the limiter's
 // counts stay 0). false with strError when the file cannot be read.
-bool HqLevel(const std::string& path, const CHqOptions& options, CLevelReport& level, std::string& strError);
+bool FilteredLevel(const std::string& path, const CFilteredOptions& options, CLevelReport& level, std::string& strError);
 
-// How many samples ConvertHq writes for path with these options (records: this times the
+// How many samples ConvertFiltered writes for path with these options (records: this times the
 // format's bytes a sample). false with strError when the file cannot be read.
-bool HqSampleCount(const std::string& path, const CHqOptions& options, std::uint64_t& count,
+bool FilteredSampleCount(const std::string& path, const CFilteredOptions& options, std::uint64_t& count,
                    std::string& strError);
 
 // The source as one channel of float samples (the channel choice applied, before resampling),
@@ -113,7 +113,7 @@ bool ReadSourceMono(const std::string& path, EChannelChoice channel,
                     std::string& strError);
 
 // The C header's facts for a file converted with these options (its type follows eFormat).
-CCArrayFormat HqArrayFormat(const CSoundInfo& info, const std::string& path, const CHqOptions& options,
+CCArrayFormat FilteredArrayFormat(const CSoundInfo& info, const std::string& path, const CFilteredOptions& options,
                             const std::string& name);
 
 }  // namespace quavel

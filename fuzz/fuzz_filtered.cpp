@@ -35,10 +35,10 @@ constexpr std::uint64_t kMaxFrames = 1u << 14;
 constexpr double kMaxSamples = 1u << 15;
 
 // The options an input picks from its hash: a small set of each, so that every one is met often.
-CHqOptions PickOptions(std::uint32_t hash, const SF_INFO& info)
+CFilteredOptions PickOptions(std::uint32_t hash, const SF_INFO& info)
 {
-    CHqOptions options;
-    const std::int32_t rates[] = {8000, 22050, 44100, kHqMinRate, kHqMaxRate, info.samplerate};
+    CFilteredOptions options;
+    const std::int32_t rates[] = {8000, 22050, 44100, kFilteredMinRate, kFilteredMaxRate, info.samplerate};
     options.nTargetRate = rates[hash % std::size(rates)];
     hash /= std::size(rates);
     const ESampleFormat formats[] = {ESampleFormat::U8, ESampleFormat::S8, ESampleFormat::S16, ESampleFormat::Ulaw,
@@ -71,17 +71,17 @@ double FramesDecoded(const SF_INFO& info)
 }
 
 // The conversion once more into a bare sink; it must write again.
-std::vector<std::uint8_t> ConvertAgain(const std::uint8_t* data, std::size_t size, const CHqOptions& options,
+std::vector<std::uint8_t> ConvertAgain(const std::uint8_t* data, std::size_t size, const CFilteredOptions& options,
                                        const ExportProgress& progress)
 {
     fuzz::CPromiseSink sink;
-    if (ConvertHq(data, size, options, sink, progress) != EExportResult::Written)
+    if (ConvertFiltered(data, size, options, sink, progress) != EExportResult::Written)
         Fault("a second run of the filtered conversion", 0, 0);
     return sink.Bytes();
 }
 
 // What the conversion announced and wrote, against each other and against its preview WAV.
-void CheckWritten(const fuzz::CPromiseSink& kept, const CHqOptions& options, const std::string* wav)
+void CheckWritten(const fuzz::CPromiseSink& kept, const CFilteredOptions& options, const std::string* wav)
 {
     const CSoundLayout& layout = kept.Layout();
     if (!kept.Announced() || BytesForSamples(options.eFormat, layout.nSamples) != kept.Promised())
@@ -125,9 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const SF_INFO& info = source.Info();
     const CSoundInfo sound = source.Describe();
-    const CHqOptions options = PickOptions(hash, info);
+    const CFilteredOptions options = PickOptions(hash, info);
     (void)MakeSoundReadout(sound, size, options.nTargetRate);
-    (void)HqRateRange().Allows(options.nTargetRate);
+    (void)FilteredRateRange().Allows(options.nTargetRate);
     if (info.samplerate >= 1 && info.channels >= 1 &&
         (FramesDecoded(info) * options.nTargetRate / info.samplerate > kMaxSamples ||
          info.samplerate / options.nTargetRate > 1000))
@@ -142,12 +142,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CTextOutput headerOut, wavOut;
     headerOut.OpenStream(header, "fuzz.h");
     wavOut.OpenStream(wav, "fuzz-preview.wav");
-    CCArraySink array(headerOut, HqArrayFormat(sound, "fuzz.wav", options, "fuzz"));
+    CCArraySink array(headerOut, FilteredArrayFormat(sound, "fuzz.wav", options, "fuzz"));
     CPreviewWavSink preview(wavOut, options.nTargetRate, options.eFormat);
     CTeeSink headerAndPreview(array, preview);
     CTeeSink all(kept, headerAndPreview);
     const bool bHeader = (hash >> 28) & 1;
-    const EExportResult r = ConvertHq(data, size, options, bHeader ? static_cast<ISampleSink&>(all) : kept, progress);
+    const EExportResult r = ConvertFiltered(data, size, options, bHeader ? static_cast<ISampleSink&>(all) : kept, progress);
     // Memory is plentiful and the sinks never fail but for a count other than announced.
     if (r == EExportResult::WriteFailed || r == EExportResult::OpenFailed || r == EExportResult::NoMemory)
         Fault("filtered conversion result", static_cast<std::uint64_t>(r), 0);
@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Half the inputs that pick s8 (one in ten) are converted again as u8: a second run costs
     // as much as the first, whatever the input's size.
     if (options.eFormat == ESampleFormat::S8 && (hash >> 24) % 2 == 0) {
-        CHqOptions u8 = options;
+        CFilteredOptions u8 = options;
         u8.eFormat = ESampleFormat::U8;
         const std::vector<std::uint8_t> unsignedBytes = ConvertAgain(data, size, u8, progress);
         if (unsignedBytes.size() != kept.Bytes().size())

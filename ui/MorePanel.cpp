@@ -55,7 +55,7 @@ constexpr const char* kOtherBudget = "other";
 
 CMorePanel::CMorePanel(QWidget* parent) : QWidget(parent)
 {
-    m_comboMode = Combo({text::kModeExact, text::kModeHq}, this);
+    m_comboMode = Combo({text::kModeExact, text::kModeFiltered}, this);
     m_comboMode->setAccessibleName(Text(text::kModeLabel));
     m_comboChannel = Combo({text::kChannelMix, text::kChannelLeft, text::kChannelRight}, this);
     m_comboDither = Combo({text::kDitherTpdf, text::kDitherNone}, this);
@@ -69,7 +69,7 @@ CMorePanel::CMorePanel(QWidget* parent) : QWidget(parent)
     m_spinFade = new QSpinBox(this);
     m_spinFade->setRange(0, kMaxFadeMs);
     m_checkNormalize = new QCheckBox(Text(text::kNormalize), this);
-    m_checkNormalize->setChecked(CHqOptions{}.bNormalize);
+    m_checkNormalize->setChecked(CFilteredOptions{}.bNormalize);
     // Made after the High quality choices, so that they keep their order among the panel's lists.
     m_comboBoard = new QComboBox(this);
     m_comboBoard->addItem(Text(text::kBoardNone), QString::fromUtf8(kNoBoard));
@@ -189,14 +189,14 @@ void CMorePanel::ConnectChoices()
     connect(m_checkPreview, &QCheckBox::toggled, this, &CMorePanel::BudgetChanged);
 }
 
-bool CMorePanel::IsHq() const
+bool CMorePanel::IsFiltered() const
 {
     return m_comboMode->currentIndex() == 1;
 }
 
-CHqOptions CMorePanel::HqOptions(std::int32_t nTargetRate) const
+CFilteredOptions CMorePanel::FilteredOptions(std::int32_t nTargetRate) const
 {
-    CHqOptions o;
+    CFilteredOptions o;
     o.nTargetRate = nTargetRate;
     o.eChannel = static_cast<EChannelChoice>(m_comboChannel->currentIndex());
     o.eDither = m_comboDither->currentIndex() == 0 ? EDither::Tpdf : EDither::None;
@@ -214,10 +214,10 @@ CHqOptions CMorePanel::HqOptions(std::int32_t nTargetRate) const
 // The High quality choices mean nothing to the exact conversion: they are shown but off.
 void CMorePanel::ShowModeChoices()
 {
-    const bool hq = IsHq();
+    const bool filtered = IsFiltered();
     for (QWidget* w : std::initializer_list<QWidget*>{m_comboChannel, m_comboDither, m_comboFormat, m_checkTrim,
                                                       m_spinFade, m_checkNormalize, m_comboLoudness})
-        w->setEnabled(hq);
+        w->setEnabled(filtered);
 }
 
 void CMorePanel::SetOutput(std::optional<CBudgetCheck> output)

@@ -28,9 +28,9 @@ class CMorePanel : public QWidget {
 public:
     explicit CMorePanel(QWidget* parent = nullptr);
 
-    bool IsHq() const;
+    bool IsFiltered() const;
     // The High quality choices, at the rate the dialog holds.
-    CHqOptions HqOptions(std::int32_t nTargetRate) const;
+    CFilteredOptions FilteredOptions(std::int32_t nTargetRate) const;
 
     CWaveformView* View() const { return m_viewWaveform; }
     QPushButton* PlaySourceButton() const { return m_btnPlaySource; }

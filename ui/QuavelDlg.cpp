@@ -173,7 +173,7 @@ void CQuavelDlg::LoadFile(const std::string& path)
 
 int CQuavelDlg::ChooseWaveFile(std::string& path)
 {
-    CFileRequest request{CFileRequest::Open, Text(IsHq() ? text::kSoundFilter : text::kWavFilter),
+    CFileRequest request{CFileRequest::Open, Text(IsFiltered() ? text::kSoundFilter : text::kWavFilter),
                          QStringLiteral("wav")};
     return m_chooser.Choose(this, request, path) ? 1 : 0;
 }
@@ -244,21 +244,21 @@ bool CQuavelDlg::Loaded() const
     return m_pConversion && m_pConversion->OffersSave();
 }
 
-bool CQuavelDlg::IsHq() const
+bool CQuavelDlg::IsFiltered() const
 {
-    return m_pPanel && m_pPanel->IsHq();
+    return m_pPanel && m_pPanel->IsFiltered();
 }
 
 EMode CQuavelDlg::Mode() const
 {
-    return IsHq() ? EMode::Filtered : EMode::Exact;
+    return IsFiltered() ? EMode::Filtered : EMode::Exact;
 }
 
 CConvertOptions CQuavelDlg::Options() const
 {
     CConvertOptions options;
     options.nRate = m_nTargetRate;
-    options.hq = m_pPanel->HqOptions(m_nTargetRate);
+    options.filtered = m_pPanel->FilteredOptions(m_nTargetRate);
     return options;
 }
 
@@ -317,7 +317,7 @@ void CQuavelDlg::OnBnClickedSave()
     if (!Loaded())
         return;
     // With the panel closed in Exact, SAVE is the dialog's own: the hex text, nothing more said.
-    const bool dialogsOwn = !m_btnMore->isChecked() && !IsHq();
+    const bool dialogsOwn = !m_btnMore->isChecked() && !IsFiltered();
     m_pConversion->SetOptions(Options());
     if (!dialogsOwn && !PanelAllowsSave())
         return;

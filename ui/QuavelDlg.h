@@ -89,7 +89,7 @@ private:
     void LoadWaveFile(const std::string& path);
     void OnLoaded(const std::shared_ptr<CLoadResult>& result);
     bool Loaded() const;
-    bool IsHq() const;
+    bool IsFiltered() const;
     EMode Mode() const;
     // The conversion's options as the dialog and the panel set them now.
     CConvertOptions Options() const;

@@ -34,7 +34,7 @@ void CQuavelDlg::ShowRateRefused(int nValue)
     const QLocale locale = m_editTargetRate->locale();
     const QString why = Text(text::kRateRefused)
                             .arg(locale.toString(nValue), locale.toString(range.nMin), locale.toString(range.nMax),
-                                 Text(IsHq() ? text::kModeHq : text::kModeExact));
+                                 Text(IsFiltered() ? text::kModeFiltered : text::kModeExact));
     m_pPanel->SetStatus(why);
     QToolTip::showText(m_editTargetRate->mapToGlobal(QPoint(0, m_editTargetRate->height())), why, m_editTargetRate);
 }
@@ -57,7 +57,7 @@ void CQuavelDlg::BuildRatePresets()
     if (auto* form = m_pPanel->findChild<QFormLayout*>())
         form->insertRow(1, Text(text::kRatePresets), m_btnRatePresets);
     setTabOrder(m_pPanel->ModeBox(), m_btnRatePresets);
-    m_btnRatePresets->setEnabled(IsHq());
+    m_btnRatePresets->setEnabled(IsFiltered());
 }
 
 void CQuavelDlg::OnRatePreset(int nRate)
@@ -79,13 +79,13 @@ void CQuavelDlg::OnRatePreset(int nRate)
 void CQuavelDlg::ShowModeInTitle()
 {
     if (m_btnRatePresets)
-        m_btnRatePresets->setEnabled(IsHq());
-    if (!IsHq()) {
+        m_btnRatePresets->setEnabled(IsFiltered());
+    if (!IsFiltered()) {
         setWindowTitle(Text(text::kAppName));
         return;
     }
-    const CHqOptions o = m_pPanel->HqOptions(m_nTargetRate);
-    const CHqOptions defaults;
+    const CFilteredOptions o = m_pPanel->FilteredOptions(m_nTargetRate);
+    const CFilteredOptions defaults;
     QStringList choices;
     for (const CSampleFormatInfo& f : SampleFormats()) {
         if (f.eFormat == o.eFormat)
@@ -103,7 +103,7 @@ void CQuavelDlg::ShowModeInTitle()
         choices << Text(text::kLoudnessItem).arg(o.dLoudnessLufs);
     if (o.bNormalize != defaults.bNormalize)
         choices << Text(text::kTitleNoNormalize);
-    setWindowTitle(Text(text::kModeTitle).arg(Text(text::kAppName), Text(text::kModeHq), choices.join(QStringLiteral(", "))));
+    setWindowTitle(Text(text::kModeTitle).arg(Text(text::kAppName), Text(text::kModeFiltered), choices.join(QStringLiteral(", "))));
 }
 
 // Enter in a panel field applies the field (it has already taken its value) and goes no

@@ -173,7 +173,7 @@ void CQuavelDlg::OnChoicesChanged()
 {
     StoreSettings();
     ShowModeInTitle();
-    if (IsHq())
+    if (IsFiltered())
         RequestWaveform();
 }
 
@@ -184,9 +184,9 @@ void CQuavelDlg::RequestWaveform()
     m_pPanel->SetSourceFormat(Loaded() ? QString::fromStdString(m_pConversion->Facts().strFormat) : QString());
     // The dialog's Output Bit per sample follows the sample format: 16 for s16; 8 for the others,
     // ima4's two codes a byte among them (the field offers 8 and 16 only).
-    if (IsHq())
-        m_comboBits->setCurrentIndex(m_pPanel->HqOptions(m_nTargetRate).eFormat == ESampleFormat::S16 ? 1 : 0);
-    if (m_strSourcePath.empty() || !Loaded() || (!m_btnMore->isChecked() && !IsHq())) {
+    if (IsFiltered())
+        m_comboBits->setCurrentIndex(m_pPanel->FilteredOptions(m_nTargetRate).eFormat == ESampleFormat::S16 ? 1 : 0);
+    if (m_strSourcePath.empty() || !Loaded() || (!m_btnMore->isChecked() && !IsFiltered())) {
         m_pJobs->Cancel();
         m_pShown.reset();
         m_pPanel->View()->Clear();

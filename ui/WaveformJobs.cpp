@@ -95,7 +95,7 @@ bool Work(const CWaveformRequest& request, const std::function<bool()>& current,
         result.eOutputFormat = conversion->Format();
         result.nOutputOffset = sink.Layout().nCutStart;
         result.nFadeSamples = sink.Layout().nFadeSamples;
-        result.bTrimmed = request.eMode == EMode::Filtered && request.options.hq.bTrimSilence;
+        result.bTrimmed = request.eMode == EMode::Filtered && request.options.filtered.bTrimSilence;
     }
     return true;
 }

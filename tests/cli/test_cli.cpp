@@ -129,7 +129,7 @@ TEST_F(Cli, FailuresNameTheFileSayWhatToDoAndWriteNothing)
 
 // The filtered conversion's refusals in the exact conversion's manner: what is wrong with the
 // file and what to do, the same for convert and info, and in the window's box after the name.
-TEST_F(Cli, HqFailuresNameTheFileSayWhatToDoAndWriteNothing)
+TEST_F(Cli, FilteredFailuresNameTheFileSayWhatToDoAndWriteNothing)
 {
     const std::string out = dir.Path("out.txt");
     const std::string formats = "WAV, RF64, W64, AIFF, AU, CAF, FLAC, Ogg Vorbis, Opus, MP3, ...";
@@ -544,7 +544,7 @@ std::string BankPlayer(const std::string& result)
 }
 
 // A bank holds each sound as if converted alone: played through the bank's table by number, every
-// sound gives the samples of its own --hq preview. Built as C and as C++.
+// sound gives the samples of its own --filtered preview. Built as C and as C++.
 TEST_F(Cli, BankPlaysEachSoundByNumberAsConvertedAlone)
 {
     const std::vector<std::string> inputs = {
@@ -591,7 +591,7 @@ namespace quavel::test {
 namespace {
 
 // Without --exact a file the exact conversion refuses is converted; --exact refuses it and
-// writes nothing. --hq is the default by another name.
+// writes nothing. --filtered is the default by another name.
 TEST_F(Cli, TheFilteredConversionIsTheDefaultAndExactIsAskedFor)
 {
     const std::string flac = dir.Path("tone.flac");
@@ -621,7 +621,7 @@ TEST_F(Cli, TheFilteredConversionIsTheDefaultAndExactIsAskedFor)
         EXPECT_EQ(r.err.rfind("quavel-cli: " + c.input + ": " + c.exactSays, 0), 0u) << r.err;
         EXPECT_FALSE(std::filesystem::exists(out));
     }
-    // A file both take: each conversion's own bytes, --hq the default's.
+    // A file both take: each conversion's own bytes, --filtered the default's.
     const std::string byDefault = RunCli({"convert", stereo, "-"}).out;
     EXPECT_EQ(RunCli({"convert", stereo, "-", "--hq"}).out, byDefault);
     EXPECT_NE(RunCli({"convert", stereo, "-", "--exact"}).out, byDefault);
@@ -705,12 +705,12 @@ TEST_F(Cli, InfoNamesTheMode)
 TEST_F(Cli, InfoTellsTheLevelOnlyWhenAskedAndConvertWritesIt)
 {
     // The left channel: the right is its inverse, and their mix silence.
-    CHqOptions hq;
-    hq.eLevel = ELevel::Limit;
-    hq.eChannel = EChannelChoice::Left;
+    CFilteredOptions filtered;
+    filtered.eLevel = ELevel::Limit;
+    filtered.eChannel = EChannelChoice::Left;
     CLevelReport plain;
     std::string error;
-    ASSERT_TRUE(HqLevel(stereo, hq, plain, error)) << error;
+    ASSERT_TRUE(FilteredLevel(stereo, filtered, plain, error)) << error;
     const struct {
         std::vector<std::string> args;
         const char* line;

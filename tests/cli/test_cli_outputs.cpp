@@ -299,8 +299,8 @@ TEST(StandardInput, HeaderNamesItTheSameInEveryRun)
 {
     const Bytes bytes = MonoWav();
     const std::string wav(bytes.begin(), bytes.end());
-    for (const bool hq : {false, true}) {
-        const std::vector<std::string> args = {"convert", "-", "-", "--c-array", hq ? "--hq" : "--exact"};
+    for (const bool filtered : {false, true}) {
+        const std::vector<std::string> args = {"convert", "-", "-", "--c-array", filtered ? "--hq" : "--exact"};
         std::string first;
         for (int run = 0; run < 2; ++run) {
             std::istringstream in(wav);

@@ -46,8 +46,8 @@ TEST_P(CountIsWhatRunWrites, InBothModes)
     CScratchDir dir;
     CConvertOptions options;
     options.nRate = c.nRate;
-    options.hq.eFormat = c.eFormat;
-    options.hq.bTrimSilence = c.bTrim;
+    options.filtered.eFormat = c.eFormat;
+    options.filtered.bTrimSilence = c.bTrim;
     auto conversion = OpenConversion(c.eMode, dir.Write("in.wav", ShortStereo()), options);
     ASSERT_TRUE(conversion->Opened());
     const auto count = conversion->Count();
@@ -119,7 +119,7 @@ TEST(SinkChain, TheBudgetMessageCountsTheAnnouncedSamples)
 {
     CScratchDir dir;
     CConvertOptions options;
-    options.hq.eFormat = ESampleFormat::S16;
+    options.filtered.eFormat = ESampleFormat::S16;
     auto conversion = OpenConversion(EMode::Filtered, dir.Write("in.wav", ShortStereo()), options);
     COutputSpec spec;
     spec.strPath = dir.Path("out.txt");

@@ -26,10 +26,10 @@ TEST(SoundReadout, ShowsWhatTheDecoderReports)
 
 TEST(SoundReadout, RatesSpanThePipelinesRange)
 {
-    const CRateRange range = HqRateRange();
-    EXPECT_EQ(range.Step(kHqMinRate, -1), kHqMinRate);
-    EXPECT_EQ(range.Step(kHqMaxRate, 1), kHqMaxRate);
-    EXPECT_FALSE(range.Allows(kHqMinRate - 1));
+    const CRateRange range = FilteredRateRange();
+    EXPECT_EQ(range.Step(kFilteredMinRate, -1), kFilteredMinRate);
+    EXPECT_EQ(range.Step(kFilteredMaxRate, 1), kFilteredMaxRate);
+    EXPECT_FALSE(range.Allows(kFilteredMinRate - 1));
     EXPECT_TRUE(range.Allows(96001));
 }
 

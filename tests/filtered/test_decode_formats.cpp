@@ -66,9 +66,9 @@ struct CFormatCase {
     bool lossy;
 };
 
-class CHqFormats : public ::testing::TestWithParam<CFormatCase> {};
+class CFilteredFormats : public ::testing::TestWithParam<CFormatCase> {};
 
-TEST_P(CHqFormats, ConvertsToTheLengthAndSoundOfAnotherDecode)
+TEST_P(CFilteredFormats, ConvertsToTheLengthAndSoundOfAnotherDecode)
 {
     const CFormatCase& c = GetParam();
     const std::string sox = QUAVEL_SOX, ffmpeg = QUAVEL_FFMPEG;
@@ -88,7 +88,7 @@ TEST_P(CHqFormats, ConvertsToTheLengthAndSoundOfAnotherDecode)
     EXPECT_EQ(info.strFormat, c.format);
 
     CMemorySink sink;
-    ASSERT_EQ(ConvertHq(file, CHqOptions{}, sink), EExportResult::Written);
+    ASSERT_EQ(ConvertFiltered(file, CFilteredOptions{}, sink), EExportResult::Written);
     const std::vector<double> ours = Steps(sink.Bytes(), ESampleFormat::U8);
     // The file's own frames at its own rate (Opus is 48 kHz), or, lossy, within the codec's
     // padding of the one second put in.
@@ -98,7 +98,7 @@ TEST_P(CHqFormats, ConvertsToTheLengthAndSoundOfAnotherDecode)
     else
         EXPECT_EQ(ours.size(), static_cast<std::size_t>(std::llround(expected))) << c.label;
     std::uint64_t count = 0;
-    ASSERT_TRUE(HqSampleCount(file, CHqOptions{}, count, error)) << error;
+    ASSERT_TRUE(FilteredSampleCount(file, CFilteredOptions{}, count, error)) << error;
     EXPECT_EQ(count, ours.size());
 
     const std::string ref = dir.Path("ref.wav"), ref8k = dir.Path("ref.f32");
@@ -109,7 +109,7 @@ TEST_P(CHqFormats, ConvertsToTheLengthAndSoundOfAnotherDecode)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Decode, CHqFormats,
+    Decode, CFilteredFormats,
     ::testing::Values(
         CFormatCase{"WavU8", "u8.wav", "-b 8 -e unsigned", nullptr, "WAV, 8-bit PCM", false},
         CFormatCase{"Wav16", "s16.wav", "-b 16", nullptr, "WAV, 16-bit PCM", false},
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.label); });
 
 // A FLAC declares its length: one cut short says so, writes nothing and leaves nothing behind.
-TEST(HqFormats, ACutFlacIsRefusedWithItsReason)
+TEST(FilteredFormats, ACutFlacIsRefusedWithItsReason)
 {
     const std::string sox = QUAVEL_SOX;
     if (sox.empty())
@@ -147,7 +147,7 @@ TEST(HqFormats, ACutFlacIsRefusedWithItsReason)
     CTextOutput out;
     ASSERT_TRUE(out.OpenFile(dir.Path("out.txt")));
     CHexTextSink sink(out);
-    EXPECT_NE(ConvertHq(cut, CHqOptions{}, sink), EExportResult::Written);
+    EXPECT_NE(ConvertFiltered(cut, CFilteredOptions{}, sink), EExportResult::Written);
     EXPECT_EQ(messages.Messages().size(), 1u) << messages.Texts();
     // libsndfile's FLAC decoder finds the cut ("lost sync"); a decoder that did not would
     // still fall short of the frames the header declares.
@@ -160,7 +160,7 @@ TEST(HqFormats, ACutFlacIsRefusedWithItsReason)
 // stream's last quarter broken: the decoder, asked for a block, decodes past the declared frames
 // into the broken part, and the conversion fails, as it does for a long sound. A block sized to
 // the declared frames would stop before the break and convert.
-TEST(HqFormats, AFlacFailsOnBrokenFramesPastTheFramesItDeclares)
+TEST(FilteredFormats, AFlacFailsOnBrokenFramesPastTheFramesItDeclares)
 {
     const std::string sox = QUAVEL_SOX;
     if (sox.empty())
@@ -191,7 +191,7 @@ TEST(HqFormats, AFlacFailsOnBrokenFramesPastTheFramesItDeclares)
     ASSERT_EQ(sound.nFrames, kDeclared);
     CMessageRecorder messages;
     CMemorySink sink;
-    EXPECT_EQ(ConvertHq(broken, CHqOptions{}, sink), EExportResult::ReadFailed);
+    EXPECT_EQ(ConvertFiltered(broken, CFilteredOptions{}, sink), EExportResult::ReadFailed);
     EXPECT_NE(messages.Texts().find("decoded"), std::string::npos) << messages.Texts();
 }
 
@@ -199,7 +199,7 @@ TEST(HqFormats, AFlacFailsOnBrokenFramesPastTheFramesItDeclares)
 // its length (one that does not declares a guess from its size, which a large tag or a quiet
 // start makes far too long); one that states it and is cut short, by a fifth or by its last
 // frames, ends early; one corrupt in the middle cannot be decoded to its end.
-TEST(HqFormats, AnMp3IsHeldToTheLengthItStates)
+TEST(FilteredFormats, AnMp3IsHeldToTheLengthItStates)
 {
     const std::string ffmpeg = QUAVEL_FFMPEG;
     if (ffmpeg.empty())
@@ -246,7 +246,7 @@ TEST(HqFormats, AnMp3IsHeldToTheLengthItStates)
         const std::string path = dir.Write("in.mp3", Bytes(bytes.begin(), bytes.end()));
         CMessageRecorder messages;
         CMemorySink sink;
-        const EExportResult r = ConvertHq(path, CHqOptions{}, sink);
+        const EExportResult r = ConvertFiltered(path, CFilteredOptions{}, sink);
         if (!c.says) {
             EXPECT_EQ(r, EExportResult::Written) << messages.Texts();
             EXPECT_GT(sink.Bytes().size(), c.damage == EDamage::None ? 23000u : 4000u);

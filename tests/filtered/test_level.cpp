@@ -82,7 +82,7 @@ Bytes MonoWav(const std::vector<float>& s, std::uint32_t rate)
     return CWavBuilder().Fmt(1, rate, 16).Data(Samples16(v)).Build();
 }
 
-CLevelFigures Figures(const std::string& path, const CHqOptions& options, CLevelRun& run)
+CLevelFigures Figures(const std::string& path, const CFilteredOptions& options, CLevelRun& run)
 {
     run = RunLevel(path, options);
     EXPECT_TRUE(run.bWritten);
@@ -247,9 +247,9 @@ TEST(Level, LoudnessRaisesSpeechOverTheDefaultAndSilenceStaysSilence)
                           said + " " + quiet + " vol 0.1 && sox " + said + " " + quiet + " " + path + " pad 0.3 0.3",
                       dir.Path("log")));
     CLevelRun plain, loud;
-    const CLevelFigures p = Figures(path, CHqOptions{}, plain);
+    const CLevelFigures p = Figures(path, CFilteredOptions{}, plain);
     for (const ELevel level : {ELevel::Loudness, ELevel::Limit}) {
-        CHqOptions options;
+        CFilteredOptions options;
         options.eLevel = level;
         options.dLimitDb = 6;
         const CLevelFigures f = Figures(path, options, loud);
@@ -287,10 +287,10 @@ TEST(Level, AmbienceTheGainLiftsStaysSilenceAndTheGainIsExact)
         Then(Then(Sine(kRate, 500, 0, 0.5), Sine(kRate, 500, -20, 1)), ambience);
     CScratchDir dir;
     const std::string path = dir.Write("tone.wav", MonoWav(sound, 8000));
-    CHqOptions plainOptions;
+    CFilteredOptions plainOptions;
     const CLevelRun plain = RunLevel(path, plainOptions);
     for (const auto& [level, db] : {std::pair{ELevel::Limit, 12.0}, std::pair{ELevel::Limit, 6.0}, std::pair{ELevel::Loudness, -10.0}}) {
-        CHqOptions options;
+        CFilteredOptions options;
         options.eLevel = level;
         options.dLimitDb = options.dLoudnessLufs = db;
         const CLevelRun run = RunLevel(path, options);
@@ -312,7 +312,7 @@ TEST(Level, SameBytesEveryRunAndTheFirstPassTellsTheLevel)
 {
     CScratchDir dir;
     const std::string path = dir.Write("speech.wav", MonoWav(SpeechLike(0.8), 16000));
-    CHqOptions options;
+    CFilteredOptions options;
     options.eLevel = ELevel::Loudness;
     const CLevelRun first = RunLevel(path, options);
     testing::SetKeptSampleLimit(1000);
@@ -321,7 +321,7 @@ TEST(Level, SameBytesEveryRunAndTheFirstPassTellsTheLevel)
     EXPECT_EQ(again.bytes, first.bytes);
     CLevelReport level;
     std::string error;
-    ASSERT_TRUE(HqLevel(path, options, level, error)) << error;
+    ASSERT_TRUE(FilteredLevel(path, options, level, error)) << error;
     EXPECT_TRUE(level.bMeasured);
     EXPECT_EQ(level.dLoudnessLufs, first.level.dLoudnessLufs);
     EXPECT_EQ(level.dGainDb, first.level.dGainDb);

@@ -29,9 +29,9 @@ double DbfsOf(double amplitude, ESampleFormat format)
     return 20 * std::log10(amplitude / FullScaleSteps(format));
 }
 
-TEST(HqQuality, ToneAt1kHzIsCleanCentredAndUnclipped)
+TEST(FilteredQuality, ToneAt1kHzIsCleanCentredAndUnclipped)
 {
-    const CConverted out = Convert(ToneWav({.dFreq = 1000, .dSeconds = 2}), CHqOptions{});
+    const CConverted out = Convert(ToneWav({.dFreq = 1000, .dSeconds = 2}), CFilteredOptions{});
     ASSERT_EQ(out.eResult, EExportResult::Written);
     ASSERT_EQ(out.bytes.size(), 16000u);
     const std::vector<double> x = Steps(out.bytes, ESampleFormat::U8);
@@ -49,10 +49,10 @@ TEST(HqQuality, ToneAt1kHzIsCleanCentredAndUnclipped)
     }
 }
 
-TEST(HqQuality, ToneAbove4kHzLeavesNoAliasAt2kHz)
+TEST(FilteredQuality, ToneAbove4kHzLeavesNoAliasAt2kHz)
 {
     for (bool normalize : {true, false}) {
-        CHqOptions options;
+        CFilteredOptions options;
         options.bNormalize = normalize;
         const CConverted out = Convert(ToneWav({.dFreq = 6000, .dSeconds = 2}), options);
         ASSERT_EQ(out.eResult, EExportResult::Written);
@@ -61,10 +61,10 @@ TEST(HqQuality, ToneAbove4kHzLeavesNoAliasAt2kHz)
     }
 }
 
-TEST(HqQuality, DigitalSilenceAroundAToneStaysExactlySilent)
+TEST(FilteredQuality, DigitalSilenceAroundAToneStaysExactlySilent)
 {
     for (EDither dither : {EDither::Tpdf, EDither::None}) {
-        CHqOptions options;
+        CFilteredOptions options;
         options.eDither = dither;
         const CConverted out =
             Convert(ToneWav({.dFreq = 440, .dSeconds = 1, .dSilenceBefore = 1, .dSilenceAfter = 1}), options);
@@ -77,23 +77,23 @@ TEST(HqQuality, DigitalSilenceAroundAToneStaysExactlySilent)
     }
 }
 
-TEST(HqQuality, SameBytesEveryRunWhetherTheSignalIsKeptOrMadeAgain)
+TEST(FilteredQuality, SameBytesEveryRunWhetherTheSignalIsKeptOrMadeAgain)
 {
     const Bytes wav = ToneWav({.dFreq = 1234, .dSeconds = 1, .dSilenceAfter = 0.2});
-    const CConverted first = Convert(wav, CHqOptions{});
-    EXPECT_EQ(Convert(wav, CHqOptions{}).bytes, first.bytes);
+    const CConverted first = Convert(wav, CFilteredOptions{});
+    EXPECT_EQ(Convert(wav, CFilteredOptions{}).bytes, first.bytes);
     testing::SetKeptSampleLimit(1000);  // the second pass decodes and resamples again
-    const CConverted again = Convert(wav, CHqOptions{});
+    const CConverted again = Convert(wav, CFilteredOptions{});
     testing::SetKeptSampleLimit(SIZE_MAX);
     EXPECT_EQ(again.eResult, EExportResult::Written);
     EXPECT_EQ(again.bytes, first.bytes);
 }
 
 // The three formats hold the same signal: s8 the very u8 values, s16 the same sine, finer.
-TEST(HqQuality, SignedFormatsHoldTheSameSignal)
+TEST(FilteredQuality, SignedFormatsHoldTheSameSignal)
 {
     const Bytes wav = ToneWav({.dFreq = 1000, .dSeconds = 1});
-    CHqOptions options;
+    CFilteredOptions options;
     const CConverted u8 = Convert(wav, options);
     options.eFormat = ESampleFormat::S8;
     const CConverted s8 = Convert(wav, options);
@@ -115,7 +115,7 @@ TEST(HqQuality, SignedFormatsHoldTheSameSignal)
 
 // ---- shape ----
 
-TEST(HqShape, TrimCutsTheQuietEndsAndTheCountIsKnownBeforehand)
+TEST(FilteredShape, TrimCutsTheQuietEndsAndTheCountIsKnownBeforehand)
 {
     CScratchDir dir;
     const std::string path = dir.Write("t.wav", ToneWav({.dFreq = 500, .dDbfs = -20, .dSeconds = 1,
@@ -126,16 +126,16 @@ TEST(HqShape, TrimCutsTheQuietEndsAndTheCountIsKnownBeforehand)
         std::size_t low, high;
     } cases[] = {{false, -60, 14000, 14000}, {true, -60, 7950, 8000}, {true, -10, 0, 0}};
     for (const auto& c : cases) {
-        CHqOptions options;
+        CFilteredOptions options;
         options.bTrimSilence = c.trim;
         options.dTrimDb = c.db;
         CMemorySink sink;
-        ASSERT_EQ(ConvertHq(path, options, sink), EExportResult::Written);
+        ASSERT_EQ(ConvertFiltered(path, options, sink), EExportResult::Written);
         EXPECT_GE(sink.Bytes().size(), c.low) << c.db;
         EXPECT_LE(sink.Bytes().size(), c.high) << c.db;
         std::uint64_t count = 0;
         std::string error;
-        ASSERT_TRUE(HqSampleCount(path, options, count, error)) << error;
+        ASSERT_TRUE(FilteredSampleCount(path, options, count, error)) << error;
         EXPECT_EQ(count, sink.Bytes().size()) << c.trim << c.db;
         if (c.trim && !sink.Bytes().empty()) {
             EXPECT_NE(sink.Bytes().front(), 0x80);
@@ -143,9 +143,9 @@ TEST(HqShape, TrimCutsTheQuietEndsAndTheCountIsKnownBeforehand)
     }
 }
 
-TEST(HqShape, FadeRisesFromSilenceAndFallsBackToIt)
+TEST(FilteredShape, FadeRisesFromSilenceAndFallsBackToIt)
 {
-    CHqOptions options;
+    CFilteredOptions options;
     options.dFadeMs = 100;
     options.eDither = EDither::None;
     const CConverted out = Convert(ToneWav({.dFreq = 1000, .dDbfs = -1, .dSeconds = 1}), options);
@@ -163,9 +163,9 @@ TEST(HqShape, FadeRisesFromSilenceAndFallsBackToIt)
     EXPECT_GE(peakOf(800, 400), 125);
 }
 
-TEST(HqShape, WithoutNormalisingTheLevelStaysAndOnlyAnOverloadIsScaledDown)
+TEST(FilteredShape, WithoutNormalisingTheLevelStaysAndOnlyAnOverloadIsScaledDown)
 {
-    CHqOptions options;
+    CFilteredOptions options;
     options.bNormalize = false;
     const CConverted quiet = Convert(ToneWav({.dFreq = 1000, .dDbfs = -12, .dSeconds = 1}), options);
     EXPECT_NEAR(DbfsOf(FitSine(Steps(quiet.bytes, ESampleFormat::U8), kRate, 1000, 800, 7200).dAmplitude,
@@ -186,7 +186,7 @@ TEST(HqShape, WithoutNormalisingTheLevelStaysAndOnlyAnOverloadIsScaledDown)
 
 // ---- channels ----
 
-TEST(HqChannel, TheChoiceTakesTheVoiceFromWhereItIs)
+TEST(FilteredChannel, TheChoiceTakesTheVoiceFromWhereItIs)
 {
     // The voice on the right only.
     const Bytes wav = ToneWav({.dFreq = 700, .dSeconds = 1, .dLeft = 0, .dRight = 1});
@@ -195,7 +195,7 @@ TEST(HqChannel, TheChoiceTakesTheVoiceFromWhereItIs)
         bool voice;
     } cases[] = {{EChannelChoice::Mix, true}, {EChannelChoice::Left, false}, {EChannelChoice::Right, true}};
     for (const auto& c : cases) {
-        CHqOptions options;
+        CFilteredOptions options;
         options.eChannel = c.channel;
         const CConverted out = Convert(wav, options);
         const double amp = FitSine(Steps(out.bytes, ESampleFormat::U8), kRate, 700, 800, 7200).dAmplitude;
@@ -208,7 +208,7 @@ TEST(HqChannel, TheChoiceTakesTheVoiceFromWhereItIs)
     std::vector<std::int16_t> mono(4410);
     for (std::size_t i = 0; i < mono.size(); ++i)
         mono[i] = static_cast<std::int16_t>(10000 * std::sin(2 * std::numbers::pi * 700 * double(i) / 44100));
-    CHqOptions right;
+    CFilteredOptions right;
     right.eChannel = EChannelChoice::Right;
     const CConverted out = Convert(CWavBuilder().Fmt(1, 44100, 16).Data(Samples16(mono)).Build(), right);
     EXPECT_NEAR(FitSine(Steps(out.bytes, ESampleFormat::U8), kRate, 700, 80, 720).dAmplitude, 126, 2);
@@ -216,7 +216,7 @@ TEST(HqChannel, TheChoiceTakesTheVoiceFromWhereItIs)
 
 // ---- failures ----
 
-TEST(HqErrors, UnreadableFilesSayWhyAndLeaveNothing)
+TEST(FilteredErrors, UnreadableFilesSayWhyAndLeaveNothing)
 {
     CScratchDir dir;
     const Bytes good = ToneWav({.dSeconds = 0.1});
@@ -245,9 +245,9 @@ TEST(HqErrors, UnreadableFilesSayWhyAndLeaveNothing)
         CTextOutput out;
         ASSERT_TRUE(out.OpenFile(outPath));
         CHexTextSink sink(out);
-        CHqOptions options;
+        CFilteredOptions options;
         options.nTargetRate = c.rate;
-        EXPECT_NE(ConvertHq(in, options, sink), EExportResult::Written);
+        EXPECT_NE(ConvertFiltered(in, options, sink), EExportResult::Written);
         ASSERT_EQ(messages.Messages().size(), 1u);
         EXPECT_NE(messages.Texts().find(c.says), std::string::npos) << messages.Texts();
         EXPECT_EQ(messages.Texts().find(c.name), std::string::npos) << "the caller names the file";
@@ -256,7 +256,7 @@ TEST(HqErrors, UnreadableFilesSayWhyAndLeaveNothing)
     }
 }
 
-TEST(HqErrors, ProbeAndCountGiveTheReasonWithoutShowingIt)
+TEST(FilteredErrors, ProbeAndCountGiveTheReasonWithoutShowingIt)
 {
     CMessageRecorder messages;
     CSoundInfo info;
@@ -265,16 +265,16 @@ TEST(HqErrors, ProbeAndCountGiveTheReasonWithoutShowingIt)
     EXPECT_FALSE(error.empty());
     std::uint64_t count = 0;
     CScratchDir dir;
-    CHqOptions options;
+    CFilteredOptions options;
     options.nTargetRate = 10;
-    EXPECT_FALSE(HqSampleCount(dir.Write("a.wav", ToneWav({.dSeconds = 0.1})), options, count, error));
+    EXPECT_FALSE(FilteredSampleCount(dir.Write("a.wav", ToneWav({.dSeconds = 0.1})), options, count, error));
     EXPECT_NE(error.find("1000 to 384000"), std::string::npos) << error;
     EXPECT_TRUE(messages.Messages().empty());
 }
 
 // Progress runs over both passes and reaches the whole work; asked to stop, in either pass, the
 // conversion leaves nothing.
-TEST(HqErrors, ProgressCountsBothPassesAndCancelsInEither)
+TEST(FilteredErrors, ProgressCountsBothPassesAndCancelsInEither)
 {
     const Bytes wav = ToneWav({.dSeconds = 8});  // 352800 frames: several blocks a pass
     int calls = 0;
@@ -284,7 +284,7 @@ TEST(HqErrors, ProgressCountsBothPassesAndCancelsInEither)
         std::uint64_t last = 0, whole = 0;
         calls = 0;
         CMemorySink sink;
-        EXPECT_EQ(ConvertHq(wav.data(), wav.size(), CHqOptions{}, sink,
+        EXPECT_EQ(ConvertFiltered(wav.data(), wav.size(), CFilteredOptions{}, sink,
                             [&](std::uint64_t done, std::uint64_t total) {
                                 EXPECT_GE(done, last);
                                 last = done, whole = total, ++calls;
@@ -297,7 +297,7 @@ TEST(HqErrors, ProgressCountsBothPassesAndCancelsInEither)
     for (int stopAt : {1, calls - 1}) {
         int seen = 0;
         CMemorySink stopped;
-        EXPECT_EQ(ConvertHq(wav.data(), wav.size(), CHqOptions{}, stopped,
+        EXPECT_EQ(ConvertFiltered(wav.data(), wav.size(), CFilteredOptions{}, stopped,
                             [&](std::uint64_t, std::uint64_t) { return ++seen < stopAt; }),
                   EExportResult::Cancelled);
         EXPECT_TRUE(stopped.Bytes().empty()) << stopAt;
@@ -314,7 +314,7 @@ Bytes FloatWav(std::uint16_t channels, std::uint32_t rate, const std::vector<flo
 }
 
 // A float file of huge values: a finite, bounded conversion.
-TEST(HqErrors, HostileFloatSamplesConvertWithoutFault)
+TEST(FilteredErrors, HostileFloatSamplesConvertWithoutFault)
 {
     const float values[] = {3e38f, -3e38f, 3e38f, -3e38f, 0.5f, -0.25f, 0, 0};
     Bytes data;
@@ -324,14 +324,14 @@ TEST(HqErrors, HostileFloatSamplesConvertWithoutFault)
             std::memcpy(b, &v, 4);
             data.insert(data.end(), b, b + 4);
         }
-    const CConverted out = Convert(CWavBuilder().Fmt(1, 16000, 32, 16, 3).Data(data).Build(), CHqOptions{});
+    const CConverted out = Convert(CWavBuilder().Fmt(1, 16000, 32, 16, 3).Data(data).Build(), CFilteredOptions{});
     EXPECT_EQ(out.eResult, EExportResult::Written);
     EXPECT_EQ(out.bytes.size(), 800u);
 }
 
 // A NaN or an infinity stands for no sound: the conversion is refused, naming the first frame
 // that holds one, in any channel and any block, and nothing is written.
-TEST(HqErrors, NotANumberIsRefusedAtItsFirstFrame)
+TEST(FilteredErrors, NotANumberIsRefusedAtItsFirstFrame)
 {
     struct {
         const char* name;
@@ -354,7 +354,7 @@ TEST(HqErrors, NotANumberIsRefusedAtItsFirstFrame)
         samples[c.at] = c.value;
         samples[c.at + 100 * c.channels] = c.value;
         CMessageRecorder messages;
-        CHqOptions options;
+        CFilteredOptions options;
         options.eChannel = c.choice;
         const CConverted out = Convert(FloatWav(c.channels, 16000, samples), options);
         EXPECT_EQ(out.eResult, EExportResult::Refused);
@@ -367,7 +367,7 @@ TEST(HqErrors, NotANumberIsRefusedAtItsFirstFrame)
 // exact silence; one just above it, whose gain is past the largest float, is normalised. Before,
 // the gain overflowed to infinity: UBSan saw a NaN converted to int and the release build wrote
 // a full-scale square wave.
-TEST(HqShape, AFaintSoundIsSilenceOrNormalisedNeverOverflowed)
+TEST(FilteredShape, AFaintSoundIsSilenceOrNormalisedNeverOverflowed)
 {
     struct {
         ESampleFormat format;
@@ -386,7 +386,7 @@ TEST(HqShape, AFaintSoundIsSilenceOrNormalisedNeverOverflowed)
     for (const auto& f : formats) {
         for (bool normalize : {true, false}) {
             SCOPED_TRACE(::testing::Message() << FormatInfo(f.format).pszName << (normalize ? "" : " not normalised"));
-            CHqOptions options;
+            CFilteredOptions options;
             options.bNormalize = normalize;
             options.eFormat = f.format;
             for (const Bytes& wav : {FloatWav(1, 8000, sine(1e-40f)), FloatWav(1, 8000, nyquist)}) {
@@ -399,7 +399,7 @@ TEST(HqShape, AFaintSoundIsSilenceOrNormalisedNeverOverflowed)
     }
     for (float amplitude : {1e-37f, 2e-38f}) {
         SCOPED_TRACE(amplitude);
-        const CConverted out = Convert(FloatWav(1, 8000, sine(amplitude)), CHqOptions{});
+        const CConverted out = Convert(FloatWav(1, 8000, sine(amplitude)), CFilteredOptions{});
         ASSERT_EQ(out.eResult, EExportResult::Written);
         const CFit fit = FitSine(Steps(out.bytes, ESampleFormat::U8), kRate, 440, 800, 7200);
         EXPECT_NEAR(fit.dAmplitude, 126, 1.5);
@@ -410,7 +410,7 @@ TEST(HqShape, AFaintSoundIsSilenceOrNormalisedNeverOverflowed)
 // The input changed while the conversion reads it, in the first pass or (nothing kept) the
 // second: written to or cut, it is refused as the exact conversion refuses it, and nothing is
 // written; another file moved to its name leaves the file opened, which is converted whole.
-TEST(HqErrors, AnInputChangedWhileItIsReadIsRefused)
+TEST(FilteredErrors, AnInputChangedWhileItIsReadIsRefused)
 {
     const Bytes wav = ToneWav({.dFreq = 440, .dSeconds = 8});  // several blocks a pass
     const Bytes other = ToneWav({.dFreq = 880, .dSeconds = 8});
@@ -444,7 +444,7 @@ TEST(HqErrors, AnInputChangedWhileItIsReadIsRefused)
          },
          true},
     };
-    const CConverted whole = Convert(wav, CHqOptions{});
+    const CConverted whole = Convert(wav, CFilteredOptions{});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing::SetKeptSampleLimit(c.keep ? SIZE_MAX : 0);
@@ -456,7 +456,7 @@ TEST(HqErrors, AnInputChangedWhileItIsReadIsRefused)
         int calls = 0;
         CMessageRecorder messages;
         CMemorySink sink;
-        const EExportResult r = ConvertHq(path, CHqOptions{}, sink, [&](std::uint64_t, std::uint64_t) {
+        const EExportResult r = ConvertFiltered(path, CFilteredOptions{}, sink, [&](std::uint64_t, std::uint64_t) {
             if (++calls == c.call)
                 c.change(path, dir);
             return true;

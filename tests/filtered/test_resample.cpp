@@ -77,7 +77,7 @@ TEST(DecodeBlocks, AShortSoundInOneBlockALongOneInWholeBlocks)
                 expected.push_back(frames % whole);
             for (bool stop : {false, true}) {
                 ASSERT_TRUE(source.Reopen(error)) << error;
-                CHqConversion conversion(source, CHqOptions{}, {});
+                CFilteredConversion conversion(source, CFilteredOptions{}, {});
                 std::vector<std::size_t> blocks;
                 const auto take = [&](const float*, std::size_t count) {
                     blocks.push_back(count);

@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The header of each format compiles warning-free as C99 and C++ and prints back its values, the
 // extremes of each type among them.
-TEST(HqSinks, CArrayOfEachFormatCompilesAndHoldsItsSamples)
+TEST(FilteredSinks, CArrayOfEachFormatCompilesAndHoldsItsSamples)
 {
     struct {
         ESampleFormat format;
@@ -258,7 +258,7 @@ TEST(HqSinks, CArrayOfEachFormatCompilesAndHoldsItsSamples)
     }
 }
 
-TEST(HqSinks, PreviewWavIsWhatTheBoardPlays)
+TEST(FilteredSinks, PreviewWavIsWhatTheBoardPlays)
 {
     const Bytes bytes = {0x80, 0x00, 0x7f, 0xff};
     struct {

@@ -34,17 +34,17 @@ struct CLevelRun {
     CLevelReport level;
 };
 
-inline CLevelRun RunLevel(const std::string& path, const CHqOptions& options)
+inline CLevelRun RunLevel(const std::string& path, const CFilteredOptions& options)
 {
     CLevelRun run;
     CMemorySink sink;
-    run.bWritten = ConvertHq(path, options, sink, {}, nullptr, &run.level) == EExportResult::Written;
+    run.bWritten = ConvertFiltered(path, options, sink, {}, nullptr, &run.level) == EExportResult::Written;
     run.bytes = sink.Bytes();
     return run;
 }
 
 // The reference: the same sound at 16 bits, no dither, no limiter, no level change.
-inline CLevelRun RunReference(const std::string& path, CHqOptions options)
+inline CLevelRun RunReference(const std::string& path, CFilteredOptions options)
 {
     options.eFormat = ESampleFormat::S16;
     options.eDither = EDither::None;
@@ -64,7 +64,7 @@ inline std::vector<double> ReferenceAtGain(const CLevelRun& reference, double ga
 
 // The reference through the limiter that options give, as the conversion limits its signal
 // before quantising it.
-inline std::vector<double> Limited(const std::vector<double>& reference, const CHqOptions& options)
+inline std::vector<double> Limited(const std::vector<double>& reference, const CFilteredOptions& options)
 {
     CLimiterStage limiter(LimiterFor(options));
     CCollect<float> out;

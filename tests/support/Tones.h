@@ -109,10 +109,10 @@ struct CConverted {
     Bytes bytes;
 };
 
-inline CConverted Convert(const Bytes& file, const CHqOptions& options)
+inline CConverted Convert(const Bytes& file, const CFilteredOptions& options)
 {
     CMemorySink sink;
-    const EExportResult r = ConvertHq(file.data(), file.size(), options, sink);
+    const EExportResult r = ConvertFiltered(file.data(), file.size(), options, sink);
     return {r, sink.Bytes()};
 }
 

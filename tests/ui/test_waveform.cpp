@@ -165,7 +165,7 @@ void TestWaveform::trimmedResultLinesUpWithItsSource()
     request.strPath = dir.Write("late.wav", CWavBuilder().Fmt(1, kRate, 16).Data(Samples16(samples)).Build());
     request.eMode = EMode::Filtered;
     request.options.nRate = kRate;
-    request.options.hq.bTrimSilence = true;
+    request.options.filtered.bTrimSilence = true;
     ui::CWaveformJobs jobs;
     QSignalSpy ready(&jobs, &ui::CWaveformJobs::Ready);
     jobs.Request(request);

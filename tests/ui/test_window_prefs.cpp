@@ -160,7 +160,7 @@ void TestWindowPrefs::everyChoiceComesBackAsLeft()
     CHarness again;
     again.dlg.SetSettings(&settings);
     QVERIFY(again.dlg.MoreButton()->isChecked());
-    QVERIFY(again.Panel().IsHq());
+    QVERIFY(again.Panel().IsFiltered());
     QCOMPARE(again.Field<QComboBox>(text::kChannelChoice)->currentIndex(), 2);
     QCOMPARE(again.Field<QComboBox>(text::kDitherChoice)->currentIndex(), 1);
     QCOMPARE(again.Field<QComboBox>(text::kFormatChoice)->currentIndex(), 2);
@@ -168,8 +168,8 @@ void TestWindowPrefs::everyChoiceComesBackAsLeft()
     QVERIFY(!again.Check(text::kNormalize)->isChecked());
     QCOMPARE(again.Field<QSpinBox>(text::kFadeChoice)->value(), 30);
     QCOMPARE(again.Field<QComboBox>(text::kLoudnessChoice)->currentText(), QStringLiteral("-16 LUFS"));
-    QCOMPARE(again.Panel().HqOptions(8000).eLevel, ELevel::Loudness);
-    QCOMPARE(again.Panel().HqOptions(8000).dLoudnessLufs, -16.0);
+    QCOMPARE(again.Panel().FilteredOptions(8000).eLevel, ELevel::Loudness);
+    QCOMPARE(again.Panel().FilteredOptions(8000).dLoudnessLufs, -16.0);
     QCOMPARE(again.Panel().BoardBox()->currentIndex(), again.Panel().BoardBox()->count() - 1);
     QCOMPARE(again.Panel().BudgetField()->text(), QStringLiteral("32K"));
     QCOMPARE(again.dlg.pos(), movedTo);

@@ -32,13 +32,13 @@ std::string Voice(const CScratchDir& dir)
 }
 
 // The header and the preview WAV of one conversion, through the sinks the command line uses.
-bool Make(const std::string& input, const CHqOptions& options, bool progmem, const CScratchDir& dir)
+bool Make(const std::string& input, const CFilteredOptions& options, bool progmem, const CScratchDir& dir)
 {
     CSoundInfo info;
     std::string error;
     if (!ProbeSound(input, info, error))
         return false;
-    CCArrayFormat format = HqArrayFormat(info, input, options, "snd");
+    CCArrayFormat format = FilteredArrayFormat(info, input, options, "snd");
     format.bProgmem = progmem;
     CTextOutput header, wav;
     if (!header.OpenFile(dir.Path("snd.h")) || !wav.OpenFile(dir.Path("preview.wav")))
@@ -46,7 +46,7 @@ bool Make(const std::string& input, const CHqOptions& options, bool progmem, con
     CCArraySink array(header, format);
     CPreviewWavSink preview(wav, options.nTargetRate, options.eFormat);
     CTeeSink both(array, preview);
-    return ConvertHq(input, options, both) == EExportResult::Written;
+    return ConvertFiltered(input, options, both) == EExportResult::Written;
 }
 
 // The preview's samples as 16 bits: 16-bit WAVs as they are, 8-bit ones as (u - 128) * 256.
@@ -116,13 +116,13 @@ std::string LoudStart(const CScratchDir& dir)
     return dir.Write("loud.wav", StereoWav(22050, s));
 }
 
-class HqPlayer : public ::testing::TestWithParam<PlayerCase> {};
+class FilteredPlayer : public ::testing::TestWithParam<PlayerCase> {};
 
-TEST_P(HqPlayer, HeaderPlaysThePreviewOnTheDesktopAndBuildsForAvr)
+TEST_P(FilteredPlayer, HeaderPlaysThePreviewOnTheDesktopAndBuildsForAvr)
 {
     const PlayerCase& c = GetParam();
     CScratchDir dir;
-    CHqOptions options;
+    CFilteredOptions options;
     options.eFormat = c.format;
     options.dFadeMs = c.loudStart ? 0 : 5;
     options.bLoop = c.loop;
@@ -192,7 +192,7 @@ TEST_P(HqPlayer, HeaderPlaysThePreviewOnTheDesktopAndBuildsForAvr)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFormat, HqPlayer,
+INSTANTIATE_TEST_SUITE_P(EveryFormat, FilteredPlayer,
                          ::testing::Values(PlayerCase{ESampleFormat::U8, true, true}, PlayerCase{ESampleFormat::S8, true, true},
                                            PlayerCase{ESampleFormat::S16, true, false},
                                            PlayerCase{ESampleFormat::Ulaw, true, true},
@@ -228,7 +228,7 @@ Bytes LoopedWav(std::size_t lead, std::size_t frames, std::uint32_t start, std::
     return CWavBuilder().Fmt(1, 16000, 16).Chunk("smpl", smpl).Data(data).Build();
 }
 
-TEST(HqLoop, FileLoopCarriedToTheRateMovedByTrimAndOverriddenByHand)
+TEST(FilteredLoop, FileLoopCarriedToTheRateMovedByTrimAndOverriddenByHand)
 {
     CScratchDir dir;
     const std::string plain = dir.Write("plain.wav", LoopedWav(0, 16000, 4000, 11999));
@@ -246,7 +246,7 @@ TEST(HqLoop, FileLoopCarriedToTheRateMovedByTrimAndOverriddenByHand)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        CHqOptions options;
+        CFilteredOptions options;
         options.bTrimSilence = c.trim;
         options.bLoop = c.byHand;
         options.dLoopStart = 0.1;
@@ -267,23 +267,23 @@ TEST(HqLoop, FileLoopCarriedToTheRateMovedByTrimAndOverriddenByHand)
         }
     }
     // A loop past the end is refused and nothing is written.
-    CHqOptions options;
+    CFilteredOptions options;
     options.bLoop = true;
     options.dLoopStart = 0.5;
     options.dLoopEnd = 1.5;
     CMemorySink sink;
-    EXPECT_EQ(ConvertHq(plain, options, sink), EExportResult::Refused);
+    EXPECT_EQ(ConvertFiltered(plain, options, sink), EExportResult::Refused);
 }
 
 // With a fade, the sample before the loop's end is the one before its start, so the jump from
 // LOOP_END - 1 to LOOP_START is a step of the sound itself; without one, a 1 kHz tone cut at a
 // third of a period jumps.
-TEST(HqLoop, FadeMakesTheSeamContinuous)
+TEST(FilteredLoop, FadeMakesTheSeamContinuous)
 {
     CScratchDir dir;
     const std::string input = dir.Write("tone.wav", ToneWav({1000, -6, 1}));
     for (double fade : {0.0, 10.0}) {
-        CHqOptions options;
+        CFilteredOptions options;
         options.eFormat = ESampleFormat::S16;
         options.eDither = EDither::None;
         options.dFadeMs = fade;
@@ -315,7 +315,7 @@ double Snr(const std::vector<std::int16_t>& reference, const std::vector<std::in
 // the difference is the coder's alone).
 double CodedSnr(const Bytes& file, ESampleFormat format, CImaSearch search = {})
 {
-    CHqOptions options;
+    CFilteredOptions options;
     options.eFormat = ESampleFormat::S16;
     const CConverted wide = Convert(file, options);
     options.eFormat = format;
@@ -331,7 +331,7 @@ double CodedSnr(const Bytes& file, ESampleFormat format, CImaSearch search = {})
     return Snr(reference, decoded);
 }
 
-TEST(HqQuality, Ima4OnSpeechAndUlawOnAToneReachTheirTargets)
+TEST(FilteredQuality, Ima4OnSpeechAndUlawOnAToneReachTheirTargets)
 {
     const double ulaw = CodedSnr(ToneWav({1000, -6, 1}), ESampleFormat::Ulaw);
     std::printf("ulaw, 1 kHz at -6 dBFS, 44.1 kHz to 8000 Hz: SNR %.2f dB against s16\n", ulaw);

@@ -12,7 +12,7 @@
 namespace quavel::test {
 namespace {
 
-TEST(CorpusHq, EveryReadableFileConvertsAndTheRestAreRefusedWithAMessage)
+TEST(CorpusFiltered, EveryReadableFileConvertsAndTheRestAreRefusedWithAMessage)
 {
     const std::filesystem::path root = QUAVEL_CORPUS_DIR;
     if (!std::filesystem::is_directory(root))
@@ -26,7 +26,7 @@ TEST(CorpusHq, EveryReadableFileConvertsAndTheRestAreRefusedWithAMessage)
         SCOPED_TRACE(path);
         CMessageRecorder messages;
         CMemorySink sink;
-        const EExportResult r = ConvertHq(path, CHqOptions{}, sink);
+        const EExportResult r = ConvertFiltered(path, CFilteredOptions{}, sink);
         if (r != EExportResult::Written) {
             EXPECT_TRUE(broken) << messages.Texts();
             EXPECT_EQ(messages.Messages().size(), 1u);
@@ -37,7 +37,7 @@ TEST(CorpusHq, EveryReadableFileConvertsAndTheRestAreRefusedWithAMessage)
         EXPECT_TRUE(messages.Messages().empty());
         std::uint64_t count = 0;
         std::string error;
-        EXPECT_TRUE(HqSampleCount(path, CHqOptions{}, count, error)) << error;
+        EXPECT_TRUE(FilteredSampleCount(path, CFilteredOptions{}, count, error)) << error;
         EXPECT_EQ(count, sink.Bytes().size());
     }
     EXPECT_GT(converted, 100);
