@@ -102,7 +102,7 @@ void ExportFromMemory(benchmark::State& state, const Bytes& wav, std::int32_t ta
     CDiscard sink;
     std::ostream stream(&sink);
     for (auto _ : state) {
-        CTextOutput out;
+        COutputFile out;
         out.OpenStream(stream, "discard");
         const EExportResult r = raw ? ExportRawHex(wf, out) : ExportConverted(wf, targetRate, out);
         if (r != EExportResult::Written)

@@ -5,7 +5,7 @@
 #include "convert/Readout.h"
 #include "output/Budget.h"
 #include "output/CName.h"
-#include "output/TextOutput.h"
+#include "output/OutputFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -48,7 +48,7 @@ public:
         if (!m_strPath.empty())
             std::remove(m_strPath.c_str());
     }
-    bool Open(CTextOutput& text)
+    bool Open(COutputFile& text)
     {
         std::string name = (fs::temp_directory_path() / "quavel-bank-XXXXXX").string();
         const int fd = ::mkstemp(name.data());
@@ -71,7 +71,7 @@ public:
     {
         m_file.close();
         std::ifstream in(m_strPath, std::ios::binary);
-        CTextOutput text;
+        COutputFile text;
         text.OpenStream(out, "standard output");
         std::vector<char> block(std::size_t{1} << 16);
         bool ok = static_cast<bool>(in);
@@ -152,7 +152,7 @@ int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err
     outputContext.strOutput = header;
 
     CSpool spool;
-    CTextOutput text;
+    COutputFile text;
     if (!(header == "-" ? spool.Open(text) : text.OpenFile(header)))
         return explain(header, outputContext);
     const CBankResult bank = MakeBank(sounds, options, text);

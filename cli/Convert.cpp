@@ -5,7 +5,7 @@
 #include "convert/SinkChain.h"
 #include "output/CName.h"
 #include "output/HeaderNames.h"
-#include "output/TextOutput.h"
+#include "output/OutputFile.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,7 +3,7 @@
 #include "cli/Explain.h"
 #include "output/CName.h"
 #include "output/Sketch.h"
-#include "output/TextOutput.h"
+#include "output/OutputFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -22,7 +22,7 @@ bool WriteFiles(const std::vector<CSketchFile>& files, const fs::path& dir, std:
     const CMessageScope scope([&said](const CMessage& m) { said.push_back(m); });
     for (const CSketchFile& f : files) {
         const fs::path path = dir / f.strName;
-        CTextOutput text;
+        COutputFile text;
         if (text.OpenFile(path.string()) && text.Write(f.strText.data(), f.strText.size()) && text.Commit()) {
             written.push_back(path);
             continue;

@@ -6,7 +6,7 @@
 #include "output/CName.h"
 #include "output/HeaderNames.h"
 #include "output/Player.h"
-#include "output/TextOutput.h"
+#include "output/OutputFile.h"
 #include "filtered/Decode.h"
 
 #include <memory>
@@ -68,13 +68,13 @@ private:
     ISampleSink& m_next;
 };
 
-bool WriteText(CTextOutput& out, const std::string& text)
+bool WriteText(COutputFile& out, const std::string& text)
 {
     return out.Write(text.data(), text.size());
 }
 
 // Converts one sound into out and adds its figures to result's.
-EExportResult WriteSound(const CBankSound& s, const CBankOptions& options, CTextOutput& out, CBankResult& result)
+EExportResult WriteSound(const CBankSound& s, const CBankOptions& options, COutputFile& out, CBankResult& result)
 {
     CConvertOptions convert;
     convert.nRate = options.filtered.nTargetRate;
@@ -113,7 +113,7 @@ EExportResult WriteSound(const CBankSound& s, const CBankOptions& options, CText
 
 }  // namespace
 
-CBankResult MakeBank(const std::vector<CBankSound>& sounds, const CBankOptions& options, CTextOutput& out)
+CBankResult MakeBank(const std::vector<CBankSound>& sounds, const CBankOptions& options, COutputFile& out)
 {
     CBankResult result;
     std::ostringstream opening;

@@ -12,7 +12,7 @@
 
 namespace quavel {
 
-class CTextOutput;
+class COutputFile;
 
 struct CBankSound {
     std::string strPath;  // where the sound is read
@@ -48,6 +48,6 @@ struct CBankResult {
 // one sound is ever in memory (a sound that fails shows its message and stops the work;
 // WriteFailed: out failed).
 // out is neither committed nor aborted here: the caller decides once it has the figures.
-CBankResult MakeBank(const std::vector<CBankSound>& sounds, const CBankOptions& options, CTextOutput& out);
+CBankResult MakeBank(const std::vector<CBankSound>& sounds, const CBankOptions& options, COutputFile& out);
 
 }  // namespace quavel

@@ -58,8 +58,8 @@ public:
 }  // namespace
 
 struct CSinkChain::CParts {
-    CTextOutput text;
-    CTextOutput previewText;
+    COutputFile text;
+    COutputFile previewText;
     std::optional<CHexTextSink> hex;
     std::optional<CCArraySink> array;
     std::optional<CPreviewWavSink> preview;

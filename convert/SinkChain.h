@@ -5,7 +5,7 @@
 
 #include "convert/Conversion.h"
 #include "output/SampleSink.h"
-#include "output/TextOutput.h"
+#include "output/OutputFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +26,7 @@ struct COutputSpec {
     std::string strPreview;       // a WAV of what the board plays; empty: none
     std::optional<std::uint64_t> nBudget;  // bytes of data the output may take
     std::string strBoard;         // the board whose flash the budget is, for the message
-    bool bSync = true;            // CTextOutput::SetSync
+    bool bSync = true;            // COutputFile::SetSync
 };
 
 class CSinkChain {

@@ -7,7 +7,7 @@
 #include "exact/Arithmetic.h"
 #include "output/CArray.h"
 #include "output/SampleSink.h"
-#include "output/TextOutput.h"
+#include "output/OutputFile.h"
 #include "wave/WaveFile.h"
 
 #include <cstddef>
@@ -23,9 +23,9 @@ EExportResult ExportConverted(CWaveFile& wf, std::int32_t targetRate, ISampleSin
                               const ExportProgress& progress = {});
 
 // The same as hex text.
-EExportResult ExportRawHex(CWaveFile& wf, CTextOutput& out, const ExportProgress& progress = {});
+EExportResult ExportRawHex(CWaveFile& wf, COutputFile& out, const ExportProgress& progress = {});
 
-EExportResult ExportConverted(CWaveFile& wf, std::int32_t targetRate, CTextOutput& out,
+EExportResult ExportConverted(CWaveFile& wf, std::int32_t targetRate, COutputFile& out,
                               const ExportProgress& progress = {});
 
 // The C header's facts of a WAV converted to targetRate.
@@ -62,7 +62,7 @@ EExportResult SaveSamples(CWaveFile& wf, const TargetFormat& target, ISampleSink
 // SAVE as hex text.
 EExportResult SaveHexText(CWaveFile& wf, const TargetFormat& target, const std::string& path,
                           const ExportProgress& progress = {});
-EExportResult SaveHexText(CWaveFile& wf, const TargetFormat& target, CTextOutput& out,
+EExportResult SaveHexText(CWaveFile& wf, const TargetFormat& target, COutputFile& out,
                           const ExportProgress& progress = {});
 
 // The peak of a 16-bit recording: the largest |s|, where |-32768| counts as -32768 and so never

@@ -47,7 +47,7 @@ EExportResult ExportRaw(CWaveFile& wf, ISampleSink& sink, const ExportProgress& 
     return RunRaw(wf, sink, data.get(), progress);
 }
 
-EExportResult ExportRawHex(CWaveFile& wf, CTextOutput& out, const ExportProgress& progress)
+EExportResult ExportRawHex(CWaveFile& wf, COutputFile& out, const ExportProgress& progress)
 {
     CHexTextSink sink(out);
     return ExportRaw(wf, sink, progress);

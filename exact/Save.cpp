@@ -133,13 +133,13 @@ EExportResult SaveHexText(CWaveFile& wf, const TargetFormat& target, const std::
         ReportFault({EFault::ErrorNumChannel, wf.Path()});
         return EExportResult::Refused;
     }
-    CTextOutput out;
+    COutputFile out;
     if (!out.OpenFile(path, wf.m_hmmio.get()))
         return EExportResult::OpenFailed;
     return SaveHexText(wf, target, out, progress);
 }
 
-EExportResult SaveHexText(CWaveFile& wf, const TargetFormat& target, CTextOutput& out,
+EExportResult SaveHexText(CWaveFile& wf, const TargetFormat& target, COutputFile& out,
                           const ExportProgress& progress)
 {
     CHexTextSink sink(out);

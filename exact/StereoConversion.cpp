@@ -344,7 +344,7 @@ EExportResult ExportConverted(CWaveFile& wf, std::int32_t targetRate, ISampleSin
     return RunConverted(wf, targetRate, sink, buf, progress);
 }
 
-EExportResult ExportConverted(CWaveFile& wf, std::int32_t targetRate, CTextOutput& out,
+EExportResult ExportConverted(CWaveFile& wf, std::int32_t targetRate, COutputFile& out,
                               const ExportProgress& progress)
 {
     CHexTextSink sink(out);

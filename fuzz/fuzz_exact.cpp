@@ -102,7 +102,7 @@ std::vector<std::uint8_t> RunSave(CWaveFile& wf, const TargetFormat& target, EWr
     CRecordChecker checker(kept.Bytes());
     std::ostream text(&checker);
     std::ostringstream header, wav;
-    CTextOutput textOut, headerOut, wavOut;
+    COutputFile textOut, headerOut, wavOut;
     textOut.OpenStream(text, "fuzz");
     headerOut.OpenStream(header, "fuzz.h");
     wavOut.OpenStream(wav, "fuzz-preview.wav");

@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ExportProgress progress = [](std::uint64_t done, std::uint64_t) { return done <= 2 * kMaxFrames; };
     fuzz::CPromiseSink kept;
     std::ostringstream header, wav;
-    CTextOutput headerOut, wavOut;
+    COutputFile headerOut, wavOut;
     headerOut.OpenStream(header, "fuzz.h");
     wavOut.OpenStream(wav, "fuzz-preview.wav");
     CCArraySink array(headerOut, FilteredArrayFormat(sound, "fuzz.wav", options, "fuzz"));

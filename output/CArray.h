@@ -38,7 +38,7 @@ struct CCArrayFormat {
 
 class CCArraySink : public COutputSink {
 public:
-    CCArraySink(CTextOutput& out, CCArrayFormat format) : COutputSink(out), m_format(std::move(format)) {}
+    CCArraySink(COutputFile& out, CCArrayFormat format) : COutputSink(out), m_format(std::move(format)) {}
     void Announce(const CSoundLayout& layout) override
     {
         m_layout = layout;

@@ -4,7 +4,7 @@
 #include "output/CArray.h"
 #include "output/CName.h"
 #include "output/Player.h"
-#include "output/TextOutput.h"
+#include "output/OutputFile.h"
 
 #include <algorithm>
 #include <map>
@@ -59,7 +59,7 @@ std::string Put(std::string text, std::string_view standIn, const std::string& n
 std::string SoundHeaderText(ESampleFormat format, bool loop)
 {
     std::ostringstream text;
-    CTextOutput out;
+    COutputFile out;
     out.OpenStream(text, "names");
     CCArrayFormat f;
     f.strName = std::string(kSound);

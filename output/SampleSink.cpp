@@ -57,7 +57,7 @@ std::unique_ptr<char[]> AllocateText(std::size_t count)
     return buffer;
 }
 
-bool CountMismatch(CTextOutput& out, std::uint64_t promised, std::uint64_t given)
+bool CountMismatch(COutputFile& out, std::uint64_t promised, std::uint64_t given)
 {
     if (promised == given)
         return false;

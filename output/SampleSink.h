@@ -5,7 +5,7 @@
 
 #include "output/Codec.h"
 #include "output/SampleFormat.h"
-#include "output/TextOutput.h"
+#include "output/OutputFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -65,15 +65,15 @@ public:
     virtual void Abort() = 0;
 };
 
-// A sink that writes into a CTextOutput, and commits and aborts it.
+// A sink that writes into a COutputFile, and commits and aborts it.
 class COutputSink : public ISampleSink {
 public:
-    explicit COutputSink(CTextOutput& out) : m_out(out) {}
+    explicit COutputSink(COutputFile& out) : m_out(out) {}
     bool Commit() override { return m_out.Commit(); }
     void Abort() override { m_out.Abort(); }
 
 protected:
-    CTextOutput& m_out;
+    COutputFile& m_out;
 };
 
 // The hex text: a five-character record for every byte and one zero byte at the end.
@@ -95,7 +95,7 @@ private:
 // 16-bit samples the board's decoder makes of the bytes (CSampleDecoder).
 class CPreviewWavSink : public COutputSink {
 public:
-    CPreviewWavSink(CTextOutput& out, std::int32_t rate, ESampleFormat format = ESampleFormat::U8)
+    CPreviewWavSink(COutputFile& out, std::int32_t rate, ESampleFormat format = ESampleFormat::U8)
         : COutputSink(out), m_nRate(rate), m_eFormat(format)
     {
     }
@@ -199,7 +199,7 @@ std::unique_ptr<char[]> AllocateText(std::size_t count);
 
 // Reports a sink that was given another number of bytes than it was promised: a fault of the
 // program, never to end in a silently wrong file.
-bool CountMismatch(CTextOutput& out, std::uint64_t promised, std::uint64_t given);
+bool CountMismatch(COutputFile& out, std::uint64_t promised, std::uint64_t given);
 
 namespace testing {
 // Makes every export buffer allocation of more than nBytes fail (SIZE_MAX: none fails).

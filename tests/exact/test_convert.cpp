@@ -23,7 +23,7 @@ std::vector<int> Convert(const Bytes& wav, std::int32_t targetRate)
     CWaveFile wf;
     EXPECT_EQ(OpenMemory(wf, wav), 0);
     std::ostringstream text;
-    CTextOutput out;
+    COutputFile out;
     out.OpenStream(text, "test");
     EXPECT_EQ(ExportConverted(wf, targetRate, out), EExportResult::Written);
     const std::string s = text.str();

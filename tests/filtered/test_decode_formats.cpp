@@ -144,7 +144,7 @@ TEST(FilteredFormats, ACutFlacIsRefusedWithItsReason)
     const std::string flac = ReadFile(whole);
     const std::string cut = dir.Write("cut.flac", Bytes(flac.begin(), flac.begin() + flac.size() / 2));
     CMessageRecorder messages;
-    CTextOutput out;
+    COutputFile out;
     ASSERT_TRUE(out.OpenFile(dir.Path("out.txt")));
     CHexTextSink sink(out);
     EXPECT_NE(ConvertFiltered(cut, CFilteredOptions{}, sink), EExportResult::Written);

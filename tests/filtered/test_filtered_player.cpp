@@ -40,7 +40,7 @@ bool Make(const std::string& input, const CFilteredOptions& options, bool progme
         return false;
     CCArrayFormat format = FilteredArrayFormat(info, input, options, "snd");
     format.bProgmem = progmem;
-    CTextOutput header, wav;
+    COutputFile header, wav;
     if (!header.OpenFile(dir.Path("snd.h")) || !wav.OpenFile(dir.Path("preview.wav")))
         return false;
     CCArraySink array(header, format);

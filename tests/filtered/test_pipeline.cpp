@@ -242,7 +242,7 @@ TEST(FilteredErrors, UnreadableFilesSayWhyAndLeaveNothing)
         const std::string in = c.write ? dir.Write(c.name, c.bytes) : dir.Path(c.name);
         const std::string outPath = dir.Path("out.txt");
         CMessageRecorder messages;
-        CTextOutput out;
+        COutputFile out;
         ASSERT_TRUE(out.OpenFile(outPath));
         CHexTextSink sink(out);
         CFilteredOptions options;

@@ -19,7 +19,7 @@ using namespace std::string_literals;
 std::string TextExport(CWaveFile& wf, const TargetFormat& target)
 {
     std::ostringstream text;
-    CTextOutput out;
+    COutputFile out;
     out.OpenStream(text, "text");
     EXPECT_EQ(SaveHexText(wf, target, out), EExportResult::Written);
     return text.str();
@@ -75,7 +75,7 @@ TEST_P(CArrayHeader, CompilesAsCAndCxxAndHoldsTheRecordsOfTheText)
     CCArrayFormat format = CArrayFormatFor(wf, c.rate, "snd");
     format.nPerLine = c.perLine;
     format.bProgmem = c.progmem;
-    CTextOutput out;
+    COutputFile out;
     ASSERT_TRUE(out.OpenFile(dir.Path("snd.h")));
     CCArraySink sink(out, format);
     ASSERT_EQ(SaveSamples(wf, target, sink), EExportResult::Written);
@@ -131,7 +131,7 @@ TEST(CArray, NothingToPutInAnArrayIsRefusedAndWritesNothing)
     CWaveFile wf;
     ASSERT_EQ(OpenMemory(wf, CWavBuilder().Fmt(1, 8000, 8).Data({}).Build()), 0);
     const std::string path = dir.Path("empty.h");
-    CTextOutput out;
+    COutputFile out;
     ASSERT_TRUE(out.OpenFile(path));
     CCArraySink sink(out, CArrayFormatFor(wf, 8000, "empty"));
     CMessageRecorder messages;
@@ -145,7 +145,7 @@ TEST(CArray, NothingToPutInAnArrayIsRefusedAndWritesNothing)
 TEST(Formats, AnnouncedCountIsChecked)
 {
     CScratchDir dir;
-    CTextOutput a, b;
+    COutputFile a, b;
     ASSERT_TRUE(a.OpenFile(dir.Path("a.h")));
     ASSERT_TRUE(b.OpenFile(dir.Path("b.wav")));
     CCArrayFormat format;
@@ -182,7 +182,7 @@ TEST_P(Preview, HoldsTheRecordsAsAMono8BitWavAndLeavesTheTextAsItIs)
     target.m_nTargetRate = c.rate;
     const std::string alone = TextExport(wf, target);
 
-    CTextOutput text, wav;
+    COutputFile text, wav;
     ASSERT_TRUE(text.OpenFile(dir.Path("out.txt")));
     ASSERT_TRUE(wav.OpenFile(dir.Path("preview.wav")));
     CHexTextSink hex(text);
@@ -234,7 +234,7 @@ TEST(FilteredSinks, CArrayOfEachFormatCompilesAndHoldsItsSamples)
         format.strName = "snd";
         format.nPerLine = 2;
         format.eFormat = c.format;
-        CTextOutput out;
+        COutputFile out;
         ASSERT_TRUE(out.OpenFile(dir.Path("snd.h")));
         CCArraySink sink(out, format);
         ASSERT_EQ(sink.Begin(c.bytes.size()), EExportResult::Written);
@@ -269,7 +269,7 @@ TEST(FilteredSinks, PreviewWavIsWhatTheBoardPlays)
                  {ESampleFormat::S16, 16, bytes}};
     for (const auto& c : cases) {
         std::ostringstream wav;
-        CTextOutput out;
+        COutputFile out;
         out.OpenStream(wav, "preview.wav");
         CPreviewWavSink sink(out, 11025, c.format);
         ASSERT_EQ(sink.Begin(bytes.size()), EExportResult::Written);

@@ -15,7 +15,7 @@ std::string RawExportOf(const Bytes& data)
     CWaveFile wf;
     EXPECT_EQ(OpenMemory(wf, CWavBuilder().Fmt(1, 8000, 8).Data(data).Build()), 0);
     std::ostringstream text;
-    CTextOutput out;
+    COutputFile out;
     out.OpenStream(text, "test");
     EXPECT_EQ(ExportRawHex(wf, out), EExportResult::Written);
     return text.str();

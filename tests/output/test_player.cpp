@@ -7,7 +7,7 @@
 #include "output/CArray.h"
 #include "output/Codec.h"
 #include "output/Player.h"
-#include "output/TextOutput.h"
+#include "output/OutputFile.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +147,7 @@ std::string SinkHeader(const std::string& name, ESampleFormat format, bool progm
 {
     const std::vector<std::uint8_t> bytes = Encoded(format, samples);
     std::ostringstream text;
-    CTextOutput out;
+    COutputFile out;
     out.OpenStream(text, "header");
     CCArrayFormat f;
     f.strName = name;

@@ -27,7 +27,7 @@ std::string Expected(const std::string& wav)
     CWaveFile wf;
     EXPECT_EQ(wf.Open(wav), 0);
     std::ostringstream text;
-    CTextOutput out;
+    COutputFile out;
     out.OpenStream(text, "text");
     EXPECT_EQ(SaveHexText(wf, TargetFormat{}, out), EExportResult::Written);
     std::string t = text.str();

@@ -1,9 +1,9 @@
 // The exports into a file named by its path, as the tests of the output file use them: the
-// program itself always opens its CTextOutput first and exports into that.
+// program itself always opens its COutputFile first and exports into that.
 #pragma once
 
 #include "exact/Export.h"
-#include "output/TextOutput.h"
+#include "output/OutputFile.h"
 
 #include <cstddef>
 #include <string>
@@ -14,7 +14,7 @@ namespace quavel::test {
 // to be written in place), then the export into it, which commits it.
 inline EExportResult ExportRawHex(CWaveFile& wf, const std::string& path, const ExportProgress& progress = {})
 {
-    CTextOutput out;
+    COutputFile out;
     if (!out.OpenFile(path, wf.m_hmmio.get()))
         return EExportResult::OpenFailed;
     return quavel::ExportRawHex(wf, out, progress);
@@ -23,7 +23,7 @@ inline EExportResult ExportRawHex(CWaveFile& wf, const std::string& path, const 
 // Writes length bytes to path in one go. 1 when written, 0 otherwise (a message shown).
 inline int WriteTextFile(const std::string& path, const char* text, std::size_t length)
 {
-    CTextOutput out;
+    COutputFile out;
     if (!out.OpenFile(path))
         return 0;
     if (!out.Write(text, length))

@@ -35,7 +35,7 @@ TEST(Corpus, EveryFileIsReadOrRefusedWithAMessage)
         EXPECT_EQ(wf.ReadData(data.data()), wf.m_dwSize);
 
         std::ostringstream text;
-        CTextOutput out;
+        COutputFile out;
         out.OpenStream(text, "corpus");
         TargetFormat target;
         // A mono 8-bit file at its own rate takes the raw path; a stereo 16-bit one is converted.

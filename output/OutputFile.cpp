@@ -1,4 +1,4 @@
-#include "output/TextOutput.h"
+#include "output/OutputFile.h"
 
 #include "base/ByteSource.h"
 #include "base/Message.h"
@@ -219,14 +219,14 @@ bool HoldsSound(const std::string& path)
     return n > 0 && StartsAsSound(head, static_cast<std::size_t>(n));
 }
 
-CTextOutput::~CTextOutput()
+COutputFile::~COutputFile()
 {
     Abort();
 }
 
 // Standard output reopened by its name ("/dev/stdout") is the shell's descriptor: written through
 // it, a file opened for appending is appended to and none is cut short.
-bool CTextOutput::OpenInherited(int inherited)
+bool COutputFile::OpenInherited(int inherited)
 {
     const int flags = ::fcntl(inherited, F_GETFL);
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
@@ -243,7 +243,7 @@ bool CTextOutput::OpenInherited(int inherited)
     return true;
 }
 
-bool CTextOutput::OpenFile(const std::string& path, const IByteSource* reading)
+bool COutputFile::OpenFile(const std::string& path, const IByteSource* reading)
 {
     IgnoreFileSizeSignal();
     m_strPath = path;
@@ -311,7 +311,7 @@ bool CTextOutput::OpenFile(const std::string& path, const IByteSource* reading)
     return true;
 }
 
-void CTextOutput::OpenStream(std::ostream& stream, const std::string& name)
+void COutputFile::OpenStream(std::ostream& stream, const std::string& name)
 {
     m_strPath = name;
     m_pStream = &stream;
@@ -320,7 +320,7 @@ void CTextOutput::OpenStream(std::ostream& stream, const std::string& name)
     m_nReserved = 0;
 }
 
-void CTextOutput::ShowWriteError(int err)
+void COutputFile::ShowWriteError(int err)
 {
     if (err == ENOSPC || err == EDQUOT || err == EFBIG)
         ReportFault({EFault::DiskFull, m_strPath, {}, {}, EMessageIcon::Stop});
@@ -328,7 +328,7 @@ void CTextOutput::ShowWriteError(int err)
         ReportFault({EFault::WriteFailed, m_strPath, std::strerror(err), {}, EMessageIcon::Stop});
 }
 
-void CTextOutput::Reserve(std::uint64_t totalBytes)
+void COutputFile::Reserve(std::uint64_t totalBytes)
 {
     // Only a temporary file: a file written directly would be left at full length when the
     // export fails.
@@ -343,7 +343,7 @@ void CTextOutput::Reserve(std::uint64_t totalBytes)
 #endif
 }
 
-bool CTextOutput::Write(const void* data, std::size_t count)
+bool COutputFile::Write(const void* data, std::size_t count)
 {
     if (m_bFailed)
         return false;
@@ -382,7 +382,7 @@ bool CTextOutput::Write(const void* data, std::size_t count)
 }
 
 // Renames the named temporary file over the target: 0, or the errno of the failure.
-int CTextOutput::RenameTemp()
+int COutputFile::RenameTemp()
 {
     const int err = ::rename(m_strTemp.c_str(), m_strTarget.c_str()) == 0 ? 0 : errno;
     if (err == 0)
@@ -392,7 +392,7 @@ int CTextOutput::RenameTemp()
 }
 
 // Gives the finished unnamed file fd the target's name: 0, or the errno of the failure.
-int CTextOutput::Place(int fd)
+int COutputFile::Place(int fd)
 {
     const int err = LinkAs(fd, m_strTarget);
     if (err != EEXIST)
@@ -404,7 +404,7 @@ int CTextOutput::Place(int fd)
     return RenameTemp();
 }
 
-void CTextOutput::DropTemp()
+void COutputFile::DropTemp()
 {
     if (!m_strTemp.empty())
         ::unlink(m_strTemp.c_str());
@@ -413,7 +413,7 @@ void CTextOutput::DropTemp()
     m_strTemp.clear();
 }
 
-bool CTextOutput::Commit()
+bool COutputFile::Commit()
 {
     if (m_bFailed) {
         Abort();
@@ -455,7 +455,7 @@ bool CTextOutput::Commit()
     return true;
 }
 
-void CTextOutput::Abort()
+void COutputFile::Abort()
 {
     m_pStream = nullptr;
     if (m_fd >= 0) {

@@ -1,8 +1,9 @@
-// Where the hex text goes. A file is written to a temporary file in the target's folder and
-// put in the target's place only when complete, so a failed or cancelled save leaves no half-
-// written file and loses no file it would have replaced. The temporary file has no name where
-// the filesystem allows (O_TMPFILE): a program killed outright leaves nothing behind. A named
-// one is removed by the signal handler of base/TempFiles.
+// Where an output goes, whichever it is: the hex text, a C header, a preview WAV, a sketch's
+// files. A file is written to a temporary file in the target's folder and put in the target's
+// place only when complete, so a failed or cancelled save leaves no half-written file and loses
+// no file it would have replaced. The temporary file has no name where the filesystem allows
+// (O_TMPFILE): a program killed outright leaves nothing behind. A named one is removed by the
+// signal handler of base/TempFiles.
 #pragma once
 
 #include <cstddef>
@@ -25,12 +26,12 @@ bool StartsAsSound(const unsigned char* head, std::size_t size);
 // that cannot be read.
 bool HoldsSound(const std::string& path);
 
-class CTextOutput {
+class COutputFile {
 public:
-    CTextOutput() = default;
-    ~CTextOutput();  // abandons an output that was never committed
-    CTextOutput(const CTextOutput&) = delete;
-    CTextOutput& operator=(const CTextOutput&) = delete;
+    COutputFile() = default;
+    ~COutputFile();  // abandons an output that was never committed
+    COutputFile(const COutputFile&) = delete;
+    COutputFile& operator=(const COutputFile&) = delete;
 
     // false, with the open-failure message shown, when the file cannot be created. reading is
     // the input the text is made from: it is never cut open to be written in place.
