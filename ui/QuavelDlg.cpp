@@ -8,7 +8,7 @@
 #include "ui/AboutDlg.h"
 #include "ui/DialogBuilder.h"
 #include "ui/MorePanel.h"
-#include "ui/Player.h"
+#include "ui/AudioPlayer.h"
 #include "ui/SaveProgress.h"
 #include "ui/UpDownSpinBox.h"
 #include "ui/WaveformJobs.h"

@@ -29,7 +29,7 @@ struct COutputSpec;
 namespace quavel::ui {
 
 class CMorePanel;
-class CPlayer;
+class CAudioPlayer;
 class CUpDownSpinBox;
 class CWaveformJobs;
 struct CLoadResult;
@@ -52,7 +52,7 @@ public:
     QPushButton* MoreButton() const { return m_btnMore; }
     CMorePanel* Panel() const { return m_pPanel; }
     CWaveformJobs* Jobs() const { return m_pJobs; }
-    CPlayer* Player() const { return m_pPlayer; }
+    CAudioPlayer* Player() const { return m_pPlayer; }
 
     // The panel's state, the choices, the window's place and the last folder are read back at
     // once, then kept here on each change a person makes (reading them back writes nothing).
@@ -153,7 +153,7 @@ private:
     QPushButton* m_btnMore = nullptr;
     CMorePanel* m_pPanel = nullptr;
     CWaveformJobs* m_pJobs = nullptr;
-    CPlayer* m_pPlayer = nullptr;
+    CAudioPlayer* m_pPlayer = nullptr;
     QSettings* m_pSettings = nullptr;
     QSize m_sizeTemplate;
     QPoint m_ptRestored;                 // where the settings placed the window

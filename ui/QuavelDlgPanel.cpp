@@ -8,7 +8,7 @@
 #include "res/Strings.h"
 #include "ui/DialogBuilder.h"
 #include "ui/MorePanel.h"
-#include "ui/Player.h"
+#include "ui/AudioPlayer.h"
 #include "ui/WaveformJobs.h"
 #include "ui/WaveformView.h"
 
@@ -75,7 +75,7 @@ void CQuavelDlg::BuildPanel()
     m_pPanel->setObjectName(QStringLiteral("morePanel"));
     m_pPanel->hide();
     m_pJobs = new CWaveformJobs(this);
-    m_pPlayer = new CPlayer(this);
+    m_pPlayer = new CAudioPlayer(this);
 
     connect(m_btnMore, &QPushButton::toggled, this, &CQuavelDlg::SetMoreOpen);
     connect(m_pPanel, &CMorePanel::ModeChanged, this, &CQuavelDlg::OnModeChanged);
@@ -83,8 +83,8 @@ void CQuavelDlg::BuildPanel()
     connect(m_pPanel, &CMorePanel::BudgetChanged, this, &CQuavelDlg::StoreSettings);
     connect(m_pJobs, &CWaveformJobs::Ready, this, &CQuavelDlg::OnWaveformReady);
     connect(m_pJobs, &CWaveformJobs::Loaded, this, &CQuavelDlg::OnLoaded);
-    connect(m_pPlayer, &CPlayer::StateChanged, this, &CQuavelDlg::ShowPlayable);
-    connect(m_pPlayer, &CPlayer::Position, this, [this](double seconds) {
+    connect(m_pPlayer, &CAudioPlayer::StateChanged, this, &CQuavelDlg::ShowPlayable);
+    connect(m_pPlayer, &CAudioPlayer::Position, this, [this](double seconds) {
         m_pPanel->View()->SetPlayhead(seconds < 0.0 ? -1.0 : m_dPlayOrigin + seconds);
     });
     connect(m_pPanel->PlaySourceButton(), &QPushButton::clicked, this, [this] {
@@ -97,7 +97,7 @@ void CQuavelDlg::BuildPanel()
         else
             m_pJobs->ReadToPlay(m_pShown->request, m_pShown->nSourceRate);
     });
-    connect(m_pJobs, &CWaveformJobs::ReadyToPlay, m_pPlayer, &CPlayer::PlayPcm);
+    connect(m_pJobs, &CWaveformJobs::ReadyToPlay, m_pPlayer, &CAudioPlayer::PlayPcm);
     connect(m_pPanel->PlayResultButton(), &QPushButton::clicked, this, [this] {
         if (!m_pShown)
             return;

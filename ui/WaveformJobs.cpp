@@ -3,7 +3,7 @@
 #include "res/FaultText.h"
 #include "output/Codec.h"
 #include "base/Message.h"
-#include "ui/Player.h"
+#include "ui/AudioPlayer.h"
 
 #include <QMetaObject>
 

@@ -271,7 +271,7 @@
 
   // ---- the waveform and playback ------------------------------------------------------------
   const wave = new W.CWave($('wave'), $('scroll'), $('clock'));
-  const player = new W.CPlayer(wave, () => { $('stop').disabled = true; });
+  const player = new W.CAudioPlayer(wave, () => { $('stop').disabled = true; });
 
   // The browser's decoder where it reads the file and the sound is short; else the command
   // line's own reading of it, as a 16-bit preview at up to 16 kHz without the filtering choices.

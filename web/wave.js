@@ -240,7 +240,7 @@
   }
 
   // One sound at a time through Web Audio, with the playhead following it.
-  class CPlayer {
+  class CAudioPlayer {
     constructor(wave, onEnd) {
       this.wave = wave;
       this.onEnd = onEnd;
@@ -310,5 +310,5 @@
     }
   }
 
-  root.QuavelWave = { CWave, CPlayer, mixDown, makeTrack, parseWav, DECODE_SECONDS };
+  root.QuavelWave = { CWave, CAudioPlayer, mixDown, makeTrack, parseWav, DECODE_SECONDS };
 })(self);

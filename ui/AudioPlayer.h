@@ -20,11 +20,11 @@ namespace quavel::ui {
 // Samples from -1 to 1 as 16-bit little-endian PCM. A value of 8 or 16 bits stays that very value.
 QByteArray SamplesToPcm16(const float* samples, std::size_t count);
 
-class CPlayer : public QObject {
+class CAudioPlayer : public QObject {
     Q_OBJECT
 public:
-    explicit CPlayer(QObject* parent = nullptr);
-    ~CPlayer() override;
+    explicit CAudioPlayer(QObject* parent = nullptr);
+    ~CAudioPlayer() override;
 
     bool Available() const;
     // Why the buttons are off, for their tooltip; empty when playing is possible.

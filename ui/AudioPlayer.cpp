@@ -1,4 +1,4 @@
-#include "ui/Player.h"
+#include "ui/AudioPlayer.h"
 
 #include "res/Strings.h"
 
@@ -30,33 +30,33 @@ QByteArray SamplesToPcm16(const float* samples, std::size_t count)
 // How often the playhead moves: smooth enough to follow, cheap enough to ignore.
 constexpr int kPositionMs = 30;
 
-CPlayer::CPlayer(QObject* parent) : QObject(parent), m_pClock(new QTimer(this))
+CAudioPlayer::CAudioPlayer(QObject* parent) : QObject(parent), m_pClock(new QTimer(this))
 {
     m_pClock->setInterval(kPositionMs);
-    connect(m_pClock, &QTimer::timeout, this, &CPlayer::ShowPosition);
+    connect(m_pClock, &QTimer::timeout, this, &CAudioPlayer::ShowPosition);
 }
 
-CPlayer::~CPlayer()
+CAudioPlayer::~CAudioPlayer()
 {
     Stop();
 }
 
-bool CPlayer::Available() const
+bool CAudioPlayer::Available() const
 {
     return !QMediaDevices::defaultAudioOutput().isNull();
 }
 
-QString CPlayer::UnavailableReason() const
+QString CAudioPlayer::UnavailableReason() const
 {
     return Available() ? QString() : QString::fromUtf8(text::kNoAudioOutput);
 }
 
-void CPlayer::Play(const std::vector<float>& samples, std::int32_t rate)
+void CAudioPlayer::Play(const std::vector<float>& samples, std::int32_t rate)
 {
     PlayPcm(SamplesToPcm16(samples.data(), samples.size()), rate);
 }
 
-void CPlayer::PlayPcm(const QByteArray& pcm, std::int32_t rate)
+void CAudioPlayer::PlayPcm(const QByteArray& pcm, std::int32_t rate)
 {
     Stop();
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
@@ -81,7 +81,7 @@ void CPlayer::PlayPcm(const QByteArray& pcm, std::int32_t rate)
     emit StateChanged();
 }
 
-void CPlayer::Stop()
+void CAudioPlayer::Stop()
 {
     if (!m_pSink)
         return;
@@ -98,7 +98,7 @@ void CPlayer::Stop()
 }
 
 // What the device has taken, less what still waits in its buffer: the sound being heard now.
-void CPlayer::ShowPosition()
+void CAudioPlayer::ShowPosition()
 {
     if (!m_pSink || m_nRate <= 0)
         return;
@@ -108,7 +108,7 @@ void CPlayer::ShowPosition()
     emit Position(std::max(0.0, heard));
 }
 
-bool CPlayer::Playing() const
+bool CAudioPlayer::Playing() const
 {
     return m_pSink != nullptr;
 }
