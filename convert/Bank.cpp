@@ -7,7 +7,7 @@
 #include "output/HeaderNames.h"
 #include "output/Player.h"
 #include "output/OutputFile.h"
-#include "filtered/Decode.h"
+#include "filtered/SoundSource.h"
 
 #include <memory>
 #include <set>
@@ -19,10 +19,10 @@ namespace {
 // Whether the file has a loop of its own (a WAV's smpl chunk), which its header then carries.
 bool HasOwnLoop(const std::string& path)
 {
-    CSoundSource source;
     std::string error;
+    const std::unique_ptr<ISoundSource> source = OpenSoundFile(path, error);
     std::uint64_t start = 0, end = 0;
-    return source.OpenFile(path, error) && source.FirstLoop(start, end);
+    return source && source->FirstLoop(start, end);
 }
 
 }  // namespace

@@ -115,9 +115,9 @@ CStep CFilteredConversion::Check() const
 {
     if (m_options.nTargetRate < kFilteredMinRate || m_options.nTargetRate > kFilteredMaxRate)
         return Fail(EExportResult::Refused, EFault::SoundTargetRate, std::to_string(m_options.nTargetRate));
-    if (m_source.Info().samplerate < 1 || m_source.Info().channels < 1)
+    if (m_source.Rate() < 1 || m_source.Channels() < 1)
         return Fail(EExportResult::Refused,
-                    EFault::SoundSourceRate, std::to_string(m_source.Info().samplerate));
+                    EFault::SoundSourceRate, std::to_string(m_source.Rate()));
     return {};
 }
 
@@ -132,8 +132,8 @@ CStep CFilteredConversion::Learn(CKeptSignal* kept)
     CLoudnessStage loudness(m_pMeter.get());
     if (kept) {
         // The count the frames the file declares make (an MP3's estimate is as good a guess).
-        const auto declared = static_cast<std::uint64_t>(std::max<sf_count_t>(m_source.Info().frames, 0));
-        const std::uint64_t expected = ResampledCount(declared, m_source.Info().samplerate, m_options.nTargetRate);
+        const auto declared = static_cast<std::uint64_t>(std::max<std::int64_t>(m_source.DeclaredFrames(), 0));
+        const std::uint64_t expected = ResampledCount(declared, m_source.Rate(), m_options.nTargetRate);
         kept->Expect(static_cast<std::size_t>(
             std::min<std::uint64_t>(expected, std::numeric_limits<std::size_t>::max())));
     }
@@ -146,7 +146,7 @@ CStep CFilteredConversion::Learn(CKeptSignal* kept)
         return resample.Failed() ? ResampleFailed() : CStep{EExportResult::Cancelled};
     if (EndsEarly())
         return Fail(EExportResult::ReadFailed, EFault::SoundEndsEarly, std::to_string(m_nFrames),
-                    std::to_string(m_source.Info().frames));
+                    std::to_string(m_source.DeclaredFrames()));
     Plan(analyser.Facts());
     return PlanLoop();
 }
@@ -218,7 +218,7 @@ CStep CFilteredConversion::Replay(const CKeptSignal& kept, CStageChain& chain, c
 CStep CFilteredConversion::Decode(const std::function<bool(const float* samples, std::size_t count)>& next,
                             std::uint64_t& frames)
 {
-    CChannelStage channel(m_source.Info().channels, m_options.eChannel, !m_source.IntegerSamples());
+    CChannelStage channel(m_source.Channels(), m_options.eChannel, !m_source.IntegerSamples());
     CDecodeAhead ahead(m_source, channel, m_source.BlockFrames());
     const CDecodeAhead::EEnd end =
         ahead.Run([&](const float* samples, std::size_t count) { return next(samples, count) && Progress(count); });
@@ -244,7 +244,7 @@ CStep CFilteredConversion::Decode(const std::function<bool(const float* samples,
 // be held to it: cut, it guesses from its cut size.
 bool CFilteredConversion::EndsEarly() const
 {
-    const auto declared = static_cast<std::uint64_t>(std::max<sf_count_t>(m_source.Info().frames, 0));
+    const auto declared = static_cast<std::uint64_t>(std::max<std::int64_t>(m_source.DeclaredFrames(), 0));
     if (m_source.FramesExact())
         return m_nFrames < declared;
     return m_source.LengthStated() && m_nFrames + kStatedLengthSlack < declared;
@@ -254,7 +254,7 @@ bool CFilteredConversion::EndsEarly() const
 CStep CFilteredConversion::NotFinite(std::uint64_t frame) const
 {
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(frame) / m_source.Info().samplerate);
+    std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(frame) / m_source.Rate());
     return Fail(EExportResult::Refused, EFault::SoundNotFinite, std::to_string(frame), seconds);
 }
 
@@ -268,7 +268,7 @@ float CFilteredConversion::TrimLevel() const
 CStep CFilteredConversion::CreateResampler(CResampleStage& resample) const
 {
     std::string error;
-    if (!resample.Create(m_source.Info().samplerate, m_options.nTargetRate, error))
+    if (!resample.Create(m_source.Rate(), m_options.nTargetRate, error))
         return Fail(EExportResult::Refused, EFault::ResampleFailed, error);
     return {};
 }
@@ -287,7 +287,7 @@ CStep CFilteredConversion::FlowDecoded(CStageChain& chain, const CResampleStage&
 // The length, the kept range, the gain and the fades, from what the first pass learnt.
 void CFilteredConversion::Plan(const CSignalFacts& facts)
 {
-    m_nLength = ResampledCount(m_nFrames, m_source.Info().samplerate, m_options.nTargetRate);
+    m_nLength = ResampledCount(m_nFrames, m_source.Rate(), m_options.nTargetRate);
     m_shape.nBegin = 0;
     m_shape.nEnd = m_nLength;
     if (m_options.bTrimSilence) {
@@ -375,7 +375,7 @@ CStep CFilteredConversion::PlanLoop()
         start = static_cast<std::uint64_t>(a + 0.5);
         end = std::min(static_cast<std::uint64_t>(b + 0.5), count);
     } else if (std::uint64_t first = 0, last = 0; m_source.FirstLoop(first, last)) {
-        const std::int32_t in = m_source.Info().samplerate;
+        const std::int32_t in = m_source.Rate();
         start = std::max(ResampledCount(first, in, m_options.nTargetRate), m_shape.nBegin) - m_shape.nBegin;
         end = std::min(ResampledCount(last, in, m_options.nTargetRate), m_shape.nEnd);
         end = end > m_shape.nBegin ? end - m_shape.nBegin : 0;
@@ -396,7 +396,7 @@ bool CFilteredConversion::Progress(std::uint64_t frames)
 {
     if (!m_progress)
         return true;
-    const auto declared = static_cast<std::uint64_t>(std::max<sf_count_t>(m_source.Info().frames, 1));
+    const auto declared = static_cast<std::uint64_t>(std::max<std::int64_t>(m_source.DeclaredFrames(), 1));
     m_nDone += frames;
     return m_progress(std::min(m_nDone, 2 * declared), 2 * declared);
 }

@@ -40,7 +40,7 @@ class CByteBlocks;
 
 class CFilteredConversion {
 public:
-    CFilteredConversion(CSoundSource& source, const CFilteredOptions& options, const ExportProgress& progress)
+    CFilteredConversion(ISoundSource& source, const CFilteredOptions& options, const ExportProgress& progress)
         : m_source(source), m_options(options), m_progress(progress)
     {
     }
@@ -80,7 +80,7 @@ private:
     CStep PlanLoop();
     bool Progress(std::uint64_t frames);
 
-    CSoundSource& m_source;
+    ISoundSource& m_source;
     const CFilteredOptions m_options;  // a copy: callers may hand a temporary
     ExportProgress m_progress;  // a copy: callers may hand a temporary
     std::uint64_t m_nFrames = 0;

@@ -2,7 +2,7 @@
 
 #include "base/KeptSamples.h"
 #include "filtered/Conversion.h"
-#include "filtered/Decode.h"
+#include "filtered/SoundSource.h"
 #include "base/Message.h"
 #include "output/BaseName.h"
 #include "filtered/SoundFaults.h"
@@ -13,7 +13,7 @@
 namespace quavel {
 namespace {
 
-EExportResult Convert(CSoundSource& source, const CFilteredOptions& options, ISampleSink& sink,
+EExportResult Convert(ISoundSource& source, const CFilteredOptions& options, ISampleSink& sink,
                       const ExportProgress& progress, CLevelReport* level = nullptr)
 {
     CFilteredConversion conversion(source, options, progress);
@@ -85,58 +85,55 @@ CCArrayFormat FilteredArrayFormat(const CSoundInfo& info, const std::string& pat
 bool ProbeSound(const std::string& path, CSoundInfo& info, std::string& strError, CSoundStamp* stamp,
                 CSourceProblem* problem)
 {
-    CSoundSource source;
-    if (!source.OpenFile(path, strError)) {
-        if (problem)
-            *problem = source.Problem();
+    const std::unique_ptr<ISoundSource> source = OpenSoundFile(path, strError, problem);
+    if (!source)
         return false;
-    }
-    info = source.Describe();
+    info = source->Describe();
     if (stamp)
-        *stamp = source.Stamp();
+        *stamp = source->Stamp();
     return true;
 }
 
 EExportResult ConvertFiltered(const std::string& path, const CFilteredOptions& options, ISampleSink& sink,
                         const ExportProgress& progress, const CSoundStamp* probed, CLevelReport* level)
 {
-    CSoundSource source;
     std::string error;
-    if (!source.OpenFile(path, error))
+    const std::unique_ptr<ISoundSource> source = OpenSoundFile(path, error);
+    if (!source)
         return CannotRead(sink, error);
-    if (probed && source.Stamp() != *probed) {
+    if (probed && source->Stamp() != *probed) {
         sink.Abort();
         ReportFault({EFault::SoundChanged, {}, {}, {}, EMessageIcon::Stop});
         return EExportResult::ReadFailed;
     }
-    return Convert(source, options, sink, progress, level);
+    return Convert(*source, options, sink, progress, level);
 }
 
 EExportResult ConvertFiltered(const std::uint8_t* data, std::size_t size, const CFilteredOptions& options, ISampleSink& sink,
                         const ExportProgress& progress)
 {
-    CSoundSource source;
     std::string error;
-    if (!source.OpenMemory(data, size, error))
+    const std::unique_ptr<ISoundSource> source = OpenSoundMemory(data, size, error);
+    if (!source)
         return CannotRead(sink, error);
-    return Convert(source, options, sink, progress);
+    return Convert(*source, options, sink, progress);
 }
 
 bool FilteredSampleCount(const std::string& path, const CFilteredOptions& options, std::uint64_t& count,
                    std::string& strError)
 {
-    CSoundSource source;
-    if (!source.OpenFile(path, strError))
+    const std::unique_ptr<ISoundSource> source = OpenSoundFile(path, strError);
+    if (!source)
         return false;
     return Quietly(strError, [&] {
-        CFilteredConversion conversion(source, options, {});
+        CFilteredConversion conversion(*source, options, {});
         if (!conversion.Check().Ok())
             return false;
         // Without trimming the count is the resampled length of the frames, where the file
         // declares them exactly; otherwise the first pass finds it.
-        if (!options.bTrimSilence && source.FramesExact()) {
-            count = ResampledCount(static_cast<std::uint64_t>(std::max<sf_count_t>(source.Info().frames, 0)),
-                                   source.Info().samplerate, options.nTargetRate);
+        if (!options.bTrimSilence && source->FramesExact()) {
+            count = ResampledCount(static_cast<std::uint64_t>(std::max<std::int64_t>(source->DeclaredFrames(), 0)),
+                                   source->Rate(), options.nTargetRate);
             return true;
         }
         if (!conversion.Learn(nullptr).Ok())
@@ -148,11 +145,11 @@ bool FilteredSampleCount(const std::string& path, const CFilteredOptions& option
 
 bool FilteredLevel(const std::string& path, const CFilteredOptions& options, CLevelReport& level, std::string& strError)
 {
-    CSoundSource source;
-    if (!source.OpenFile(path, strError))
+    const std::unique_ptr<ISoundSource> source = OpenSoundFile(path, strError);
+    if (!source)
         return false;
     return Quietly(strError, [&] {
-        CFilteredConversion conversion(source, options, {});
+        CFilteredConversion conversion(*source, options, {});
         if (!conversion.Check().Ok() || !conversion.Learn(nullptr).Ok())
             return false;
         level = conversion.Level();
@@ -164,13 +161,13 @@ bool ReadSourceMono(const std::string& path, EChannelChoice channel,
                     const std::function<bool(const float* samples, std::size_t count)>& block,
                     std::string& strError)
 {
-    CSoundSource source;
-    if (!source.OpenFile(path, strError))
+    const std::unique_ptr<ISoundSource> source = OpenSoundFile(path, strError);
+    if (!source)
         return false;
     return Quietly(strError, [&] {
         CFilteredOptions options;
         options.eChannel = channel;
-        CFilteredConversion conversion(source, options, {});
+        CFilteredConversion conversion(*source, options, {});
         if (!conversion.Check().Ok())
             return false;
         std::uint64_t frames = 0;

@@ -11,6 +11,7 @@
 #include "filtered/Pipeline.h"
 #include "convert/Readout.h"
 #include "filtered/Decode.h"
+#include "filtered/SndfileSource.h"
 #include "base/KeptSamples.h"
 #include "base/Message.h"
 
@@ -119,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     CMessageScope quiet([](const CMessage&) {});
     const std::uint32_t hash = fuzz::InputHash(data, size);
-    CSoundSource source;
+    CSndfileSource source;
     std::string error;
     if (!source.OpenMemory(data, size, error))
         return 0;

@@ -4,6 +4,7 @@
 // sizes.
 #include "filtered/Conversion.h"
 #include "filtered/Decode.h"
+#include "filtered/SndfileSource.h"
 #include "filtered/Resample.h"
 #include "support/BlockCollect.h"
 #include "support/WavBuilder.h"
@@ -69,7 +70,7 @@ TEST(DecodeBlocks, AShortSoundInOneBlockALongOneInWholeBlocks)
                                    2 * whole + 5}) {
             SCOPED_TRACE(::testing::Message() << channels << " channels, " << frames << " frames");
             const Bytes wav = CWavBuilder().Fmt(channels, 8000, 16).Data(Bytes(frames * channels * 2, 0)).Build();
-            CSoundSource source;
+            CSndfileSource source;
             std::string error;
             ASSERT_TRUE(source.OpenMemory(wav.data(), wav.size(), error)) << error;
             std::vector<std::size_t> expected(frames / whole, whole);
