@@ -3,6 +3,7 @@
 // texts (res/FaultText.h), the command line into English (cli/Explain.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -55,6 +56,25 @@ struct CSourceProblem {
     std::string strHead;      // UnknownFormat: its first bytes (up to 12)
 };
 
+// Why the exact conversion writes nothing of a WAV it has read, or counts nothing of it.
+enum class EExactProblem {
+    None,
+    ShortExtensible,  // an extensible format chunk too short to hold its sub-format
+    NotPcm,           // wTag: the coding (the sub-format's, where extensible); nBits
+    ZeroRate,         // the header's rate is 0
+    RateBeyond,       // nRate: past the largest rate a signed 32-bit field holds
+    OwnRateOnly,      // mono 8-bit at nRate, asked for another rate: it is copied only as it is
+    Layout,           // nChannels and nBits: neither stereo 16-bit nor mono 8-bit
+};
+
+struct CExactProblem {
+    EExactProblem eProblem = EExactProblem::None;
+    std::uint16_t wTag = 0;
+    std::int32_t nChannels = 0;
+    std::int32_t nBits = 0;
+    std::uint32_t nRate = 0;  // the header's, as 32 bits unsigned
+};
+
 enum class EMessageIcon { Exclamation, Stop };
 
 struct CFault {
@@ -74,6 +94,7 @@ struct CFault {
     bool bSystemModal = false;  // the box stays above every window (memory, a file that cannot be made)
     EWaveProblem eWaveProblem = EWaveProblem::None;
     CSourceProblem source;
+    CExactProblem exact;        // ErrorNumChannel, ZeroSampleRate: as IConversion::Refusal gives them
 };
 
 }  // namespace quavel

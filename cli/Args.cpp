@@ -538,7 +538,7 @@ std::string CheckChoices(const CArgs& a, CChoices& c)
             return "--rate takes " + std::to_string(kFilteredMinRate) + " to " + std::to_string(kFilteredMaxRate) + " Hz, not " +
                    std::to_string(rate) +
                    (rate >= 1 && rate < kFilteredMinRate ? " (--exact steps a stereo 16-bit WAV down to 1 Hz)" : "");
-        filtered.nTargetRate = c.options.nRate = static_cast<std::int32_t>(rate);
+        filtered.nTargetRate = static_cast<std::int32_t>(rate);
     } else if (c.nRate && *c.nRate < 1) {
         return "--rate takes 1 Hz or more, not " + std::to_string(*c.nRate);
     }

@@ -170,7 +170,7 @@ int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err
         if (c.eMode == EMode::Exact) {
             const CMessageScope quiet([](const CMessage&) {});
             CConvertOptions failedOptions = c.options;
-            failedOptions.nRate = options.filtered.nTargetRate;
+            failedOptions.filtered.nTargetRate = options.filtered.nTargetRate;
             failed = OpenConversion(EMode::Exact, context.strInputPath, failedOptions);
             context.pConversion = failed.get();
         }

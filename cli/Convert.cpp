@@ -128,7 +128,7 @@ CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::i
         context.pConversion = conversion.get();
         if (conversion->Opened()) {
             CConvertOptions options = c.options;
-            if (std::string refused = TargetRate(*conversion, c, options.nRate); !refused.empty()) {
+            if (std::string refused = TargetRate(*conversion, c, options.filtered.nTargetRate); !refused.empty()) {
                 result.messages.push_back(refused);
                 return result;
             }
@@ -137,8 +137,8 @@ CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::i
             if (r.eResult == EExportResult::Written) {
                 result.nCode = kExitOk;
                 result.strWritten = Shown(job.strInput) + " -> " + (job.strOutput == "-" ? "standard output" : job.strOutput) +
-                                    ": " + std::to_string(r.nBytes) + " records, " + std::to_string(options.nRate) +
-                                    " Hz, " + SecondsText(r.nSamples, options.nRate) + " s";
+                                    ": " + std::to_string(r.nBytes) + " records, " + std::to_string(options.Rate()) +
+                                    " Hz, " + SecondsText(r.nSamples, options.Rate()) + " s";
             }
         }
     }

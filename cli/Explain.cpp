@@ -41,6 +41,19 @@ std::string FilteredHint(const CExplainContext& c)
 
 }  // namespace
 
+std::string RatesText(const CRateRange& range, const CFault& refusal)
+{
+    const std::string own = std::to_string(range.nMax);
+    switch (range.eBasis) {
+    case ERateBasis::Resampled:
+        return std::to_string(range.nMin) + " to " + own + " Hz, whatever the source's rate";
+    case ERateBasis::OwnRateOnly: return "only its own rate, " + own + " Hz, because mono 8-bit is copied as it is";
+    case ERateBasis::NoRate: return "no rate, because " + ExactProblemText(refusal.exact);
+    case ERateBasis::SteppedDown: break;
+    }
+    return "1 to " + own + " Hz (stereo 16-bit is stepped down from its own rate), or " + std::to_string(kDefaultTargetRate);
+}
+
 std::string WaveFileProblem(const CFault& fault, const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -83,7 +96,7 @@ std::string Explain(const CMessage& message, const CExplainContext& c)
     case EFault::WaveNotReadable: why = WaveFileProblem(message.fault, c.strInputPath) + FilteredHint(c); break;
     case EFault::ErrorNumChannel:
         if (c.pConversion)
-            why = c.pConversion->Problem() + "; without --exact the filtered conversion converts any format";
+            why = ExactProblemText(c.pConversion->Refusal().exact) + "; without --exact the filtered conversion converts any format";
         break;
     case EFault::OutputOpenFailed: why = CannotCreateReason(c.strOutput); break;
     case EFault::DiskFull: why = "the disk is full; free some space and run again (nothing was written)"; break;

@@ -22,6 +22,11 @@ struct CExplainContext {
 // explanation.
 std::string Explain(const CMessage& message, const CExplainContext& context);
 
+// The target rates a file allows and why, for a message refusing a rate outside them ("only its
+// own rate, 8000 Hz, because mono 8-bit is copied as it is"); refusal: the conversion's, which
+// says why where it allows no rate.
+std::string RatesText(const CRateRange& range, const CFault& refusal);
+
 // Why the exact reader refuses a file it cannot open as RIFF/WAVE ("not a RIFF/WAVE file (it
 // starts with 'fLaC')"), from its fault and the file's first bytes.
 std::string WaveFileProblem(const CFault& fault, const std::string& path);

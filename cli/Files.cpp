@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 
 #include "base/TempFiles.h"
+#include "cli/Explain.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -124,8 +125,9 @@ std::string TargetRate(const IConversion& conversion, const CChoices& c, std::in
     const CRateRange range = conversion.Rates();
     const std::int64_t asked = c.nRate.value_or(kDefaultTargetRate);
     if (!range.Allows(asked))
-        return "--rate " + std::to_string(asked) + " is outside what this file allows: " + conversion.RatesText() +
-               (conversion.Mode() == EMode::Exact && asked >= kFilteredMinRate && asked <= kFilteredMaxRate
+        return "--rate " + std::to_string(asked) + " is outside what this file allows: " +
+               RatesText(range, conversion.Refusal()) +
+               (range.eBasis != ERateBasis::Resampled && asked >= kFilteredMinRate && asked <= kFilteredMaxRate
                     ? "; without --exact the filtered conversion converts it at that rate"
                     : "");
     rate = static_cast<std::int32_t>(asked);

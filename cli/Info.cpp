@@ -136,7 +136,7 @@ bool OpenBoth(const std::string& path, CInfo& info, CExplainContext& context, co
 bool Count(const CChoices& c, IConversion& chosen, CInfo& info, const std::string& input, std::ostream& err)
 {
     CConvertOptions options = c.options;
-    options.nRate = info.nRate;
+    options.filtered.nTargetRate = info.nRate;
     info.exact->SetOptions(options);
     info.filtered->SetOptions(options);
     std::vector<CMessage> said;
@@ -377,7 +377,7 @@ int Info(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out,
         }
     if (!Count(c, chosen, info, input, err))
         return kExitFailed;
-    info.strExactReason = info.exact->Opened() ? info.exact->Problem()
+    info.strExactReason = info.exact->Opened() ? ExactProblemText(info.exact->Refusal().exact)
                                                : WaveFileProblem(info.exactFaults.empty() ? CFault{} : info.exactFaults[0].fault,
                                                                  context.strInputPath);
     Judge(chosen, info);

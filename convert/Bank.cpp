@@ -77,7 +77,6 @@ bool WriteText(COutputFile& out, const std::string& text)
 EExportResult WriteSound(const CBankSound& s, const CBankOptions& options, COutputFile& out, CBankResult& result)
 {
     CConvertOptions convert;
-    convert.nRate = options.filtered.nTargetRate;
     convert.filtered = options.filtered;
     // A sound libsndfile cannot open says so again in the conversion below, which stops the bank;
     // the exact reader says why as it opens.

@@ -1,12 +1,16 @@
 // One conversion of one source, whichever it is: the exact conversion (the dialog's SAVE, byte
 // for byte) or the filtered one. A front end opens a source in the mode it chose, asks for its
-// facts and its count, runs it into the sink chain its output spec makes (convert/SinkChain.h) and
-// reads the source for its waveform; it never branches on the mode beyond choosing it. Faults are
-// reported through the message channel as values (base/Message.h).
+// facts, its rates and its count, runs it into the sink chain its output spec makes
+// (convert/SinkChain.h) and reads the source for its waveform. What a conversion refuses comes
+// back as a value (Refusal, CRateRange::eBasis, faults through the message channel,
+// base/Message.h) that each front end words itself. The front ends still choose the mode and
+// decide from it what they offer for it: the command line's --exact and its hints, the window's
+// panel, its title and its SAVE (convert/ has no dialog policy).
 #pragma once
 
 #include "base/ByteSource.h"
-#include "exact/Arithmetic.h"
+#include "base/Fault.h"
+#include "base/Readout.h"
 #include "output/CArray.h"
 #include "output/SampleFormat.h"
 #include "output/SampleSink.h"
@@ -23,11 +27,11 @@ namespace quavel {
 
 enum class EMode { Exact, Filtered };
 
-// What the conversion is asked to make: the target rate and, for the filtered conversion, its
-// choices (their nTargetRate follows nRate).
+// What the conversion is asked to make: the filtered conversion's choices, whose nTargetRate is
+// the target rate of either conversion (the exact conversion takes none of the others).
 struct CConvertOptions {
-    std::int32_t nRate = kDefaultTargetRate;
     CFilteredOptions filtered;
+    std::int32_t Rate() const { return filtered.nTargetRate; }
 };
 
 // What a source is, from one open, whichever reader read it.
@@ -49,32 +53,24 @@ public:
     virtual EMode Mode() const = 0;
     // false when the source could not be opened: the fault has been reported.
     virtual bool Opened() const = 0;
-    // Whether SAVE is offered once LOAD has read the file: the exact conversion offers it even for
-    // a file it could not open (SAVE then says why), as the dialog always has; the filtered one
-    // only for a file it reads.
-    virtual bool OffersSave() const = 0;
     // The file as opened.
     virtual const std::string& Path() const = 0;
     virtual const CSourceFacts& Facts() const = 0;
-    // The target rates this source allows in this mode.
+    // The target rates this source allows in this mode, and why (eBasis).
     virtual CRateRange Rates() const = 0;
-    // The same in words, with why, for a message refusing a rate outside them.
-    virtual std::string RatesText() const = 0;
     // The read-out the window shows, at the options' rate.
     virtual CReadout Readout() const = 0;
 
-    void SetOptions(const CConvertOptions& options)
-    {
-        m_options = options;
-        m_options.filtered.nTargetRate = options.nRate;
-    }
+    void SetOptions(const CConvertOptions& options) { m_options = options; }
     const CConvertOptions& Options() const { return m_options; }
     // The format the output's bytes are in.
     ESampleFormat Format() const { return Mode() == EMode::Exact ? ESampleFormat::U8 : m_options.filtered.eFormat; }
 
-    // Why the conversion refuses this source with these options (English, for the command line's
-    // read-out), or empty when it writes it.
-    virtual std::string Problem() const = 0;
+    // Why the conversion writes nothing of this source with these options, or counts nothing of
+    // it; eFault None when it writes it. The exact conversion: ErrorNumChannel where Run refuses,
+    // ZeroSampleRate where it still copies a file whose rate is 0 or out of range, the particulars
+    // in exact (res/FaultText.h words them). The filtered one: the open's SoundOpenFailed.
+    virtual CFault Refusal() const = 0;
     // Whether Run refuses this source with these options whatever the output: it then reports why
     // without an output being made.
     virtual bool RefusesSource() const = 0;

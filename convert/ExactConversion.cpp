@@ -25,23 +25,34 @@ public:
 
     EMode Mode() const override { return EMode::Exact; }
     bool Opened() const override { return m_bOpened; }
-    bool OffersSave() const override { return true; }
     const std::string& Path() const override { return m_strPath; }
     const CSourceFacts& Facts() const override { return m_facts; }
-    CRateRange Rates() const override { return TargetRateRange(&m_wf); }
-    std::string RatesText() const override { return ExactRatesText(m_wf); }
+    CRateRange Rates() const override
+    {
+        CRateRange range = TargetRateRange(&m_wf);
+        range.eBasis = ExactRateBasis(m_wf);
+        return range;
+    }
     CReadout Readout() const override { return MakeReadout(m_wf, Target()); }
-    std::string Problem() const override { return ExactConversionProblem(m_wf, Target()); }
+    CFault Refusal() const override
+    {
+        const CExactProblem problem = ExactProblem(m_wf, Target());
+        if (problem.eProblem == EExactProblem::None)
+            return {};
+        CFault fault(RefusesSource() ? EFault::ErrorNumChannel : EFault::ZeroSampleRate, m_strPath);
+        fault.exact = problem;
+        return fault;
+    }
     bool RefusesSource() const override { return ChooseSaveKind(m_wf, Target()) == ESaveKind::Unsupported; }
     std::optional<std::uint64_t> Count() override
     {
-        if (!Problem().empty())
+        if (Refusal().eFault != EFault::None)
             return std::nullopt;
         return ExactRecordCount(m_wf, Target());
     }
     CCArrayFormat ArrayFormat(const std::string& name, const std::string& shownName) const override
     {
-        CCArrayFormat format = CArrayFormatFor(m_wf, m_options.nRate, name);
+        CCArrayFormat format = CArrayFormatFor(m_wf, m_options.Rate(), name);
         // The name the user knows the input by (standard input is read from a spooled copy).
         if (!shownName.empty())
             format.strSource = BaseName(shownName);
@@ -61,7 +72,7 @@ private:
     TargetFormat Target() const
     {
         TargetFormat target;
-        target.m_nTargetRate = m_options.nRate;
+        target.m_nTargetRate = m_options.Rate();
         return target;
     }
 

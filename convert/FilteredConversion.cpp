@@ -3,6 +3,7 @@
 
 #include "base/Message.h"
 #include "convert/Readout.h"
+#include "exact/Arithmetic.h"
 
 #include <filesystem>
 #include <system_error>
@@ -33,20 +34,14 @@ public:
 
     EMode Mode() const override { return EMode::Filtered; }
     bool Opened() const override { return m_bOpened; }
-    bool OffersSave() const override { return m_bOpened; }
     const std::string& Path() const override { return m_strPath; }
     const CSourceFacts& Facts() const override { return m_facts; }
     CRateRange Rates() const override { return FilteredRateRange(); }
-    std::string RatesText() const override
-    {
-        const CRateRange range = FilteredRateRange();
-        return std::to_string(range.nMin) + " to " + std::to_string(range.nMax) + " Hz, whatever the source's rate";
-    }
     CReadout Readout() const override
     {
-        return MakeSoundReadout(m_bOpened ? m_info : CSoundInfo{}, m_facts.nBytes, m_options.nRate);
+        return MakeSoundReadout(m_bOpened ? m_info : CSoundInfo{}, m_facts.nBytes, m_options.Rate());
     }
-    std::string Problem() const override { return m_strProblem; }
+    CFault Refusal() const override { return m_bOpened ? CFault{} : OpenFault(); }
     bool RefusesSource() const override { return !m_bOpened; }
     std::optional<std::uint64_t> Count() override
     {

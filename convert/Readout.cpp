@@ -35,7 +35,7 @@ std::string SecondsText(std::uint64_t samples, std::int32_t rate)
 
 CRateRange FilteredRateRange()
 {
-    return CRateRange{kFilteredMinRate, kFilteredMaxRate};
+    return CRateRange{kFilteredMinRate, kFilteredMaxRate, ERateBasis::Resampled};
 }
 
 }  // namespace quavel

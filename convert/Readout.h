@@ -2,7 +2,7 @@
 // same fields as the exact reader's read-out, filled from what libsndfile reports.
 #pragma once
 
-#include "exact/Arithmetic.h"
+#include "base/Readout.h"
 #include "filtered/Pipeline.h"
 
 #include <cstdint>

@@ -76,7 +76,7 @@ bool CSinkChain::Open(const COutputSpec& spec, const IConversion& conversion, st
     CParts& p = *m_parts;
     p.text.SetSync(spec.bSync);
     p.previewText.SetSync(spec.bSync);
-    const std::int32_t rate = conversion.Options().nRate;
+    const std::int32_t rate = conversion.Options().Rate();
     if (spec.strPath == "-" && stream)
         p.text.OpenStream(*stream, "standard output");
     else if (!p.text.OpenFile(spec.strPath, conversion.Reading()))

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace quavel {
 namespace {
@@ -44,30 +43,12 @@ std::int64_t OutputSize(const CWaveFile& wf, const TargetFormat& target)
     return OutputSize(wf, target.m_nTargetChannels, target.m_nTargetBits, target.m_nTargetRate);
 }
 
-std::int32_t SamplePeriod(std::int32_t tr)
-{
-    return tr < 1 ? 0 : 1000000 / tr;
-}
-
-std::int32_t CRateRange::Step(std::int32_t current, std::int64_t delta) const
-{
-    std::int64_t next = std::int64_t{current} + delta;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(next, nMin, nMax));
-}
-
 CRateRange TargetRateRange(const CWaveFile* wf)
 {
     CRateRange range;
     if (wf)
         range.nMax = std::max<std::int32_t>(1, wf->m_nSamplesPerSec);
     return range;
-}
-
-double InHundredths(double seconds)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", seconds);
-    return std::strtod(text, nullptr);
 }
 
 CReadout MakeReadout(const CWaveFile& wf, const TargetFormat& target)

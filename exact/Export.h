@@ -43,14 +43,14 @@ ESaveKind ChooseSaveKind(const CWaveFile& wf, const TargetFormat& target);
 // says PCM. Nothing else is copied or converted.
 bool HoldsPcm(const CWaveFile& wf);
 
-// Why SAVE refuses this source for this target, in English for the command line ("mono 16-bit
-// is not taken by the exact conversion ..."), or empty when it writes it.
-std::string ExactConversionProblem(const CWaveFile& wf, const TargetFormat& target);
+// Why SAVE refuses this source for this target, or counts nothing of it (a rate of 0 or past the
+// largest, where the raw copy is still written); None when it writes it.
+CExactProblem ExactProblem(const CWaveFile& wf, const TargetFormat& target);
 
-// The target rates SAVE takes from this source and why, in English for the command line: "only
-// its own rate, 8000 Hz, because mono 8-bit is copied as it is", "1 to 44100 Hz (...), or 8000",
-// or "no rate, because " and why the source is refused at every rate.
-std::string ExactRatesText(const CWaveFile& wf);
+// Why SAVE takes the target rates it takes from this source (TargetRateRange gives them): the
+// rates a stereo 16-bit source steps down to, a mono 8-bit source's own alone, or none where the
+// source is refused whatever the rate.
+ERateBasis ExactRateBasis(const CWaveFile& wf);
 
 // The number of records SAVE writes for this source and target (0 where it refuses).
 std::uint64_t ExactRecordCount(const CWaveFile& wf, const TargetFormat& target);

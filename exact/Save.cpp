@@ -4,7 +4,6 @@
 #include "base/Message.h"
 #include "exact/ExportSteps.h"
 
-#include <cstdio>
 
 namespace quavel {
 
@@ -34,67 +33,49 @@ ESaveKind ChooseSaveKind(const CWaveFile& wf, const TargetFormat& target)
 namespace {
 
 // The header's rate is 32 bits unsigned: one past the largest int32 is read as negative.
-std::string RateProblem(const CWaveFile& wf)
+CExactProblem RateProblem(const CWaveFile& wf)
 {
-    if (wf.m_nSamplesPerSec == 0)
-        return "its sample rate is 0";
-    return "its sample rate (" + std::to_string(static_cast<std::uint32_t>(wf.m_nSamplesPerSec)) +
-           " Hz) is beyond the largest rate (2147483647 Hz)";
+    CExactProblem p;
+    p.eProblem = wf.m_nSamplesPerSec == 0 ? EExactProblem::ZeroRate : EExactProblem::RateBeyond;
+    p.nRate = static_cast<std::uint32_t>(wf.m_nSamplesPerSec);
+    return p;
 }
 
 }  // namespace
 
-std::string ExactConversionProblem(const CWaveFile& wf, const TargetFormat& target)
+CExactProblem ExactProblem(const CWaveFile& wf, const TargetFormat& target)
 {
+    CExactProblem p;
+    p.nChannels = wf.m_nChannels;
+    p.nBits = wf.m_nBitsPerSample;
+    p.nRate = static_cast<std::uint32_t>(wf.m_nSamplesPerSec);
     if (!HoldsPcm(wf)) {
-        const std::uint16_t tag = wf.m_wfx.wFormatTag == 0xFFFE ? wf.m_wSubFormat : wf.m_wfx.wFormatTag;
-        if (wf.m_wfx.wFormatTag == 0xFFFE && wf.m_nFormatSize < 40)
-            return "its extensible format chunk is too short to say how the samples are coded";
-        static const struct {
-            std::uint16_t wTag;
-            const char* name;
-        } kCodings[] = {{2, "MS ADPCM"}, {6, "A-law"}, {7, "\u00b5-law"}, {0x11, "IMA ADPCM"}, {0x55, "MP3"}};
-        if (tag == 3)
-            return "its samples are " + std::to_string(wf.m_nBitsPerSample) + "-bit float, not PCM";
-        for (const auto& coding : kCodings)
-            if (tag == coding.wTag)
-                return std::string("its samples are ") + coding.name + ", not PCM";
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%04x", static_cast<unsigned>(tag));
-        return std::string("its samples are coded as format ") + hex + ", not PCM";
+        p.wTag = wf.m_wfx.wFormatTag == 0xFFFE ? wf.m_wSubFormat : wf.m_wfx.wFormatTag;
+        p.eProblem = wf.m_wfx.wFormatTag == 0xFFFE && wf.m_nFormatSize < 40 ? EExactProblem::ShortExtensible
+                                                                            : EExactProblem::NotPcm;
+        return p;
     }
     switch (ChooseSaveKind(wf, target)) {
     case ESaveKind::Raw:
     case ESaveKind::Converted:
-        if (wf.m_nSamplesPerSec < 1)
-            return RateProblem(wf);
-        return {};
+        return wf.m_nSamplesPerSec < 1 ? RateProblem(wf) : CExactProblem{};
     case ESaveKind::Unsupported:
         break;
     }
-    const std::string shape = (wf.m_nChannels == 1 ? std::string("mono") : wf.m_nChannels == 2 ? std::string("stereo")
-                                                                        : std::to_string(wf.m_nChannels) + "-channel") +
-                              " " + std::to_string(wf.m_nBitsPerSample) + "-bit";
     if (wf.m_nChannels == 1 && wf.m_nBitsPerSample == 8 && wf.m_nSamplesPerSec < 1)
         return RateProblem(wf);
-    if (wf.m_nChannels == 1 && wf.m_nBitsPerSample == 8)
-        return shape + " at " + std::to_string(wf.m_nSamplesPerSec) + " Hz is copied only at its own rate (--rate " +
-               std::to_string(wf.m_nSamplesPerSec) + ")";
-    return shape + " is not taken by the exact conversion (stereo 16-bit, or mono 8-bit at the target rate)";
+    p.eProblem = wf.m_nChannels == 1 && wf.m_nBitsPerSample == 8 ? EExactProblem::OwnRateOnly : EExactProblem::Layout;
+    return p;
 }
 
-std::string ExactRatesText(const CWaveFile& wf)
+ERateBasis ExactRateBasis(const CWaveFile& wf)
 {
     // At its own rate a source is refused only for what it is, never for the rate asked.
     TargetFormat own;
     own.m_nTargetRate = wf.m_nSamplesPerSec;
-    if (std::string problem = ExactConversionProblem(wf, own); !problem.empty())
-        return "no rate, because " + problem;
-    const std::string rate = std::to_string(wf.m_nSamplesPerSec);
-    if (ChooseSaveKind(wf, own) == ESaveKind::Raw)
-        return "only its own rate, " + rate + " Hz, because mono 8-bit is copied as it is";
-    return "1 to " + rate + " Hz (stereo 16-bit is stepped down from its own rate), or " +
-           std::to_string(kDefaultTargetRate);
+    if (ExactProblem(wf, own).eProblem != EExactProblem::None)
+        return ERateBasis::NoRate;
+    return ChooseSaveKind(wf, own) == ESaveKind::Raw ? ERateBasis::OwnRateOnly : ERateBasis::SteppedDown;
 }
 
 std::uint64_t ExactRecordCount(const CWaveFile& wf, const TargetFormat& target)

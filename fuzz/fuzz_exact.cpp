@@ -95,7 +95,7 @@ enum class EWrite { Bare, HexText, HeaderAndPreview };
 // quavel-cli allow, its outcome is also the one the read-out foretold: refused where it names a
 // problem, written where it names none. (A file's own rate of 0 is no such rate: its raw copy
 // is written, though the read-out names the rate.)
-std::vector<std::uint8_t> RunSave(CWaveFile& wf, const TargetFormat& target, EWrite how, const std::string* problem,
+std::vector<std::uint8_t> RunSave(CWaveFile& wf, const TargetFormat& target, EWrite how, const bool* problem,
                                   std::uint64_t records)
 {
     fuzz::CPromiseSink kept;
@@ -118,7 +118,7 @@ std::vector<std::uint8_t> RunSave(CWaveFile& wf, const TargetFormat& target, EWr
     const EExportResult r = SaveSamples(wf, target, sink);
     if (r == EExportResult::Refused) {
         // C has no empty arrays: the header refuses no records, whatever the read-out says.
-        if (problem && problem->empty() && !(how == EWrite::HeaderAndPreview && records == 0))
+        if (problem && !*problem && !(how == EWrite::HeaderAndPreview && records == 0))
             Fault("a refusal the read-out does not name", 0, 0);
         return {};
     }
@@ -126,7 +126,7 @@ std::vector<std::uint8_t> RunSave(CWaveFile& wf, const TargetFormat& target, EWr
     // may stop SAVE here, and a sink given another count than it was promised fails the write.
     if (r != EExportResult::Written)
         Fault("SAVE result", static_cast<std::uint64_t>(r), static_cast<std::uint64_t>(EExportResult::Written));
-    if (problem && !problem->empty())
+    if (problem && *problem)
         Fault("SAVE wrote where the read-out names a problem", kept.Bytes().size(), 0);
     if (kept.Promised() != records)
         Fault("SAVE's records against ExactRecordCount", kept.Promised(), records);
@@ -208,16 +208,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CRateRange range = TargetRateRange(&wf);
     (void)range.Allows(target.m_nTargetRate);
     (void)range.Step(target.m_nTargetRate, static_cast<std::int32_t>(hash) >> 8);
-    const std::string problem = ExactConversionProblem(wf, target);
+    const bool problem = ExactProblem(wf, target).eProblem != EExactProblem::None;
     const ESaveKind kind = ChooseSaveKind(wf, target);
     const std::uint64_t records = ExactRecordCount(wf, target);
-    if (kind == ESaveKind::Unsupported && (problem.empty() || records != 0))
+    if (kind == ESaveKind::Unsupported && (!problem || records != 0))
         Fault("an unsupported source with a record count or without a problem", records, 0);
 
     // One export an input (each holds buffers of megabytes, the costliest part of an input
     // under the sanitizers): SAVE where it writes, otherwise its refusal and the raw copy or
     // the conversion of a format SAVE does not convert.
-    const std::string* foretold = range.Allows(target.m_nTargetRate) ? &problem : nullptr;
+    const bool* foretold = range.Allows(target.m_nTargetRate) ? &problem : nullptr;
     const auto how = static_cast<EWrite>((hash >> 9) % 3);
     if (kind != ESaveKind::Unsupported && records <= kMaxRecords) {
         const std::vector<std::uint8_t> saved = RunSave(wf, target, how, foretold, records);

@@ -67,6 +67,38 @@ std::string SoundOpenReason(const CFault& f)
     return f.strDetail;
 }
 
+std::string ExactProblemText(const CExactProblem& p)
+{
+    const auto rate = [&p] { return std::to_string(p.nRate); };
+    switch (p.eProblem) {
+    case EExactProblem::None: return {};
+    case EExactProblem::ShortExtensible:
+        return "its extensible format chunk is too short to say how the samples are coded";
+    case EExactProblem::NotPcm: {
+        static const struct {
+            std::uint16_t wTag;
+            const char* name;
+        } kCodings[] = {{2, "MS ADPCM"}, {6, "A-law"}, {7, "\u00b5-law"}, {0x11, "IMA ADPCM"}, {0x55, "MP3"}};
+        if (p.wTag == 3)
+            return "its samples are " + std::to_string(p.nBits) + "-bit float, not PCM";
+        for (const auto& coding : kCodings)
+            if (p.wTag == coding.wTag)
+                return std::string("its samples are ") + coding.name + ", not PCM";
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%04x", static_cast<unsigned>(p.wTag));
+        return std::string("its samples are coded as format ") + hex + ", not PCM";
+    }
+    case EExactProblem::ZeroRate: return "its sample rate is 0";
+    case EExactProblem::RateBeyond: return "its sample rate (" + rate() + " Hz) is beyond the largest rate (2147483647 Hz)";
+    case EExactProblem::OwnRateOnly:
+        return "mono 8-bit at " + rate() + " Hz is copied only at its own rate (--rate " + rate() + ")";
+    case EExactProblem::Layout: break;
+    }
+    const std::string shape = p.nChannels == 1 ? std::string("mono") : p.nChannels == 2 ? std::string("stereo")
+                                                                       : std::to_string(p.nChannels) + "-channel";
+    return shape + " " + std::to_string(p.nBits) + "-bit is not taken by the exact conversion (stereo 16-bit, or mono 8-bit at the target rate)";
+}
+
 std::string WindowText(const CFault& f)
 {
     switch (f.eFault) {

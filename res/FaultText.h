@@ -20,6 +20,11 @@ std::string CannotOpenReason(const std::string& path);
 // libsndfile's own reason where nothing more is known of the file.
 std::string SoundOpenReason(const CFault& fault);
 
+// Why the exact conversion refuses a WAV (IConversion::Refusal's particulars), in the English
+// both the window's refusal line and the command line give: "mono 16-bit is not taken by the
+// exact conversion (...)", "its samples are µ-law, not PCM"; empty for None.
+std::string ExactProblemText(const CExactProblem& problem);
+
 // What a message box shows: a front end's own words, or the fault in the window's.
 std::string MessageText(const CMessage& message);
 

@@ -232,16 +232,19 @@ void CQuavelDlg::OnLoaded(const std::shared_ptr<CLoadResult>& result)
     SetText(m_editBits, r.strBits);
     SetText(m_editDataSize, r.strDataSize);
     SetText(m_editLength, r.strLength);
-    m_editTargetRate->setReadOnly(!m_pConversion->OffersSave());
-    m_btnSave->setEnabled(m_pConversion->OffersSave());
+    m_editTargetRate->setReadOnly(!Loaded());
+    m_btnSave->setEnabled(Loaded());
     ShowTargetRate();
     ShowOutputReadout();
     RequestWaveform();
 }
 
+// Whether SAVE is offered once LOAD has read the file: in Exact even for a file the reader could
+// not open, as the dialog always offered it (SAVE then says why); in High quality only for a file
+// it reads.
 bool CQuavelDlg::Loaded() const
 {
-    return m_pConversion && m_pConversion->OffersSave();
+    return m_pConversion && (m_pConversion->Opened() || m_pConversion->Mode() == EMode::Exact);
 }
 
 bool CQuavelDlg::IsFiltered() const
@@ -257,7 +260,6 @@ EMode CQuavelDlg::Mode() const
 CConvertOptions CQuavelDlg::Options() const
 {
     CConvertOptions options;
-    options.nRate = m_nTargetRate;
     options.filtered = m_pPanel->FilteredOptions(m_nTargetRate);
     return options;
 }

@@ -5,6 +5,7 @@
 #include "convert/SinkChain.h"
 #include "output/Budget.h"
 #include "output/CName.h"
+#include "res/FaultText.h"
 #include "res/Strings.h"
 #include "ui/DialogBuilder.h"
 #include "ui/MorePanel.h"
@@ -41,7 +42,7 @@ constexpr int kMoreX = 200, kMoreY = 347, kMoreCx = 66, kMoreCy = 20;
 std::optional<CBudgetCheck> CountedOutput(IConversion& conversion, const std::string& source)
 {
     const std::optional<std::uint64_t> samples = conversion.Count();
-    const std::int32_t rate = conversion.Options().nRate;
+    const std::int32_t rate = conversion.Options().Rate();
     if (!samples || rate <= 0)
         return std::nullopt;
     CBudgetCheck c;
@@ -210,8 +211,9 @@ void CQuavelDlg::OnWaveformReady(const std::shared_ptr<const CWaveformResult>& r
     // A file the exact conversion refuses: why, and what does convert it, where the waveform of
     // the output would be and in the size line.
     QString refusal;
-    if (m_pConversion && m_pConversion->Mode() == EMode::Exact && m_pConversion->RefusesSource()) {
-        refusal = Text(text::kExactRefuses).arg(Text(text::kErrorNumChannel), QString::fromStdString(m_pConversion->Problem()));
+    if (const CFault refused = m_pConversion ? m_pConversion->Refusal() : CFault{};
+        refused.eFault == EFault::ErrorNumChannel && m_pConversion->RefusesSource()) {
+        refusal = Text(text::kExactRefuses).arg(Text(text::kErrorNumChannel), QString::fromStdString(ExactProblemText(refused.exact)));
         auto noted = std::make_shared<CWaveformResult>(*result);
         noted->strNote = refusal.toStdString();
         m_pShown = noted;

@@ -91,7 +91,7 @@ bool Work(const CWaveformRequest& request, const std::function<bool()>& current,
     if (converted == EExportResult::Written) {
         result.nOutputBytes = sink.Bytes();
         result.output = output.Finish();
-        result.nOutputRate = request.options.nRate;
+        result.nOutputRate = request.options.Rate();
         result.eOutputFormat = conversion->Format();
         result.nOutputOffset = sink.Layout().nCutStart;
         result.nFadeSamples = sink.Layout().nFadeSamples;
@@ -239,7 +239,7 @@ void CWaveformJobs::ReadToPlay(CWaveformRequest request, std::int32_t nRate)
 
 void CWaveformJobs::ConvertToPlay(CWaveformRequest request)
 {
-    const std::int32_t rate = request.options.nRate;
+    const std::int32_t rate = request.options.Rate();
     StartPlayRead([request = std::move(request)](const PcmFn& add) {
         const std::unique_ptr<IConversion> conversion = OpenConversion(request.eMode, request.strPath, request.options);
         CPcmLimit limit(add);

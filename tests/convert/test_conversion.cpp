@@ -45,7 +45,7 @@ TEST_P(CountIsWhatRunWrites, InBothModes)
     const CCountCase& c = GetParam();
     CScratchDir dir;
     CConvertOptions options;
-    options.nRate = c.nRate;
+    options.filtered.nTargetRate = c.nRate;
     options.filtered.eFormat = c.eFormat;
     options.filtered.bTrimSilence = c.bTrim;
     auto conversion = OpenConversion(c.eMode, dir.Write("in.wav", ShortStereo()), options);

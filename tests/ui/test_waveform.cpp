@@ -164,7 +164,7 @@ void TestWaveform::trimmedResultLinesUpWithItsSource()
     ui::CWaveformRequest request;
     request.strPath = dir.Write("late.wav", CWavBuilder().Fmt(1, kRate, 16).Data(Samples16(samples)).Build());
     request.eMode = EMode::Filtered;
-    request.options.nRate = kRate;
+    request.options.filtered.nTargetRate = kRate;
     request.options.filtered.bTrimSilence = true;
     ui::CWaveformJobs jobs;
     QSignalSpy ready(&jobs, &ui::CWaveformJobs::Ready);
