@@ -87,13 +87,14 @@ private:
     std::ofstream m_file;
 };
 
-// The exact conversion's rate: each sound must take it, as convert asks of one (a failure, before
-// anything is written). Empty when all take it; rate is then the rate.
-std::string ExactRateProblem(const CChoices& c, const std::vector<std::string>& inputs, std::int32_t& rate)
+// The rate: each sound must take it, as convert asks of one (a failure, before anything is
+// written; the exact conversion's rates are the file's). Empty when all take it; rate is then the
+// rate.
+std::string RateProblem(const CChoices& c, const std::vector<std::string>& inputs, std::int32_t& rate)
 {
     for (const std::string& input : inputs) {
         const CMessageScope quiet([](const CMessage&) {});
-        const std::unique_ptr<IConversion> conversion = OpenConversion(EMode::Exact, input, c.options);
+        const std::unique_ptr<IConversion> conversion = OpenConversion(c.eMode, input, c.options);
         // A sound that cannot be opened stops the bank in its turn, with its reason.
         if (!conversion->Opened())
             continue;
@@ -122,11 +123,9 @@ int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err
     CBankOptions options;
     options.eMode = c.eMode;
     options.filtered = c.options.filtered;
-    if (c.eMode == EMode::Exact) {
-        if (std::string problem = ExactRateProblem(c, inputs, options.filtered.nTargetRate); !problem.empty()) {
-            err << "quavel-cli: " << problem << "\n";
-            return kExitFailed;
-        }
+    if (std::string problem = RateProblem(c, inputs, options.filtered.nTargetRate); !problem.empty()) {
+        err << "quavel-cli: " << problem << "\n";
+        return kExitFailed;
     }
     options.bProgmem = a.bProgmem || c.bProgmem;
     options.bAllInParts = c.bFarFlash;
@@ -165,15 +164,15 @@ int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err
         CExplainContext context;
         context.strInput = context.strInputPath = inputs[bank.nFailed];
         context.eMode = c.eMode;
-        // The exact conversion's refusal is explained from the source it refused.
+        // A refusal is explained from the source refused.
+        CConvertOptions failedOptions = c.options;
+        failedOptions.filtered.nTargetRate = options.filtered.nTargetRate;
         std::unique_ptr<IConversion> failed;
-        if (c.eMode == EMode::Exact) {
+        {
             const CMessageScope quiet([](const CMessage&) {});
-            CConvertOptions failedOptions = c.options;
-            failedOptions.filtered.nTargetRate = options.filtered.nTargetRate;
-            failed = OpenConversion(EMode::Exact, context.strInputPath, failedOptions);
-            context.pConversion = failed.get();
+            failed = OpenConversion(c.eMode, context.strInputPath, failedOptions);
         }
+        context.pConversion = failed.get();
         return explain(inputs[bank.nFailed], context);
     }
     std::uint64_t samples = 0;
