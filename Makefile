@@ -17,7 +17,7 @@ FUZZ_FLAGS = -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=20 -rss_lim
 # The public WAV corpus beside the project, read as seeds when it is there.
 SHARED_WAV := $(wildcard ../shared/corpus/wav)
 
-.PHONY: all deps build run install test test-asan fuzz bench package screenshot clean web serve-web test-web test-web-core screenshot-web
+.PHONY: all deps build run install test test-core test-asan fuzz bench package screenshot clean web serve-web test-web test-web-core screenshot-web
 
 all: build
 
@@ -43,6 +43,15 @@ test: deps
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS)
 	ctest --preset test -j $(JOBS)
+
+# The quick path: the core's and quavel-cli's tests without Qt, the window or the suites that build
+# firmware and packages (build/core). Only the core's packages are installed; a test whose
+# reference tool (sox, ffmpeg, avr-gcc) is missing skips with a message. make test is the whole.
+test-core:
+	@./scripts/install-deps
+	cmake --preset core >/dev/null
+	cmake --build --preset core -j $(JOBS)
+	ctest --preset core -j $(JOBS)
 
 # The Debian packages: build/release/quavel-cli_VERSION_ARCH.deb (the command line, its man page
 # and the CMake package, no Qt) and quavel_VERSION_ARCH.deb (the window, which depends on
