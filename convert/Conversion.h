@@ -66,10 +66,11 @@ public:
     // The format the output's bytes are in.
     ESampleFormat Format() const { return Mode() == EMode::Exact ? ESampleFormat::U8 : m_options.filtered.eFormat; }
 
-    // Why the conversion writes nothing of this source with these options, or counts nothing of
-    // it; eFault None when it writes it. The exact conversion: ErrorNumChannel where Run refuses,
-    // ZeroSampleRate where it still copies a file whose rate is 0 or out of range, the particulars
-    // in exact (res/FaultText.h words them). The filtered one: the open's SoundOpenFailed.
+    // Why the conversion counts nothing of this source with these options (Count gives nullopt);
+    // eFault None when it writes it. The exact conversion: ErrorNumChannel where Run refuses the
+    // format, ZeroSampleRate where only the source's rate (0, or past the largest) is wrong, the
+    // particulars in exact (res/FaultText.h words them). The filtered one: the open's
+    // SoundOpenFailed (Run, opening the file again, reports SoundCannotRead).
     virtual CFault Refusal() const = 0;
     // Whether Run refuses this source with these options whatever the output: it then reports why
     // without an output being made.

@@ -4,6 +4,7 @@
 // size of the file.
 #pragma once
 
+#include "base/Fault.h"
 #include "exact/Arithmetic.h"
 #include "output/CArray.h"
 #include "output/SampleSink.h"

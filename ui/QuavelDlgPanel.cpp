@@ -212,7 +212,7 @@ void CQuavelDlg::OnWaveformReady(const std::shared_ptr<const CWaveformResult>& r
     // the output would be and in the size line.
     QString refusal;
     if (const CFault refused = m_pConversion ? m_pConversion->Refusal() : CFault{};
-        refused.eFault == EFault::ErrorNumChannel && m_pConversion->RefusesSource()) {
+        refused.eFault == EFault::ErrorNumChannel) {
         refusal = Text(text::kExactRefuses).arg(Text(text::kErrorNumChannel), QString::fromStdString(ExactProblemText(refused.exact)));
         auto noted = std::make_shared<CWaveformResult>(*result);
         noted->strNote = refusal.toStdString();

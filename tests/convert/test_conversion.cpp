@@ -114,6 +114,60 @@ INSTANTIATE_TEST_SUITE_P(
                       CRefusalCase{"filtered_budget", EMode::Filtered, false, 3999, EFault::OverBudget}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// What a conversion foretells of a source (its refusal and why its rates are what they are) is
+// what Run then does: a fault, or a write; the front ends word the foretold values. The exact
+// conversion's Run reports the very fault foretold; the filtered one's, opening the file again,
+// that it cannot read it.
+TEST(Conversion, TheRefusalForetoldIsTheFaultRunReports)
+{
+    const struct {
+        const char* name;
+        EMode eMode;
+        Bytes file;
+        std::int32_t nRate;
+        EFault eFault;  // foretold (None: it writes)
+        EFault eRun;    // reported by Run
+        EExactProblem eProblem;
+        ERateBasis eBasis;
+    } cases[] = {
+        {"mono 16-bit", EMode::Exact, CWavBuilder().Fmt(1, 8000, 16).Data(Bytes(64, 0)).Build(), 8000,
+         EFault::ErrorNumChannel, EFault::ErrorNumChannel, EExactProblem::Layout, ERateBasis::NoRate},
+        {"mono 8-bit at another rate", EMode::Exact, CWavBuilder().Fmt(1, 8000, 8).Data(Bytes(64, 0x80)).Build(), 4000,
+         EFault::ErrorNumChannel, EFault::ErrorNumChannel, EExactProblem::OwnRateOnly, ERateBasis::OwnRateOnly},
+        {"mono 8-bit at its rate", EMode::Exact, CWavBuilder().Fmt(1, 8000, 8).Data(Bytes(64, 0x80)).Build(), 8000,
+         EFault::None, EFault::None, EExactProblem::None, ERateBasis::OwnRateOnly},
+        {"stereo 16-bit", EMode::Exact, ShortStereo(), 8000, EFault::None, EFault::None, EExactProblem::None,
+         ERateBasis::SteppedDown},
+        {"mu-law", EMode::Exact, CWavBuilder().Fmt(1, 8000, 8, 16, 7).Data(Bytes(64, 0xFF)).Build(), 8000,
+         EFault::ErrorNumChannel, EFault::ErrorNumChannel, EExactProblem::NotPcm, ERateBasis::NoRate},
+        {"stereo 16-bit at rate 0", EMode::Exact, CWavBuilder().Fmt(2, 0, 16).Data(Bytes(64, 0)).Build(), 8000,
+         EFault::ZeroSampleRate, EFault::ZeroSampleRate, EExactProblem::ZeroRate, ERateBasis::NoRate},
+        {"not a sound", EMode::Filtered, Bytes(64, 'x'), 8000, EFault::SoundOpenFailed, EFault::SoundCannotRead,
+         EExactProblem::None, ERateBasis::Resampled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScratchDir dir;
+        CConvertOptions options;
+        options.filtered.nTargetRate = c.nRate;
+        const CMessageRecorder opening;  // the open's and the count's, said before the run
+        auto conversion = OpenConversion(c.eMode, dir.Write("in.wav", c.file), options);
+        const CFault refusal = conversion->Refusal();
+        EXPECT_EQ(refusal.eFault, c.eFault);
+        EXPECT_EQ(refusal.exact.eProblem, c.eProblem);
+        EXPECT_EQ(conversion->Rates().eBasis, c.eBasis);
+        EXPECT_EQ(conversion->Count().has_value(), c.eFault == EFault::None);
+        CMemorySink sink;
+        const CMessageRecorder messages;
+        const EExportResult result = conversion->Run(sink);
+        EXPECT_EQ(result == EExportResult::Written, c.eFault == EFault::None) << messages.Texts();
+        if (c.eFault != EFault::None) {
+            ASSERT_FALSE(messages.Messages().empty());
+            EXPECT_EQ(messages.Messages()[0].fault.eFault, c.eRun);
+        }
+    }
+}
+
 // The budget's words name the sizes the conversion announced, and what would fit.
 TEST(SinkChain, TheBudgetMessageCountsTheAnnouncedSamples)
 {
