@@ -322,8 +322,10 @@ void PrintText(const CChoices& c, const CInfo& info, std::ostream& out)
     if (info.samples) {
         std::string names, bytes;
         for (ESampleFormat f : SizeFormats(false)) {
-            names += (names.empty() ? "" : "/") + std::string(SampleFormatName(f));
-            bytes += (bytes.empty() ? "" : " / ") + std::to_string(BytesForSamples(f, *info.samples));
+            names += names.empty() ? "" : "/";
+            names += SampleFormatName(f);
+            bytes += bytes.empty() ? "" : " / ";
+            bytes += std::to_string(BytesForSamples(f, *info.samples));
         }
         out << "Bytes " << names << ": " << bytes << " (filtered, " << info.nRate << " Hz)\n";
     }
