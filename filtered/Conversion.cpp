@@ -177,8 +177,11 @@ CSoundLayout CFilteredConversion::Layout() const
 
 CStep CFilteredConversion::Write(const CKeptSignal& kept, ISampleSink& sink)
 {
-    CByteBlocks out(sink, CStreamHeader(BytesForSamples(m_options.eFormat, SampleCount()), m_options.eFormat, Layout()));
-    const bool chooseStart = sink.TakesCodecStart() && FormatInfo(m_options.eFormat).pCodec->HasState();
+    const ESampleFormat format = m_options.eFormat;
+    CByteBlocks out(sink, CStreamHeader(BytesForSamples(format, SampleCount()), format, Layout()));
+    // Where the encoder chooses the decoder's start, it is settled only some samples in: the
+    // outputs are begun then, before the first byte. Else at once, before any is read again.
+    const bool chooseStart = sink.TakesCodecStart() && FormatInfo(format).pCodec->HasState();
     if (!chooseStart && !out.Begin({}))
         return CStep{out.Result()};
     CWriteStages stages(m_options, m_nLength, m_shape, m_limiter, chooseStart, out);

@@ -1,6 +1,6 @@
 // The player every header carries: C that plays a sound's bytes on the board, one sample at a time,
-// in any sample format, with each codec's decoding (output/codecs/) written out in integer C (no division,
-// no floats, 8-bit AVR friendly, C99 and C++ clean under -Wall -Wextra -Werror -pedantic).
+// in any sample format, with each codec's decoding (output/codecs/) written out in integer C (no
+// division, no floats, 8-bit AVR friendly, C99 and C++ clean under -Wall -Wextra -Werror -pedantic).
 //
 // For a sound NAME the text gives
 //     NAME_state st;

@@ -246,7 +246,10 @@ public:
     std::string PlayerState() const override { return "    int16_t pred;\n    uint8_t index;\n"; }
     std::string PlayerBegin() const override { return "    st->pred = 0;\n    st->index = NAME_IMA_INDEX;\n"; }
     std::string PlayerNext() const override { return PlayerNextByRule(kNext); }
-    std::string PlayerLoop() const override { return "    st->pred = NAME_LOOP_PRED;\n    st->index = NAME_LOOP_INDEX;\n"; }
+    std::string PlayerLoop() const override
+    {
+        return "    st->pred = NAME_LOOP_PRED;\n    st->index = NAME_LOOP_INDEX;\n";
+    }
     std::string StartDefines(const std::string& name, CCodecState state) const override
     {
         return "#define " + name + "_IMA_INDEX " + std::to_string(state.nIndex) + "\n";
