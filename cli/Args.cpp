@@ -410,7 +410,7 @@ std::string CheckSoundChoices(const CArgs& a, CFilteredOptions& filtered)
         if (!ParseInteger(a.strImaTrellis, n) || n < 0 || n > kImaMaxStates)
             return "--ima-trellis takes a whole number from 0 to " + std::to_string(kImaMaxStates) + ", not '" +
                    a.strImaTrellis + "'";
-        if (filtered.eFormat != ESampleFormat::Ima4)
+        if (!FormatInfo(filtered.eFormat).bTakesSearch)
             return "--ima-trellis goes with --sample-format ima4";
         // 0: the look-ahead search as it was the default, three samples deep, two codes either side.
         filtered.imaSearch = n == 0 ? CImaSearch{3, 2} : CImaSearch{0, 2, static_cast<int>(n)};

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 namespace quavel {
 namespace {
@@ -184,7 +185,8 @@ std::string BudgetAdvice(const CBudgetCheck& c)
         return {};
     // A smaller format at this rate, the better-sounding first (mu-law before ima4).
     std::string smaller;
-    for (ESampleFormat f : {ESampleFormat::Ulaw, ESampleFormat::U8, ESampleFormat::Ima4}) {
+    const std::vector<ESampleFormat> weighed = SizeFormats(true);
+    for (ESampleFormat f : weighed) {
         const std::uint64_t b = BytesForSamples(f, c.nSamples);
         if (b < bytes && b <= c.nBudget) {
             smaller = std::string(SampleFormatName(f)) + " fits (" + WithThousands(b) + ")";
@@ -196,7 +198,9 @@ std::string BudgetAdvice(const CBudgetCheck& c)
     // on equal rates, this format, then the better-sounding.
     std::string lower;
     std::int32_t best = 0;
-    for (ESampleFormat f : {c.eFormat, ESampleFormat::Ulaw, ESampleFormat::U8, ESampleFormat::Ima4}) {
+    std::vector<ESampleFormat> tried{c.eFormat};
+    tried.insert(tried.end(), weighed.begin(), weighed.end());
+    for (ESampleFormat f : tried) {
         const std::uint64_t b = BytesForSamples(f, c.nSamples);
         if (b > bytes || b <= c.nBudget)
             continue;
