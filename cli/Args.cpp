@@ -1,15 +1,12 @@
 #include "cli/Args.h"
 
+#include "convert/OptionLimits.h"
 #include "output/BaseName.h"
 #include "output/Budget.h"
+#include "output/Sketch.h"
 
 #include <CLI/CLI.hpp>
 
-#include <cctype>
-#include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <map>
 
 #ifndef QUAVEL_VERSION
@@ -21,6 +18,7 @@ namespace {
 
 constexpr const char* kMore = "Run 'quavel-cli --help' for more.";
 
+// The synopsis, with the boards a sketch is made for where SKETCH_BOARDS stands.
 constexpr const char* kSynopsis =
     "Turns sound into hex byte constants (0x7f,0x80,...) or a C header for firmware: one channel\n"
     "of 8-bit samples at the target rate.\n"
@@ -32,7 +30,8 @@ constexpr const char* kSynopsis =
     "  quavel-cli convert INPUT OUTPUT [--channel C] [--dither D] [--sample-format F] ...\n"
     "  quavel-cli convert INPUT.wav OUTPUT.txt --exact [--rate HZ]\n"
     "  quavel-cli bank OUT.h INPUT... [--name BANK] [--progmem] [--exact | the filtered options]\n"
-    "  quavel-cli sketch INPUT... --board uno|nano|mega2560|attiny85 [-o DIR] [--rate HZ] [--sample-format F] ...\n"
+    "  quavel-cli sketch INPUT... --board SKETCH_BOARDS [-o DIR] [--rate HZ] [--sample-format F] ...\n"
+    "  quavel-cli capabilities [--json]\n"
     "  quavel-cli --help | --version\n"
     "\n"
     "INPUT '-' reads standard input, OUTPUT '-' writes standard output.\n"
@@ -46,44 +45,11 @@ constexpr const char* kFooter =
     "Exit status: 0 done; 1 the work could not be done (the reason on standard error, no output\n"
     "file; in a batch: at least one file failed); 2 a usage error. man quavel-cli says it all.";
 
-constexpr std::int64_t kMaxPerLine = 4096;
-constexpr const char* kDefaultTrimDb = "-60";
-constexpr const char* kDefaultLoudness = "-13";
-
-bool ParseInteger(const std::string& text, std::int64_t& value)
+// An option's default as the help gives it: "-60", "mix".
+std::string DefaultOf(const std::string& option)
 {
-    const char* first = text.data();
-    const char* last = first + text.size();
-    auto [ptr, ec] = std::from_chars(first, last, value);
-    return !text.empty() && ec == std::errc() && ptr == last;
-}
-
-bool ParseReal(const std::string& text, double& value)
-{
-    const char* first = text.data();
-    const char* last = first + text.size();
-#if defined(__cpp_lib_to_chars)
-    auto [ptr, ec] = std::from_chars(first, last, value);
-    return !text.empty() && ec == std::errc() && ptr == last && std::isfinite(value);
-#else
-    // libc++ 14 (the WebAssembly build's) reads no double with from_chars. strtod reads more
-    // (leading blanks, '+', hexadecimal): those are refused first, as from_chars refuses them.
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) || text[0] == '+' ||
-        text.find_first_of("xX") != std::string::npos)
-        return false;
-    char* ptr = nullptr;
-    errno = 0;
-    value = std::strtod(first, &ptr);
-    // strtod says ERANGE for a subnormal result too, which from_chars takes; only one that
-    // underflows to zero is out of range for both.
-    return !(errno == ERANGE && value == 0) && ptr == last && std::isfinite(value);
-#endif
-}
-
-// A number within [lo, hi], into value.
-bool RealIn(const std::string& text, double lo, double hi, double& value)
-{
-    return ParseReal(text, value) && value >= lo && value <= hi;
+    const COptionLimit& limit = OptionLimit(option);
+    return limit.eKind == EOptionKind::Choice ? limit.strDefaultChoice : LimitText(limit.dflt.value_or(0));
 }
 
 }  // namespace
@@ -119,11 +85,11 @@ void Normalise(const std::vector<std::string>& in, std::vector<std::string>& out
             double lufs = 0;
             const bool target = i + 1 < in.size() && in[i + 1].size() > 1 && in[i + 1][0] == '-' &&
                                 ParseReal(in[i + 1], lufs);
-            a.loudness = target ? in[++i] : kDefaultLoudness;
+            a.loudness = target ? in[++i] : DefaultOf("loudness");
         } else if (s.rfind("--loudness=", 0) == 0) {
             a.loudness = s.substr(11);
         } else if (s == "--trim-silence") {
-            a.trimDb = kDefaultTrimDb;
+            a.trimDb = DefaultOf("trim-silence");
         } else if (s.rfind("--trim-silence=", 0) == 0) {
             a.trimDb = s.substr(15);
         } else {
@@ -153,53 +119,53 @@ std::string FormatNames(const char* comma, const char* last, bool withHelp)
 void AddRateAndPipeline(CLI::App& cmd, CArgs& a)
 {
     cmd.add_option("--rate", a.strRate,
-                   "target sample rate in Hz: 1000 to 384000; with --exact 1 up to the file's own rate, or 8000 "
-                   "(a mono 8-bit file: only its own)")
+                   "target sample rate in Hz: " + Range("rate") + "; with --exact 1 up to the file's own rate, or " + DefaultOf("rate") +
+                       " (a mono 8-bit file: only its own)")
         ->type_name("HZ")
-        ->default_str("8000");
+        ->default_str(DefaultOf("rate"));
     cmd.add_flag("--exact", a.bExact,
                  "the exact conversion, the bytes the window's SAVE writes: a stereo 16-bit or mono 8-bit WAV only");
     const auto* group = "Filtered conversion (the default; none of these goes with --exact)";
     cmd.add_flag("--hq", a.bFiltered, "the filtered conversion: the default; kept for scripts")->group(group);
     cmd.add_option("--channel", a.strChannel, "which channel: left (channel 1), right, or mix (their average)")
-        ->type_name("left|right|mix")
-        ->default_str("mix")
+        ->type_name(ChoiceWords("channel", "|", "|"))
+        ->default_str(DefaultOf("channel"))
         ->group(group);
     cmd.add_option("--dither", a.strDither, "tpdf (triangular dither) or none (plain rounding)")
-        ->type_name("tpdf|none")
-        ->default_str("tpdf")
+        ->type_name(ChoiceWords("dither", "|", "|"))
+        ->default_str(DefaultOf("dither"))
         ->group(group);
     cmd.add_flag("--no-normalize", a.bNoNormalize, "keep the level (a peak above full scale is still scaled down)")
         ->group(group);
     // Taken out of the arguments before the parser (Normalise); here for the help.
     cmd.add_option("--trim-silence", a.trimDb, "cut the leading and trailing parts quieter than DB dBFS")
         ->type_name("[=DB]")
-        ->default_str(kDefaultTrimDb)
+        ->default_str(DefaultOf("trim-silence"))
         ->group(group);
-    cmd.add_option("--fade", a.strFade, "fade in and out over MS milliseconds")->type_name("MS")->default_str("0")->group(group);
+    cmd.add_option("--fade", a.strFade, "fade in and out over MS milliseconds")->type_name("MS")->default_str(DefaultOf("fade"))->group(group);
     // Taken out of the arguments before the parser (Normalise); here for the help.
     cmd.add_option("--loudness", a.loudness,
                    "raise or lower the sound to this integrated loudness (ITU-R BS.1770), a look-ahead limiter "
                    "keeping its peaks in range")
         ->type_name("[LUFS]")
-        ->default_str(kDefaultLoudness)
+        ->default_str(DefaultOf("loudness"))
         ->group(group);
     cmd.add_option("--limit", a.strLimit, "raise the sound DB dB over its normalised level, through the limiter")
         ->type_name("DB")
         ->group(group);
     cmd.add_option("--limit-release", a.strRelease, "with --loudness or --limit: how fast the limiter lets go")
         ->type_name("MS")
-        ->default_str("10")
+        ->default_str(DefaultOf("limit-release"))
         ->group(group);
     cmd.add_option("--sample-format", a.strSampleFormat, FormatNames(", ", " or ", true))
         ->type_name(FormatNames("|", "|", false))
-        ->default_str("u8")
+        ->default_str(DefaultOf("sample-format"))
         ->group(group);
     cmd.add_option("--ima-trellis", a.strImaTrellis,
                    "with --sample-format ima4: the encoder keeps the N likeliest decoder states a sample, 1 to " +
-                       std::to_string(kImaMaxStates) + "; 0: the older look-ahead search")
+                       LimitText(*OptionLimit("ima-trellis").highest) + "; 0: the older look-ahead search")
         ->type_name("N")
-        ->default_str(std::to_string(CImaSearch{}.nStates))
+        ->default_str(DefaultOf("ima-trellis"))
         ->group(group);
     cmd.add_option("--loop", a.strLoop,
                    "the C header's loop, in seconds of the sound written (0.25:1.5); wins over the file's own loop")
@@ -211,18 +177,18 @@ void AddRateAndPipeline(CLI::App& cmd, CArgs& a)
 void AddSketchCommand(CLI::App& app, CArgs& a)
 {
     CLI::App* sketch = app.add_subcommand(
-        "sketch", "write a folder with the C header (the filtered conversion) and a program that plays it on the board: "
-                  "DIR.ino for the Arduino IDE, or main.c and a Makefile for the ATtiny85");
+        "sketch", "write a folder with the C header (the filtered conversion) and a program that plays it on the board: " +
+                      SketchWrites());
     sketch->add_option("INPUT", a.operands, "the sound; several: a bank, the next sound at each press of a button on pin 2")
         ->type_name("INPUT...");
-    sketch->add_option("--board", a.strBoard, "the board: uno, nano, mega2560 or attiny85 (its budget applies)")
+    sketch->add_option("--board", a.strBoard, "the board: " + SketchBoardNames() + " (its budget applies)")
         ->type_name("NAME");
     sketch->add_option("--reserve", a.strReserve, "the flash --board keeps for the program (K = 1024)")->type_name("BYTES");
     sketch->add_option("-o,--output-dir", a.strOutputDir, "the sketch's folder (made; its name is the sketch's)")
         ->type_name("DIR")
         ->default_str("made from the first INPUT's name");
     sketch->add_option("--name", a.strBankName, "with several inputs: the bank's name")->type_name("BANK")->default_str("sounds");
-    sketch->add_option("--per-line", a.strPerLine, "values on a line, 1 to 4096")->type_name("N")->default_str("16");
+    sketch->add_option("--per-line", a.strPerLine, "values on a line, " + Range("per-line"))->type_name("N")->default_str(DefaultOf("per-line"));
     sketch->add_option("--preview", a.strPreview, "also write a WAV of what the board will play (one INPUT)")->type_name("FILE");
     sketch->add_flag("--force", a.bForce, "write into a folder that already holds files, replacing the sketch's own");
     sketch->add_flag("-v,--verbose", a.bVerbose, "say what was written");
@@ -234,7 +200,7 @@ void AddSketchCommand(CLI::App& app, CArgs& a)
 
 std::unique_ptr<CLI::App> MakeParser(CArgs& a)
 {
-    auto app = std::make_unique<CLI::App>(kSynopsis, "quavel-cli");
+    auto app = std::make_unique<CLI::App>(PutTokens(kSynopsis, {{"SKETCH_BOARDS", BoardNames("|", "|", true)}}), "quavel-cli");
     app->footer(kFooter);
     app->set_help_flag("-h,--help", "show this help (also after a command: quavel-cli convert --help)");
     app->set_version_flag("--version", "quavel-cli " QUAVEL_VERSION, "show the version");
@@ -253,9 +219,9 @@ std::unique_ptr<CLI::App> MakeParser(CArgs& a)
                         "array NAME; without NAME the name is made from OUTPUT.h's name, else from the input's")
         ->type_name("[NAME]");
     convert->add_flag("--progmem", a.bProgmem, "with --c-array: keep the array in flash on AVR (PROGMEM)");
-    convert->add_option("--per-line", a.strPerLine, "with --c-array: values on a line, 1 to 4096")
+    convert->add_option("--per-line", a.strPerLine, "with --c-array: values on a line, " + Range("per-line"))
         ->type_name("N")
-        ->default_str("16");
+        ->default_str(DefaultOf("per-line"));
     convert->add_option("--preview", a.strPreview, "also write a WAV of what the board will play")->type_name("FILE");
     convert->add_option("-o,--output-dir", a.strOutputDir, "convert every input into DIR (made if missing)")
         ->type_name("DIR");
@@ -279,7 +245,7 @@ std::unique_ptr<CLI::App> MakeParser(CArgs& a)
         ->type_name("BANK")
         ->default_str("made from OUT.h");
     bank->add_flag("--progmem", a.bProgmem, "keep the arrays in flash on AVR (PROGMEM)");
-    bank->add_option("--per-line", a.strPerLine, "values on a line, 1 to 4096")->type_name("N")->default_str("16");
+    bank->add_option("--per-line", a.strPerLine, "values on a line, " + Range("per-line"))->type_name("N")->default_str(DefaultOf("per-line"));
     bank->add_flag("-v,--verbose", a.bVerbose, "say what was written");
     AddRateAndPipeline(*bank, a);
 
@@ -298,14 +264,17 @@ std::unique_ptr<CLI::App> MakeParser(CArgs& a)
             ->type_name("NAME")
             ->group(group);
         cmd->add_option("--reserve", a.strReserve,
-                        "the flash --board keeps for the program (K = 1024): by default 4K on uno and nano, 6K on "
-                        "mega2560, 1K on attiny85, none on pico and esp32")
+                        "the flash --board keeps for the program (K = 1024): by default " + ReserveWords())
             ->type_name("BYTES")
             ->group(group);
     }
     for (CLI::App* cmd : {info, convert, bank})
         cmd->set_help_flag("-h,--help", "show this help");
     AddSketchCommand(*app, a);
+    CLI::App* capabilities =
+        app->add_subcommand("capabilities", "list the boards, sample formats and option limits this build knows");
+    capabilities->add_flag("--json", a.bJson, "as one JSON object (its \"version\" says which)");
+    capabilities->set_help_flag("-h,--help", "show this help");
     return app;
 }
 
@@ -325,224 +294,17 @@ std::string ParseProblem(const CLI::ParseError& e)
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) {
         const std::string option = what.substr(0, what.find(':'));
         static const std::map<std::string, std::string> kTakes = {
-            {"--rate", "a whole number of hertz"}, {"--channel", "left, right or mix"}, {"--dither", "tpdf or none"},
-            {"--fade", "milliseconds"}, {"--limit", "a gain in dB"}, {"--limit-release", "milliseconds"}, {"--sample-format", FormatNames(", ", " or ", false)}, {"--loop", "START:END in seconds"},
-            {"--ima-trellis", "a number of states from 0 to " + std::to_string(kImaMaxStates)},
-            {"--per-line", "a whole number from 1 to 4096"}, {"--preview", "a file name"}, {"--output-dir", "a folder"},
+            {"--rate", "a whole number of hertz"}, {"--channel", ChoiceWords("channel")}, {"--dither", ChoiceWords("dither")},
+            {"--fade", "milliseconds"}, {"--limit", "a gain in dB"}, {"--limit-release", "milliseconds"},
+            {"--sample-format", ChoiceWords("sample-format")}, {"--loop", "START:END in seconds"},
+            {"--ima-trellis", "a number of states " + Bounds("ima-trellis")},
+            {"--per-line", "a whole number " + Bounds("per-line")}, {"--preview", "a file name"}, {"--output-dir", "a folder"},
             {"--jobs", "a whole number from 1 up"}, {"--budget", "a number of bytes (32256, 32K, 2M)"},
             {"--board", "a board's name"}, {"--name", "a C name"}};
         const auto it = kTakes.find(option);
         return option + " needs a value" + (it == kTakes.end() ? std::string() : ": " + it->second);
     }
     return what;
-}
-
-namespace {
-
-// The level: a loudness target or a gain, and the limiter's release.
-std::string CheckLevelChoices(const CArgs& a, CFilteredOptions& filtered)
-{
-    if (a.loudness && !a.strLimit.empty())
-        return "--loudness and --limit both set the level: give one";
-    if (a.loudness) {
-        double lufs = 0;
-        if (!RealIn(*a.loudness, -70, 0, lufs))
-            return "--loudness takes a level in LUFS from -70 to 0 (--loudness -16), not '" + *a.loudness + "'";
-        filtered.eLevel = ELevel::Loudness;
-        filtered.dLoudnessLufs = lufs;
-    }
-    if (!a.strLimit.empty()) {
-        double db = 0;
-        if (!RealIn(a.strLimit, 0, 24, db))
-            return "--limit takes a gain in dB from 0 to 24, not '" + a.strLimit + "'";
-        filtered.eLevel = ELevel::Limit;
-        filtered.dLimitDb = db;
-    }
-    if (!a.strRelease.empty()) {
-        double ms = 0;
-        if (!RealIn(a.strRelease, 1, 5000, ms))
-            return "--limit-release takes milliseconds from 1 to 5000, not '" + a.strRelease + "'";
-        if (filtered.eLevel == ELevel::Peak)
-            return "--limit-release sets the limiter of --loudness or --limit: give one of them too";
-        filtered.dReleaseMs = ms;
-    }
-    return {};
-}
-
-// The filtered conversion's own choices.
-std::string CheckSoundChoices(const CArgs& a, CFilteredOptions& filtered)
-{
-    if (!a.strChannel.empty()) {
-        static const std::map<std::string, EChannelChoice> kChannels = {
-            {"left", EChannelChoice::Left}, {"right", EChannelChoice::Right}, {"mix", EChannelChoice::Mix}};
-        const auto it = kChannels.find(a.strChannel);
-        if (it == kChannels.end())
-            return "--channel takes left, right or mix, not '" + a.strChannel + "'";
-        filtered.eChannel = it->second;
-    }
-    if (!a.strDither.empty()) {
-        if (a.strDither != "tpdf" && a.strDither != "none")
-            return "--dither takes tpdf or none, not '" + a.strDither + "'";
-        filtered.eDither = a.strDither == "tpdf" ? EDither::Tpdf : EDither::None;
-    }
-    filtered.bNormalize = !a.bNoNormalize;
-    if (a.trimDb) {
-        double db = 0;
-        if (!RealIn(*a.trimDb, -200, 0, db))
-            return "--trim-silence takes a level in dBFS from -200 to 0 (--trim-silence=-50), not '" + *a.trimDb + "'";
-        filtered.bTrimSilence = true;
-        filtered.dTrimDb = db;
-    }
-    if (!a.strFade.empty()) {
-        double ms = 0;
-        if (!RealIn(a.strFade, 0, 3600000, ms))
-            return "--fade takes milliseconds (0 or more), not '" + a.strFade + "'";
-        filtered.dFadeMs = ms;
-    }
-    if (!a.strSampleFormat.empty()) {
-        const auto format = SampleFormatFromName(a.strSampleFormat);
-        if (!format)
-            return "--sample-format takes " + FormatNames(", ", " or ", false) + ", not '" + a.strSampleFormat + "'";
-        filtered.eFormat = *format;
-    }
-    if (!a.strImaTrellis.empty()) {
-        std::int64_t n = 0;
-        if (!ParseInteger(a.strImaTrellis, n) || n < 0 || n > kImaMaxStates)
-            return "--ima-trellis takes a whole number from 0 to " + std::to_string(kImaMaxStates) + ", not '" +
-                   a.strImaTrellis + "'";
-        if (filtered.eFormat != ESampleFormat::Ima4)
-            return "--ima-trellis goes with --sample-format ima4";
-        // 0: the look-ahead search as it was the default, three samples deep, two codes either side.
-        filtered.imaSearch = n == 0 ? CImaSearch{3, 2} : CImaSearch{0, 2, static_cast<int>(n)};
-    }
-    if (std::string problem = CheckLevelChoices(a, filtered); !problem.empty())
-        return problem;
-    if (!a.strLoop.empty()) {
-        const auto colon = a.strLoop.find(':');
-        double from = 0, to = 0;
-        if (colon == std::string::npos || !ParseReal(a.strLoop.substr(0, colon), from) ||
-            !ParseReal(a.strLoop.substr(colon + 1), to) || from < 0 || from >= to)
-            return "--loop takes START:END in seconds with 0 <= START < END (--loop 0.25:1.5), not '" + a.strLoop + "'";
-        filtered.bLoop = true;
-        filtered.dLoopStart = from;
-        filtered.dLoopEnd = to;
-    }
-    return {};
-}
-
-// Where and how the output is written: the C header's lines, the budget, the batch's jobs.
-std::string CheckOutputChoices(const CArgs& a, CChoices& c)
-{
-    // Hex text under a header's name would not build: a single OUTPUT.h is the header.
-    const bool oneHeader = a.strCommand == "convert" && a.strOutputDir.empty() && a.operands.size() == 2 &&
-                           IsHeaderFileName(a.operands[1]);
-    c.bCArray = a.bCArray || oneHeader;
-    if (!a.strPerLine.empty()) {
-        std::int64_t n = 0;
-        if (!ParseInteger(a.strPerLine, n) || n < 1 || n > kMaxPerLine)
-            return "--per-line takes a whole number from 1 to " + std::to_string(kMaxPerLine) + ", not '" + a.strPerLine + "'";
-        c.nPerLine = static_cast<std::size_t>(n);
-    }
-    if (!a.strBudget.empty() && !a.strBoard.empty())
-        return "--budget and --board both set a budget: give one";
-    if (!a.strBudget.empty()) {
-        std::string error;
-        c.nBudget = ParseBudget(a.strBudget, error);
-        if (!c.nBudget)
-            return error;
-    }
-    if (!a.strBoard.empty()) {
-        const CBoard* board = FindBoard(a.strBoard);
-        if (!board) {
-            std::string names;
-            for (const CBoard& b : Boards())
-                names += std::string(names.empty() ? "" : ", ") + b.pszOption;
-            return "--board takes " + names + ", not '" + a.strBoard + "'";
-        }
-        std::optional<std::uint64_t> reserve;
-        if (a.strReserve == "0") {
-            reserve = 0;
-        } else if (!a.strReserve.empty()) {
-            std::string error;
-            if (!(reserve = ParseBudget(a.strReserve, error, "--reserve")))
-                return error;
-        }
-        c.nBudget = BoardBudget(*board, reserve);
-        if (*c.nBudget == 0)
-            return "--reserve " + a.strReserve + " leaves nothing of the " + board->pszName + "'s " +
-                   WithThousands(board->nFlash) + " bytes of flash for the sound";
-        c.strBoard = board->pszName;
-        const CBoardBuild build = BuildFor(*board);
-        c.bProgmem = build.bProgmem;
-        c.bFarFlash = build.bFarFlash;
-    } else if (!a.strReserve.empty()) {
-        return "--reserve is what a --board keeps for the program: give --board too";
-    }
-    if (!a.strJobs.empty()) {
-        std::int64_t n = 0;
-        if (!ParseInteger(a.strJobs, n) || n < 1 || n > 4096)
-            return "--jobs takes a whole number from 1 up, not '" + a.strJobs + "'";
-        c.nJobs = static_cast<std::size_t>(n);
-    }
-    return {};
-}
-
-// The options only the filtered conversion has, each with what the exact conversion does instead.
-std::string ExactConflict(const CArgs& a)
-{
-    const struct {
-        bool bGiven;
-        const char* pszOption;
-        const char* pszExact;
-    } options[] = {
-        {a.bFiltered, "--hq", "they ask for two different conversions"},
-        {!a.strChannel.empty(), "--channel", "the exact conversion takes the left channel"},
-        {!a.strDither.empty(), "--dither", "the exact conversion does not dither"},
-        {a.bNoNormalize, "--no-normalize",
-         "the exact conversion normalises a stereo 16-bit file and copies a mono 8-bit one"},
-        {a.trimDb.has_value(), "--trim-silence", "the exact conversion keeps every sample"},
-        {!a.strFade.empty(), "--fade", "the exact conversion does not fade"},
-        {!a.strSampleFormat.empty(), "--sample-format", "the exact conversion writes only u8"},
-        {!a.strLoop.empty(), "--loop", "the exact conversion's header has no loop"},
-        {!a.strImaTrellis.empty(), "--ima-trellis", "the exact conversion writes only u8"},
-        {a.loudness.has_value(), "--loudness", "the exact conversion does not change the level"},
-        {!a.strLimit.empty(), "--limit", "the exact conversion does not change the level"},
-        {!a.strRelease.empty(), "--limit-release", "the exact conversion has no limiter"},
-    };
-    for (const auto& o : options)
-        if (o.bGiven)
-            return std::string("--exact and ") + o.pszOption + ": " + o.pszExact + "; drop one";
-    return {};
-}
-
-}  // namespace
-
-std::string CheckChoices(const CArgs& a, CChoices& c)
-{
-    if (!a.strRate.empty()) {
-        std::int64_t rate = 0;
-        if (!ParseInteger(a.strRate, rate))
-            return "--rate takes a whole number of hertz, not '" + a.strRate + "'";
-        c.nRate = rate;
-    }
-    if (a.bExact)
-        if (std::string problem = ExactConflict(a); !problem.empty())
-            return problem;
-    c.eMode = a.bExact ? EMode::Exact : EMode::Filtered;
-    CFilteredOptions& filtered = c.options.filtered;
-    if (std::string problem = CheckSoundChoices(a, filtered); !problem.empty())
-        return problem;
-    if (c.eMode == EMode::Filtered) {
-        const std::int64_t rate = c.nRate.value_or(kDefaultTargetRate);
-        if (rate < kFilteredMinRate || rate > kFilteredMaxRate)
-            return "--rate takes " + std::to_string(kFilteredMinRate) + " to " + std::to_string(kFilteredMaxRate) + " Hz, not " +
-                   std::to_string(rate) +
-                   (rate >= 1 && rate < kFilteredMinRate ? " (--exact steps a stereo 16-bit WAV down to 1 Hz)" : "");
-        filtered.nTargetRate = static_cast<std::int32_t>(rate);
-    } else if (c.nRate && *c.nRate < 1) {
-        return "--rate takes 1 Hz or more, not " + std::to_string(*c.nRate);
-    }
-    return CheckOutputChoices(a, c);
 }
 
 }  // namespace quavel::cli

@@ -1,4 +1,5 @@
-// The command line's words: the options as CLI11 parses them, and the choices they make, checked.
+// The command line's words: the options as CLI11 parses them (cli/Args.cpp), and the choices
+// they make, checked against the core's limits (cli/Checks.cpp).
 #pragma once
 
 #include "cli/Cli.h"
@@ -83,7 +84,16 @@ void Normalise(const std::vector<std::string>& in, std::vector<std::string>& out
 std::unique_ptr<CLI::App> MakeParser(CArgs& a);
 // CLI11's account of a usage error, as one line naming the option and what it takes.
 std::string ParseProblem(const CLI::ParseError& e);
-// The choices of a, or the usage problem that stops them.
+// The choices of a, or the usage problem that stops them (cli/Checks.cpp).
 std::string CheckChoices(const CArgs& a, CChoices& c);
+
+// The whole text as a number, as from_chars reads it (no blanks, no '+'); a real one also finite.
+bool ParseInteger(const std::string& text, std::int64_t& value);
+bool ParseReal(const std::string& text, double& value);
+// An option's choices from the limits table (convert/OptionLimits.h) in a list: "tpdf or none".
+std::string ChoiceWords(const std::string& option, const char* comma = ", ", const char* last = " or ");
+// A number option's bounds in words: "1 to 4096", and "from 1 to 4096".
+std::string Range(const std::string& option);
+std::string Bounds(const std::string& option);
 
 }  // namespace quavel::cli

@@ -20,8 +20,6 @@
 namespace quavel::cli {
 namespace {
 
-const ESampleFormat kSizeFormats[] = {ESampleFormat::U8, ESampleFormat::Ulaw, ESampleFormat::Ima4};
-
 // What info says of a source: both readers' view of it and what each conversion makes of it.
 struct CInfo {
     std::unique_ptr<IConversion> exact;     // the exact reader's open
@@ -278,7 +276,7 @@ void PrintJson(const std::string& input, const CChoices& c, const CInfo& info, s
     j["records"] = info.records ? nlohmann::json(*info.records) : nlohmann::json(nullptr);
     if (info.samples) {
         nlohmann::ordered_json bytes;
-        for (ESampleFormat f : kSizeFormats)
+        for (ESampleFormat f : SizeFormats(false))
             bytes[SampleFormatName(f)] = BytesForSamples(f, *info.samples);
         j["bytes"] = bytes;
     }
@@ -321,10 +319,16 @@ void PrintText(const CChoices& c, const CInfo& info, std::ostream& out)
         << "Records: "
         << (info.records ? std::to_string(*info.records) : std::string(info.bRecordsKnown ? "none" : "unknown")) << " ("
         << ModeName(c.eMode) << ", " << info.nRate << " Hz)\n";
-    if (info.samples)
-        out << "Bytes u8/ulaw/ima4: " << BytesForSamples(kSizeFormats[0], *info.samples) << " / "
-            << BytesForSamples(kSizeFormats[1], *info.samples) << " / " << BytesForSamples(kSizeFormats[2], *info.samples)
-            << " (filtered, " << info.nRate << " Hz)\n";
+    if (info.samples) {
+        std::string names, bytes;
+        for (ESampleFormat f : SizeFormats(false)) {
+            names += names.empty() ? "" : "/";
+            names += SampleFormatName(f);
+            bytes += bytes.empty() ? "" : " / ";
+            bytes += std::to_string(BytesForSamples(f, *info.samples));
+        }
+        out << "Bytes " << names << ": " << bytes << " (filtered, " << info.nRate << " Hz)\n";
+    }
     out << "Mode: " << ModeName(c.eMode) << (c.eMode == EMode::Exact ? " (--exact)" : " (the default)") << "\n";
     if (c.nBudget) {
         const std::optional<CBudgetCheck> check = BudgetCheck(c, info);

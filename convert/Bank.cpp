@@ -52,20 +52,11 @@ namespace {
 
 // One sound's part of the bank: its bytes go on into the bank's output, which stays open for the
 // sounds after it and is committed or thrown away by the bank's caller.
-class CPartSink : public ISampleSink {
+class CPartSink : public CForwardingSink {
 public:
-    explicit CPartSink(ISampleSink& next) : m_next(next) {}
-    void Announce(const CSoundLayout& layout) override { m_next.Announce(layout); }
-    bool TakesImaStart() const override { return m_next.TakesImaStart(); }
-    void ImaStart(std::uint8_t index) override { m_next.ImaStart(index); }
-    EExportResult Begin(std::uint64_t count) override { return m_next.Begin(count); }
-    bool Put(const std::uint8_t* bytes, std::size_t count) override { return m_next.Put(bytes, count); }
-    bool End() override { return m_next.End(); }
+    using CForwardingSink::CForwardingSink;
     bool Commit() override { return true; }
     void Abort() override {}
-
-private:
-    ISampleSink& m_next;
 };
 
 bool WriteText(COutputFile& out, const std::string& text)

@@ -11,44 +11,29 @@ namespace quavel {
 namespace {
 
 // Refuses, before the first byte, an output whose data would not fit the budget.
-class CBudgetSink : public ISampleSink {
+class CBudgetSink : public CForwardingSink {
 public:
-    CBudgetSink(ISampleSink& next, CBudgetCheck check) : m_next(next), m_check(std::move(check)) {}
-    void Announce(const CSoundLayout& layout) override
+    CBudgetSink(ISampleSink& next, CBudgetCheck check) : CForwardingSink(next), m_check(std::move(check)) {}
+    EExportResult Begin(const CStreamHeader& header) override
     {
-        m_nSamples = layout.nSamples;
-        m_bAnnounced = true;
-        m_next.Announce(layout);
-    }
-    bool TakesImaStart() const override { return m_next.TakesImaStart(); }
-    void ImaStart(std::uint8_t index) override { m_next.ImaStart(index); }
-    EExportResult Begin(std::uint64_t count) override
-    {
-        m_check.nSamples = m_bAnnounced ? m_nSamples : count;
+        m_check.nSamples = header.layout ? header.layout->nSamples : header.nBytes;
         m_check.dSeconds = m_check.nRate > 0 ? static_cast<double>(m_check.nSamples) / m_check.nRate : 0.0;
         if (auto over = OverBudgetMessage(m_check)) {
             m_next.Abort();
             ReportFault({EFault::OverBudget, {}, *over});
             return EExportResult::Refused;
         }
-        return m_next.Begin(count);
+        return m_next.Begin(header);
     }
-    bool Put(const std::uint8_t* bytes, std::size_t count) override { return m_next.Put(bytes, count); }
-    bool End() override { return m_next.End(); }
-    bool Commit() override { return m_next.Commit(); }
-    void Abort() override { m_next.Abort(); }
 
 private:
-    ISampleSink& m_next;
     CBudgetCheck m_check;
-    std::uint64_t m_nSamples = 0;
-    bool m_bAnnounced = false;
 };
 
 // Takes the bytes of a source that is refused anyway, so that no output is made for it.
 class CNoSink : public ISampleSink {
 public:
-    EExportResult Begin(std::uint64_t) override { return EExportResult::Written; }
+    EExportResult Begin(const CStreamHeader&) override { return EExportResult::Written; }
     bool Put(const std::uint8_t*, std::size_t) override { return true; }
     bool End() override { return true; }
     bool Commit() override { return true; }
@@ -97,7 +82,7 @@ bool CSinkChain::Open(const COutputSpec& spec, const IConversion& conversion, st
             sink->Abort();
             return false;
         }
-        sink = &p.both.emplace(*sink, p.preview.emplace(p.previewText, rate, conversion.Format()));
+        sink = &p.both.emplace(*sink, p.preview.emplace(p.previewText, rate));
     }
     if (spec.nBudget) {
         CBudgetCheck check;

@@ -32,7 +32,7 @@ EExportResult WriteFailed(ISampleSink& sink)
 
 EExportResult Begin(ISampleSink& sink, std::uint64_t count)
 {
-    const EExportResult r = sink.Begin(count);
+    const EExportResult r = sink.Begin(CStreamHeader(count));
     if (r != EExportResult::Written)
         sink.Abort();
     return r;

@@ -22,21 +22,31 @@
 
 namespace quavel {
 
-// The encoder's bytes into the output; remembers whether the last write failed, so that a
-// stopped chain tells a failed write from a cancel.
+// The encoder's bytes into the output, which it begins with the stream's header; remembers how
+// the output failed, so that a stopped chain tells a refusal or a failed write from a cancel.
 class CByteBlocks final : public IBlockSink<std::uint8_t> {
 public:
-    explicit CByteBlocks(ISampleSink& sink) : m_sink(sink) {}
+    CByteBlocks(ISampleSink& sink, CStreamHeader header) : m_sink(sink), m_header(std::move(header)) {}
+    // The output begun with the decoder starting at start; false when it refused.
+    bool Begin(CCodecState start)
+    {
+        m_header.start = start;
+        m_eResult = m_sink.Begin(m_header);
+        return !Failed();
+    }
     bool Put(const std::uint8_t* bytes, std::size_t count) override
     {
-        m_bFailed = !m_sink.Put(bytes, count);
-        return !m_bFailed;
+        if (!m_sink.Put(bytes, count))
+            m_eResult = EExportResult::WriteFailed;
+        return !Failed();
     }
-    bool Failed() const { return m_bFailed; }
+    bool Failed() const { return m_eResult != EExportResult::Written; }
+    EExportResult Result() const { return m_eResult; }
 
 private:
     ISampleSink& m_sink;
-    bool m_bFailed = false;
+    CStreamHeader m_header;
+    EExportResult m_eResult = EExportResult::Written;
 };
 
 namespace {
@@ -73,12 +83,14 @@ private:
 
 // The second pass's stages after the resampler, from the options and what the first pass learnt.
 struct CWriteStages {
-    // The ima4 encoder chooses the decoder's first step index where the sink writes it down.
+    // chooseStart: the encoder chooses where the decoder starts (the sink writes it down), and
+    // the output is begun once that is settled, before the first byte.
     CWriteStages(const CFilteredOptions& options, std::uint64_t count, const CShapeParams& params,
-                 const CLimiterParams& limiter, ISampleSink& sink)
+                 const CLimiterParams& limiter, bool chooseStart, CByteBlocks& out)
         : length(count), shape(params), limit(limiter), quantise(options.eFormat, options.eDither),
-          encode(options.eFormat, ChosenStart(options.imaSearch, sink.TakesImaStart()),
-                 [&sink](std::uint8_t index) { sink.ImaStart(index); })
+          encode(options.eFormat, ChosenStart(options.imaSearch, chooseStart),
+                 chooseStart ? CEncodeStage::StartFn([&out](CCodecState start) { return out.Begin(start); })
+                             : CEncodeStage::StartFn())
     {
     }
     static CImaSearch ChosenStart(CImaSearch search, bool choose)
@@ -165,8 +177,14 @@ CSoundLayout CFilteredConversion::Layout() const
 
 CStep CFilteredConversion::Write(const CKeptSignal& kept, ISampleSink& sink)
 {
-    CByteBlocks out(sink);
-    CWriteStages stages(m_options, m_nLength, m_shape, m_limiter, sink);
+    const ESampleFormat format = m_options.eFormat;
+    CByteBlocks out(sink, CStreamHeader(BytesForSamples(format, SampleCount()), format, Layout()));
+    // Where the encoder chooses the decoder's start, it is settled only some samples in: the
+    // outputs are begun then, before the first byte. Else at once, before any is read again.
+    const bool chooseStart = sink.TakesCodecStart() && FormatInfo(format).pCodec->HasState();
+    if (!chooseStart && !out.Begin({}))
+        return CStep{out.Result()};
+    CWriteStages stages(m_options, m_nLength, m_shape, m_limiter, chooseStart, out);
     CStageChain chain;
     const CLimiterCounts& counts = stages.limit.Counts();
     // Taken however the pass ends: a failed pass's report is never read.
@@ -197,7 +215,7 @@ CStep CFilteredConversion::Write(const CKeptSignal& kept, ISampleSink& sink)
     if (frames != m_nFrames)
         return Fail(EExportResult::ReadFailed, EFault::SoundChanged);
     if (!chain.Drain())
-        return resample.Failed() ? ResampleFailed() : CStep{EExportResult::WriteFailed};
+        return resample.Failed() ? ResampleFailed() : CStep{out.Failed() ? out.Result() : EExportResult::WriteFailed};
     return {};
 }
 
@@ -211,7 +229,7 @@ CStep CFilteredConversion::Replay(const CKeptSignal& kept, CStageChain& chain, c
         return chain.Put(samples, count) && Progress(from + m_nFrames * replayed / keptCount - m_nDone);
     });
     if (!flowed || !chain.Drain())
-        return CStep{out.Failed() ? EExportResult::WriteFailed : EExportResult::Cancelled};
+        return CStep{out.Failed() ? out.Result() : EExportResult::Cancelled};
     return {};
 }
 
@@ -280,7 +298,7 @@ CStep CFilteredConversion::FlowDecoded(CStageChain& chain, const CResampleStage&
     if (resample.Failed())
         return ResampleFailed();
     if (out && out->Failed())
-        return CStep{EExportResult::WriteFailed};
+        return CStep{out->Result()};
     return r;
 }
 

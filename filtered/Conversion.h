@@ -57,7 +57,7 @@ public:
     const CLevelReport& Level() const { return m_level; }
     CSoundLayout Layout() const;
 
-    // The second pass, into the sink that has been told the count.
+    // The second pass, into the sink, which it begins with the stream's header.
     CStep Write(const CKeptSignal& kept, ISampleSink& sink);
 
     // Every mono sample of the source, before resampling, to next, decoded a few blocks ahead on

@@ -23,12 +23,8 @@ EExportResult Convert(ISoundSource& source, const CFilteredOptions& options, ISa
         kept = std::make_unique<CKeptSignal>(KeptSampleLimit(), EKeptPages::Huge);
         r = conversion.Learn(kept.get());
     }
-    if (r.Ok()) {
-        sink.Announce(conversion.Layout());
-        r.eResult = sink.Begin(BytesForSamples(options.eFormat, conversion.SampleCount()));
-        if (r.Ok())
-            r = conversion.Write(*kept, sink);
-    }
+    if (r.Ok())
+        r = conversion.Write(*kept, sink);
     if (r.Ok() && (!sink.End() || !sink.Commit()))
         r.eResult = EExportResult::WriteFailed;
     if (r.Ok() && level)

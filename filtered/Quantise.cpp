@@ -85,13 +85,19 @@ bool CEncodeStage::Drain(IBlockSink<std::uint8_t>& next)
 {
     m_bytes.clear();
     m_encoder.Finish(m_bytes);
-    return m_bytes.empty() || Hand(next);
+    // A sound of no bytes is begun all the same.
+    return m_bytes.empty() ? Started() : Hand(next);
+}
+
+bool CEncodeStage::Started()
+{
+    return !m_pfnStart || std::exchange(m_pfnStart, {})(m_encoder.Start());
 }
 
 bool CEncodeStage::Hand(IBlockSink<std::uint8_t>& next)
 {
-    if (!m_bytes.empty() && m_pfnImaStart)
-        std::exchange(m_pfnImaStart, {})(m_encoder.ImaStartIndex());
+    if (!m_bytes.empty() && !Started())
+        return false;
     return next.Put(m_bytes.data(), m_bytes.size());
 }
 

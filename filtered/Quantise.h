@@ -48,13 +48,13 @@ private:
 
 // Quantised samples to the format's bytes through the streaming encoder (output/Codec.h), which
 // for ima4 holds a few samples back until the drain. Over a whole sound it gives BytesForSamples
-// bytes. onImaStart, where given, hears the step index the ima4 decoder starts at before the
-// first byte goes on.
+// bytes. onStart, where given, hears where the decoder starts once the encoder has settled it,
+// before the first byte goes on (at the drain where there is none); false from it stops the chain.
 class CEncodeStage final : public IStage<std::int16_t, std::uint8_t> {
 public:
-    explicit CEncodeStage(ESampleFormat format, CImaSearch search = {},
-                          std::function<void(std::uint8_t)> onImaStart = {})
-        : m_encoder(format, search), m_pfnImaStart(std::move(onImaStart))
+    using StartFn = std::function<bool(CCodecState start)>;
+    explicit CEncodeStage(ESampleFormat format, CImaSearch search = {}, StartFn onStart = {})
+        : m_encoder(format, search), m_pfnStart(std::move(onStart))
     {
     }
     // Hands on the bytes complete so far, even none.
@@ -63,9 +63,10 @@ public:
 
 private:
     bool Hand(IBlockSink<std::uint8_t>& next);
+    bool Started();
 
     CSampleEncoder m_encoder;
-    std::function<void(std::uint8_t)> m_pfnImaStart;
+    StartFn m_pfnStart;
     std::vector<std::uint8_t> m_bytes;
 };
 

@@ -45,14 +45,13 @@ inline std::uint32_t InputHash(const std::uint8_t* data, std::size_t size)
 // or when anything comes after End.
 class CPromiseSink final : public ISampleSink {
 public:
-    void Announce(const CSoundLayout& layout) override
+    EExportResult Begin(const CStreamHeader& header) override
     {
-        m_layout = layout;
-        m_bAnnounced = true;
-    }
-    EExportResult Begin(std::uint64_t count) override
-    {
-        m_nPromised = count;
+        m_nPromised = header.nBytes;
+        if (header.layout) {
+            m_layout = *header.layout;
+            m_bAnnounced = true;
+        }
         return EExportResult::Written;
     }
     bool Put(const std::uint8_t* bytes, std::size_t count) override

@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     headerOut.OpenStream(header, "fuzz.h");
     wavOut.OpenStream(wav, "fuzz-preview.wav");
     CCArraySink array(headerOut, FilteredArrayFormat(sound, "fuzz.wav", options, "fuzz"));
-    CPreviewWavSink preview(wavOut, options.nTargetRate, options.eFormat);
+    CPreviewWavSink preview(wavOut, options.nTargetRate);
     CTeeSink headerAndPreview(array, preview);
     CTeeSink all(kept, headerAndPreview);
     const bool bHeader = (hash >> 28) & 1;

@@ -99,8 +99,12 @@ std::string CCArraySink::PartOpening(std::uint64_t part) const
     return h + array + " = {\n";
 }
 
-EExportResult CCArraySink::Begin(std::uint64_t count)
+EExportResult CCArraySink::Begin(const CStreamHeader& header)
 {
+    const std::uint64_t count = header.nBytes;
+    if (header.layout)
+        m_layout = *header.layout;
+    m_start = header.start;
     // C has no empty arrays.
     if (count == 0) {
         ReportFault({EFault::NoSamplesForArray, m_out.Name(), {}, {}, EMessageIcon::Stop});
@@ -114,7 +118,9 @@ EExportResult CCArraySink::Begin(std::uint64_t count)
     const CCArrayFormat& f = m_format;
     const std::string& n = f.strName;
     const CSampleFormatInfo& info = FormatInfo(f.eFormat);
-    const std::uint64_t samples = m_bAnnounced ? m_layout.nSamples : SamplesInBytes(f.eFormat, count);
+    const std::uint64_t samples = header.layout ? m_layout.nSamples : SamplesInBytes(f.eFormat, count);
+    if (f.bPlayer && m_layout.bLoop && info.pCodec->HasState())
+        m_pLoopDecoder = std::make_unique<CSampleDecoder>(f.eFormat, m_layout.nLoopStart, m_start);
     const std::uint64_t elements = info.nBitsPerSample == 16 && info.bValueArray ? count / 2 : count;
     const std::uint64_t perPart = kPartBytes / (info.nBitsPerSample == 16 && info.bValueArray ? 2 : 1);
     m_nPartElements = f.bPlayer && (elements > perPart || f.bAllInParts) ? perPart : 0;
@@ -219,12 +225,12 @@ bool CCArraySink::End()
         return m_out.Write(tail, sizeof tail - 1);
     const std::string& n = m_format.strName;
     std::string t = "\n};\n";
-    if (TakesImaStart())
-        t += "#define " + n + "_IMA_INDEX " + std::to_string(m_nImaStart) + "\n";
-    // The IMA decoder's state at the loop's start, which a jump back to it must restore.
-    if (m_layout.bLoop && FormatInfo(m_format.eFormat).eCodec == ESampleCodec::ImaAdpcm)
-        t += "#define " + n + "_LOOP_PRED " + std::to_string(m_loopState.nPredictor) + "\n#define " + n +
-             "_LOOP_INDEX " + std::to_string(m_loopState.nIndex) + "\n";
+    const ICodec& codec = *FormatInfo(m_format.eFormat).pCodec;
+    if (TakesCodecStart())
+        t += codec.StartDefines(n, m_start);
+    // The decoder's state at the loop's start, which a jump back to it must restore.
+    if (m_pLoopDecoder)
+        t += codec.LoopDefines(n, m_pLoopDecoder->State());
     t += PlayerText(n, m_format.eFormat, m_format.bProgmem, Parts());
     if (m_layout.bLoop)
         t += LoopText(n, m_format.eFormat);
@@ -232,18 +238,17 @@ bool CCArraySink::End()
     return m_out.Write(t.data(), t.size());
 }
 
-bool CCArraySink::TakesImaStart() const
+bool CCArraySink::TakesCodecStart() const
 {
-    return m_format.bPlayer && FormatInfo(m_format.eFormat).eCodec == ESampleCodec::ImaAdpcm;
+    return m_format.bPlayer && FormatInfo(m_format.eFormat).pCodec->HasState();
 }
 
 void CCArraySink::FollowLoopState(const std::uint8_t* bytes, std::size_t count)
 {
-    if (!m_format.bPlayer || !m_layout.bLoop || FormatInfo(m_format.eFormat).eCodec != ESampleCodec::ImaAdpcm)
+    if (!m_pLoopDecoder || m_pLoopDecoder->Left() == 0)
         return;
-    for (std::size_t i = 0; i < count && m_nDecoded < m_layout.nLoopStart; ++i)
-        for (int half = 0; half < 2 && m_nDecoded < m_layout.nLoopStart; ++half, ++m_nDecoded)
-            ImaDecodeNibble(m_loopState, static_cast<std::uint8_t>((bytes[i] >> (4 * half)) & 0x0F));
+    m_loopSamples.clear();
+    m_pLoopDecoder->Decode(bytes, count, m_loopSamples);
 }
 
 }  // namespace quavel

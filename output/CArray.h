@@ -8,10 +8,11 @@
 #include "output/SampleSink.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace quavel {
-
 
 // What the header says about itself besides the bytes.
 struct CCArrayFormat {
@@ -39,19 +40,9 @@ struct CCArrayFormat {
 class CCArraySink : public COutputSink {
 public:
     CCArraySink(COutputFile& out, CCArrayFormat format) : COutputSink(out), m_format(std::move(format)) {}
-    void Announce(const CSoundLayout& layout) override
-    {
-        m_layout = layout;
-        m_bAnnounced = true;
-    }
-    // The player starts the ima4 decoder at the index the encoder chose (NAME_IMA_INDEX).
-    bool TakesImaStart() const override;
-    void ImaStart(std::uint8_t index) override
-    {
-        m_nImaStart = index;
-        m_loopState.nIndex = index;
-    }
-    EExportResult Begin(std::uint64_t count) override;
+    // The player starts a decoder with a state where the encoder chose (ima4: NAME_IMA_INDEX).
+    bool TakesCodecStart() const override;
+    EExportResult Begin(const CStreamHeader& header) override;
     bool Put(const std::uint8_t* bytes, std::size_t count) override;
     bool End() override;
 
@@ -62,10 +53,11 @@ private:
 
     CCArrayFormat m_format;
     CSoundLayout m_layout;
-    bool m_bAnnounced = false;
-    std::uint8_t m_nImaStart = 0;  // ima4: the decoder's step index at the first sample
-    CImaState m_loopState;  // ima4: the decoder's state at the loop's start, once the bytes are by
-    std::uint64_t m_nDecoded = 0;  // ima4: samples taken into m_loopState
+    CCodecState m_start;  // where the decoder starts at the first sample
+    // A decoder with a state, in a loop: the bytes up to the loop's start go through it, so that
+    // the header can say the state a jump back to the start restores.
+    std::unique_ptr<CSampleDecoder> m_pLoopDecoder;
+    std::vector<std::int16_t> m_loopSamples;  // what it decodes, not kept
     std::unique_ptr<char[]> m_text;
     std::uint64_t m_nCount = 0;  // bytes
     std::uint64_t m_nPut = 0;    // bytes

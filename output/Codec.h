@@ -1,27 +1,20 @@
-// The compressed sample formats' own arithmetic: G.711 mu-law and IMA ADPCM, both from and to
-// 16-bit linear samples, and one encoder and one decoder over every sample format so a caller
-// streams blocks through them without knowing which format it writes.
-//
-// IMA ADPCM here is the bare nibble stream a board plays: predictor 0 and step index 0 at the start
-// of each sound, no block headers, two samples a byte with the first in the low nibble. A sound of
-// an odd number of samples ends in a byte whose high nibble is 0 and is never played: a decoder
-// stops after the sound's length (CSampleDecoder does when given the count).
+// One encoder and one decoder over every sample format, so a caller streams blocks through them
+// without knowing which format it writes: each takes its format's codec from the format's row
+// (output/SampleFormat.h, output/codecs/). The compressed formats' own arithmetic is in their
+// codec headers, included here for the callers that use it directly.
 #pragma once
 
 #include "output/SampleFormat.h"
+#include "output/codecs/ICodec.h"
+#include "output/codecs/Ima4.h"
+#include "output/codecs/Ulaw.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace quavel {
-
-// G.711 mu-law (the 14-bit magnitude of a 16-bit sample, biased by 0x84, as G.711 has it). Encoding
-// a decoded byte gives the byte back, except 0x7F (negative zero), which encodes as 0xFF.
-std::uint8_t MulawFromLinear(std::int16_t sample);
-std::int16_t LinearFromMulaw(std::uint8_t code);
 
 // The one rule that takes a 16-bit sample to unsigned 8-bit, here and in the headers' player: the
 // high byte with its sign bit flipped, (s + 32768) >> 8. It truncates, so u8 bytes taken to 16 bits
@@ -31,142 +24,48 @@ constexpr std::uint8_t U8FromS16(std::int16_t sample)
     return static_cast<std::uint8_t>((static_cast<std::uint16_t>(sample) >> 8) ^ 0x80);
 }
 
-// The standard IMA ADPCM tables: the step for each index, and how the index moves for a code's
-// magnitude (its low three bits). The player in the headers is written from these same arrays.
-constexpr int kImaStepCount = 89;
-inline constexpr std::int16_t kImaStep[kImaStepCount] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-inline constexpr std::int8_t kImaIndexShift[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
-
-// What the IMA ADPCM decoder holds between nibbles.
-struct CImaState {
-    std::int16_t nPredictor = 0;
-    std::uint8_t nIndex = 0;  // into the step table, 0 to 88
-};
-
-// The standard decoder's step: the sample a 4-bit code gives, the state moved on.
-std::int16_t ImaDecodeNibble(CImaState& state, std::uint8_t code);
-
-// The plain encoder's step: the code for sample from this state (the state moved on as the
-// decoder's will be).
-std::uint8_t ImaEncodeNibble(CImaState& state, std::int16_t sample);
-
-// Which IMA encoder, and how hard it searches. nDepth 0 is the trellis (output/ImaTrellis.h),
-// which keeps the nStates cheapest decoder states each sample. nDepth 1 is the plain encoder; more
-// is the look-ahead search, which weighs each code by the squared error of the best codes of the
-// next nDepth - 1 samples too, trying nWidth codes on either side of the plain encoder's choice (in
-// the order of the differences they stand for): (2 * nWidth + 1) ^ nDepth trials a sample.
-// bChooseStart: the trellis may start the decoder at any step index (StartIndex says which), for
-// an output that announces it; else every sound starts at index 0.
-struct CImaSearch {
-    int nDepth = 0;
-    int nWidth = 2;
-    int nStates = 32;
-    bool bChooseStart = false;
-};
-constexpr int kImaMaxDepth = 8;
-constexpr int kImaMaxStates = 256;
-
-// A code's place in the order of the differences it stands for: -7 ... -0, +0 ... +7.
-constexpr int ImaCodeRank(std::uint8_t code)
-{
-    return (code & 8) ? 7 - (code & 7) : 8 + (code & 7);
-}
-
-constexpr std::uint8_t ImaCodeOfRank(int rank)
-{
-    return static_cast<std::uint8_t>(rank < 8 ? 8 | (7 - rank) : rank - 8);
-}
-
-// Codes two a byte, the first in the low nibble; an odd count's last byte has a high nibble of 0.
-class CNibblePacker {
-public:
-    void Put(std::uint8_t code, std::vector<std::uint8_t>& out)
-    {
-        if (m_bHalf)
-            out.push_back(static_cast<std::uint8_t>(m_nLowNibble | (code << 4)));
-        else
-            m_nLowNibble = code;
-        m_bHalf = !m_bHalf;
-    }
-    void Finish(std::vector<std::uint8_t>& out)
-    {
-        if (m_bHalf)
-            out.push_back(m_nLowNibble);
-        m_bHalf = false;
-    }
-
-private:
-    std::uint8_t m_nLowNibble = 0;
-    bool m_bHalf = false;
-};
-
-// IMA ADPCM encoder over a stream: blocks of samples in, bytes out. It holds back the nDepth - 1
-// samples it still looks ahead over and half a byte, nothing more.
-class CImaEncoder {
-public:
-    explicit CImaEncoder(CImaSearch search = {});
-    // Appends the bytes complete so far to out.
-    void Encode(const std::int16_t* samples, std::size_t count, std::vector<std::uint8_t>& out);
-    // The samples held back and, after an odd count, the last byte with a high nibble of 0.
-    void Finish(std::vector<std::uint8_t>& out);
-
-private:
-    void EncodeFront(std::size_t ahead, std::vector<std::uint8_t>& out);
-    std::int64_t BestError(const CImaState& state, std::size_t from, std::size_t ahead, std::int64_t bound,
-                           std::uint8_t* bestCode) const;
-
-    CImaSearch m_search;
-    CImaState m_state;
-    std::array<std::int16_t, kImaMaxDepth> m_aPending{};
-    std::size_t m_nPending = 0;
-    CNibblePacker m_packer;
-};
-
-class CImaTrellis;
-
 // Any sample format's bytes from 16-bit samples, streaming. u8 and s8 take the high byte (U8FromS16
 // for u8): the filtered pipeline's quantiser hands them its 8-bit steps times 256.
 class CSampleEncoder {
 public:
     explicit CSampleEncoder(ESampleFormat format, CImaSearch search = {});
-    ~CSampleEncoder();
-    void Encode(const std::int16_t* samples, std::size_t count, std::vector<std::uint8_t>& out);
-    void Finish(std::vector<std::uint8_t>& out);
-    // ima4: the step index the decoder starts at, settled before the first byte is out (0 unless
-    // the search may choose it).
-    std::uint8_t ImaStartIndex() const;
+    void Encode(const std::int16_t* samples, std::size_t count, std::vector<std::uint8_t>& out)
+    {
+        m_pEncoder->Encode(samples, count, out);
+    }
+    void Finish(std::vector<std::uint8_t>& out) { m_pEncoder->Finish(out); }
+    // Where the decoder starts, settled before the first byte is out (ima4: the step index, 0
+    // unless the search may choose it).
+    CCodecState Start() const { return m_pEncoder->Start(); }
+    std::uint8_t ImaStartIndex() const { return Start().nIndex; }
 
 private:
-    ESampleFormat m_eFormat;
-    CImaEncoder m_ima;
-    std::unique_ptr<CImaTrellis> m_pTrellis;  // ima4 with nDepth 0
+    std::unique_ptr<ISampleEncoder> m_pEncoder;
 };
 
 // Any sample format's bytes back to 16-bit samples, streaming: what a board plays, for the preview.
 // u8 and s8 come back as (u - 128) * 256; a byte split between two blocks is kept for the next.
 class CSampleDecoder {
 public:
-    // Stops after samples samples (the pad nibble of an odd ima4 sound is not one).
-    CSampleDecoder(ESampleFormat format, std::uint64_t samples);
+    // Stops after samples samples (the pad nibble of an odd ima4 sound is not one), starting where
+    // the encoder said (CSampleEncoder::Start).
+    CSampleDecoder(ESampleFormat format, std::uint64_t samples, CCodecState start = {});
     // ima4: the step index the sound starts at, where its encoder chose one; before the first byte.
-    void StartAt(std::uint8_t imaIndex) { m_state.nIndex = imaIndex; }
+    void StartAt(std::uint8_t imaIndex);
     // Appends the samples of these bytes to out.
-    void Decode(const std::uint8_t* bytes, std::size_t count, std::vector<std::int16_t>& out);
+    void Decode(const std::uint8_t* bytes, std::size_t count, std::vector<std::int16_t>& out)
+    {
+        m_pDecoder->Decode(bytes, count, m_nLeft, out);
+    }
+    // The decoder's state after the last sample taken.
+    CCodecState State() const { return m_pDecoder->State(); }
+    // The samples still to come before it stops.
+    std::uint64_t Left() const { return m_nLeft; }
 
 private:
-    void Put(std::int16_t sample, std::vector<std::int16_t>& out);
-
-    ESampleFormat m_eFormat;
+    const ICodec* m_pCodec;
+    std::unique_ptr<ISampleDecoder> m_pDecoder;
     std::uint64_t m_nLeft;
-    CImaState m_state;
-    std::uint8_t m_nLowByte = 0;
-    bool m_bHalf = false;
 };
 
 }  // namespace quavel

@@ -70,8 +70,7 @@ std::string SoundHeaderText(ESampleFormat format, bool loop)
     const CSoundLayout layout{4, loop, 1, 3};
     const std::uint8_t bytes[8] = {};
     const std::uint64_t count = BytesForSamples(format, layout.nSamples);
-    sink.Announce(layout);
-    if (sink.Begin(count) == EExportResult::Written && sink.Put(bytes, static_cast<std::size_t>(count)))
+    if (sink.Begin(CStreamHeader(count, format, layout)) == EExportResult::Written && sink.Put(bytes, static_cast<std::size_t>(count)))
         sink.End();
     out.Commit();
     return text.str();

@@ -8,7 +8,7 @@
 // decoder follows exactly the states the encoder did.
 #pragma once
 
-#include "output/Codec.h"
+#include "output/codecs/Ima4.h"
 
 #include <array>
 #include <cstddef>

@@ -9,10 +9,10 @@ namespace quavel {
 
 class CMemorySink : public ISampleSink {
 public:
-    EExportResult Begin(std::uint64_t count) override
+    EExportResult Begin(const CStreamHeader& header) override
     {
         m_bytes.clear();
-        m_bytes.reserve(static_cast<std::size_t>(count));
+        m_bytes.reserve(static_cast<std::size_t>(header.nBytes));
         return EExportResult::Written;
     }
     bool Put(const std::uint8_t* bytes, std::size_t count) override

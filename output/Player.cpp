@@ -49,60 +49,6 @@ static inline QUAVEL_UNUSED uint8_t quavel_u8_from_s16(int16_t s)
 #endif
 )";
 
-// G.711 mu-law: the segment's mantissa with the bias, shifted by the segment. The largest
-// magnitude, (0x0F << 3 | 0x84) << 7, is 32256: it fits a 16-bit int.
-constexpr std::string_view kMulaw = R"(
-#ifndef QUAVEL_PLAYER_ULAW
-#define QUAVEL_PLAYER_ULAW
-static inline QUAVEL_UNUSED int16_t quavel_ulaw_s16(uint8_t code)
-{
-    uint8_t u = (uint8_t)~code;
-    int16_t m = (int16_t)(((uint16_t)(((u & 0x0Fu) << 3) + 0x84u) << ((u >> 4) & 7u)) - 0x84u);
-    return (u & 0x80u) ? (int16_t)-m : m;
-}
-#endif
-)";
-
-// IMA ADPCM, the standard decoder: the difference by shifts and additions (at most 61,436, so
-// unsigned 16-bit), the sum in 32 bits and clamped, the index moved by -1 or 2, 4, 6, 8.
-constexpr std::string_view kImaHead = R"(
-#ifndef QUAVEL_PLAYER_IMA
-#define QUAVEL_PLAYER_IMA
-static const uint16_t quavel_ima_step[89] QUAVEL_FLASH QUAVEL_UNUSED = {)";
-constexpr std::string_view kImaTail = R"(};
-static inline QUAVEL_UNUSED int16_t quavel_ima_s16(int16_t* pred, uint8_t* index, uint8_t code)
-{
-    uint16_t step = QUAVEL_FLASH_WORD(&quavel_ima_step[*index]);
-    uint16_t diff = step >> 3;
-    int32_t p;
-    if (code & 4u) diff += step;
-    if (code & 2u) diff += step >> 1;
-    if (code & 1u) diff += step >> 2;
-    p = (code & 8u) ? (int32_t)*pred - (int32_t)diff : (int32_t)*pred + (int32_t)diff;
-    if (p > 32767) p = 32767;
-    else if (p < -32768) p = -32768;
-    *pred = (int16_t)p;
-    if (code & 4u) {
-        *index = (uint8_t)(*index + (((code & 3u) + 1u) << 1));
-        if (*index > 88u) *index = 88u;
-    } else if (*index > 0u) {
-        --*index;
-    }
-    return *pred;
-}
-#endif
-)";
-
-std::string ImaCommon()
-{
-    std::string text(kImaHead);
-    for (int i = 0; i < kImaStepCount; ++i)
-        text += (i % 15 == 0 ? "\n    " : " ") + std::to_string(kImaStep[i]) + (i + 1 < kImaStepCount ? "," : "");
-    text += "\n";
-    text += kImaTail;
-    return text;
-}
-
 // The position counts samples; 16 bits of it are enough (and cheaper on AVR) unless a byte offset
 // or the sample count passes 65,535.
 constexpr std::string_view kState = R"(
@@ -133,47 +79,6 @@ static inline QUAVEL_UNUSED int16_t NAME_next_s16(NAME_state* st)
 }
 )";
 
-// s16: the array holds int16_t values (read as a word from flash on AVR).
-constexpr std::string_view kNextS16 = R"(
-static inline QUAVEL_UNUSED int16_t NAME_next_s16(NAME_state* st)
-{
-    if (st->pos >= NAME_LENGTH) return 0;
-    return (int16_t)READW(NAME + st->pos++);
-}
-)";
-
-constexpr std::string_view kNextUlaw = R"(
-static inline QUAVEL_UNUSED int16_t NAME_next_s16(NAME_state* st)
-{
-    if (st->pos >= NAME_LENGTH) return 0;
-    return quavel_ulaw_s16(READ(NAME + st->pos++));
-}
-)";
-
-// ima4: the first sample of a byte in its low nibble.
-constexpr std::string_view kNextIma = R"(
-static inline QUAVEL_UNUSED int16_t NAME_next_s16(NAME_state* st)
-{
-    uint8_t b;
-    if (st->pos >= NAME_LENGTH) return 0;
-    b = READ(NAME + (st->pos >> 1));
-    if (st->pos & 1u) b >>= 4;
-    ++st->pos;
-    return quavel_ima_s16(&st->pred, &st->index, (uint8_t)(b & 0x0Fu));
-}
-)";
-
-// The 16-bit formats' NAME_next_s16: s16's own, or its codec's decoder.
-std::string_view NextS16(ESampleCodec codec)
-{
-    switch (codec) {
-    case ESampleCodec::None: return kNextS16;
-    case ESampleCodec::Mulaw: return kNextUlaw;
-    case ESampleCodec::ImaAdpcm: return kNextIma;
-    }
-    return kNextS16;
-}
-
 constexpr std::string_view kNextByRule = R"(
 static inline QUAVEL_UNUSED uint8_t NAME_next_u8(NAME_state* st)
 {
@@ -181,9 +86,9 @@ static inline QUAVEL_UNUSED uint8_t NAME_next_u8(NAME_state* st)
 }
 )";
 
-// The text with READ(x) and READW(x) as the array's read of a byte and of a word, and FLIP as the
-// sign flip of the byte formats. A sound in parts reads through NAME_byte and NAME_word instead.
-std::string WithRead(std::string text, bool progmem, const char* flip, bool parts)
+// The text with READ(x) and READW(x) as the array's read of a byte and of a word. A sound in parts
+// reads through NAME_byte and NAME_word instead.
+std::string WithRead(std::string text, bool progmem, bool parts)
 {
     for (std::size_t at; parts && (at = text.find("READW(NAME + ")) != std::string::npos;)
         text.replace(at, 13, "NAME_word(");
@@ -193,8 +98,6 @@ std::string WithRead(std::string text, bool progmem, const char* flip, bool part
         text.replace(at, 5, progmem ? "QUAVEL_FLASH_WORD" : "*");
     for (std::size_t at; (at = text.find("READ(")) != std::string::npos;)
         text.replace(at, 4, progmem ? "QUAVEL_FLASH_BYTE" : "*");
-    for (std::size_t at; (at = text.find("FLIP")) != std::string::npos;)
-        text.replace(at, 4, flip);
     return text;
 }
 
@@ -225,29 +128,34 @@ std::string PartRead(const std::string& name, bool word, bool progmem, std::uint
 
 }  // namespace
 
+std::string PlayerNextByte(const char* flip)
+{
+    std::string text(kNextByte);
+    text.replace(text.find("FLIP"), 4, flip);
+    return text;
+}
+
+std::string PlayerNextByRule(std::string_view nextS16)
+{
+    return std::string(nextS16) + std::string(kNextByRule);
+}
+
 std::string PlayerText(const std::string& name, ESampleFormat format, bool progmem, std::uint64_t parts)
 {
     const CSampleFormatInfo& info = FormatInfo(format);
-    const bool ima = info.eCodec == ESampleCodec::ImaAdpcm;
+    const ICodec& codec = *info.pCodec;
     std::string text = "\n/* " + name + ": play with " + name + "_begin(&st), then " + name + "_next_u8(&st) or " +
                        name + "_next_s16(&st) per sample; silence after the last. */";
     text += kCommon;
-    if (info.eCodec == ESampleCodec::Mulaw)
-        text += kMulaw;
-    if (ima)
-        text += ImaCommon();
+    text += codec.PlayerShared();
     text += Fill(kState, name);
-    text += ima ? "    int16_t pred;\n    uint8_t index;\n} " : "} ";
-    text += name + "_state;\n";
+    text += Fill(codec.PlayerState(), name) + "} " + name + "_state;\n";
     text += Fill(kBegin, name);
-    text += ima ? Fill("    st->pred = 0;\n    st->index = NAME_IMA_INDEX;\n}\n", name) : "}\n";
+    text += Fill(codec.PlayerBegin(), name) + "}\n";
     const bool inParts = parts > 0;
     if (inParts)
         text += PartRead(name, info.nBitsPerSample == 16 && info.bValueArray, progmem, parts);
-    // u8 and s8 are read as 8 bits (s8 with its sign bit flipped); the others as 16, and 8 by the rule.
-    if (info.eCodec == ESampleCodec::None && info.nBitsPerSample == 8)
-        return text + Fill(WithRead(std::string(kNextByte), progmem, info.nSilence == 0x80 ? "" : " ^ 0x80u", inParts), name);
-    return text + Fill(WithRead(std::string(NextS16(info.eCodec)), progmem, "", inParts), name) + Fill(kNextByRule, name);
+    return text + Fill(WithRead(codec.PlayerNext(), progmem, inParts), name);
 }
 
 std::string LoopText(const std::string& name, ESampleFormat format)
@@ -259,9 +167,7 @@ std::string LoopText(const std::string& name, ESampleFormat format)
     if (st->pos < NAME_LOOP_END) return;
     st->pos = NAME_LOOP_START;
 )", name);
-    if (FormatInfo(format).eCodec == ESampleCodec::ImaAdpcm)
-        text += Fill("    st->pred = NAME_LOOP_PRED;\n    st->index = NAME_LOOP_INDEX;\n", name);
-    return text + "}\n";
+    return text + Fill(FormatInfo(format).pCodec->PlayerLoop(), name) + "}\n";
 }
 
 std::string BankText(const std::string& bank, const std::vector<std::string>& names)

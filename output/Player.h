@@ -1,6 +1,6 @@
 // The player every header carries: C that plays a sound's bytes on the board, one sample at a time,
-// in any sample format, with the decoding of output/Codec.h written out in integer C (no division,
-// no floats, 8-bit AVR friendly, C99 and C++ clean under -Wall -Wextra -Werror -pedantic).
+// in any sample format, with each codec's decoding (output/codecs/) written out in integer C (no
+// division, no floats, 8-bit AVR friendly, C99 and C++ clean under -Wall -Wextra -Werror -pedantic).
 //
 // For a sound NAME the text gives
 //     NAME_state st;
@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quavel {
@@ -38,6 +39,12 @@ std::string PlayerText(const std::string& name, ESampleFormat format, bool progm
 // NAME_LOOP_END, and in ima4 NAME_LOOP_PRED and NAME_LOOP_INDEX: the decoder's state at the
 // loop's start, which the header works out when it writes the bytes.
 std::string LoopText(const std::string& name, ESampleFormat format);
+
+// For the codec files' PlayerNext (output/codecs/ICodec.h): the byte formats' NAME_next_u8 and
+// NAME_next_s16, where the byte XOR flip is the unsigned sample; and a 16-bit decoder's own
+// NAME_next_s16 followed by NAME_next_u8 taken from it by the rule (U8FromS16).
+std::string PlayerNextByte(const char* flip);
+std::string PlayerNextByRule(std::string_view nextS16);
 
 // The bank over sounds whose players come before it in the header (any formats):
 //     #define BANK_COUNT <n>

@@ -1,44 +1,59 @@
 #include "output/SampleFormat.h"
 
+#include "output/codecs/Rows.h"
+
+#include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace quavel {
 namespace {
 
-constexpr CSampleFormatInfo kFormats[] = {
-    {ESampleFormat::U8, "u8", "unsigned 8-bit", "unsigned 8-bit", "uint8_t", false, 8, ESampleCodec::None,
-     ESampleFormat::U8, 128, 0x80, 8},
-    {ESampleFormat::S8, "s8", "two's complement 8-bit", "signed 8-bit", "int8_t", true, 8, ESampleCodec::None,
-     ESampleFormat::S8, 128, 0x00, 8},
-    {ESampleFormat::S16, "s16", "16-bit little-endian, two records a sample", "signed 16-bit", "int16_t", true, 16,
-     ESampleCodec::None, ESampleFormat::S16, 32768, 0x00, 16},
-    // G.711 codes magnitudes inverted: 0xFF is +0.
-    {ESampleFormat::Ulaw, "ulaw", "G.711 mu-law, a byte a sample", "G.711 mu-law 8-bit", "uint8_t", false, 8,
-     ESampleCodec::Mulaw, ESampleFormat::S16, 32768, 0xFF, 16},
-    {ESampleFormat::Ima4, "ima4", "IMA ADPCM, two samples a byte", "IMA ADPCM 4-bit", "uint8_t", false, 4,
-     ESampleCodec::ImaAdpcm, ESampleFormat::S16, 32768, 0x00, 16},
-};
+// In the order the formats are offered; a new codec's row goes here.
+const CSampleFormatInfo* const kRows[] = {&codecs::kU8Row, &codecs::kS8Row, &codecs::kS16Row, &codecs::kUlawRow,
+                                          &codecs::kIma4Row};
 
-constexpr bool InEnumOrder()
+// The rows side by side, as SampleFormats hands them out: copied once, on first use, from the
+// codec files' constant rows.
+const std::array<CSampleFormatInfo, std::size(kRows)>& Table()
 {
-    for (std::size_t i = 0; i < std::size(kFormats); ++i)
-        if (static_cast<std::size_t>(kFormats[i].eFormat) != i)
-            return false;
-    return true;
+    static const std::array<CSampleFormatInfo, std::size(kRows)> table = [] {
+        std::array<CSampleFormatInfo, std::size(kRows)> rows{};
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i] = *kRows[i];
+        return rows;
+    }();
+    return table;
 }
-static_assert(InEnumOrder(), "FormatInfo indexes the table by the enum's value");
 
 }  // namespace
 
 const CSampleFormatInfo& FormatInfo(ESampleFormat format)
 {
-    const auto at = static_cast<std::size_t>(format);
-    return at < std::size(kFormats) ? kFormats[at] : kFormats[0];
+    for (const CSampleFormatInfo& f : Table())
+        if (f.eFormat == format)
+            return f;
+    return codecs::kU8Row;
 }
 
 std::span<const CSampleFormatInfo> SampleFormats()
 {
-    return kFormats;
+    return Table();
+}
+
+std::vector<ESampleFormat> SizeFormats(bool bBetterFirst)
+{
+    std::vector<const CSampleFormatInfo*> rows;
+    for (const CSampleFormatInfo& f : Table())
+        if (f.nSizeChoice > 0)
+            rows.push_back(&f);
+    if (bBetterFirst)
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const CSampleFormatInfo* a, const CSampleFormatInfo* b) { return a->nSizeChoice < b->nSizeChoice; });
+    std::vector<ESampleFormat> formats;
+    for (const CSampleFormatInfo* f : rows)
+        formats.push_back(f->eFormat);
+    return formats;
 }
 
 const char* SampleFormatName(ESampleFormat format)
@@ -48,7 +63,7 @@ const char* SampleFormatName(ESampleFormat format)
 
 std::optional<ESampleFormat> SampleFormatFromName(const std::string& name)
 {
-    for (const CSampleFormatInfo& f : kFormats)
+    for (const CSampleFormatInfo& f : Table())
         if (name == f.pszName)
             return f.eFormat;
     return std::nullopt;

@@ -73,8 +73,9 @@ char* CHexTextSink::Text() const
     return m_text.get() + (misalign ? kPage - misalign : 0);
 }
 
-EExportResult CHexTextSink::Begin(std::uint64_t count)
+EExportResult CHexTextSink::Begin(const CStreamHeader& header)
 {
+    const std::uint64_t count = header.nBytes;
     m_text = AllocateText(kTextBlock * kRecordSize + 8 + kPage);
     if (!m_text)
         return EExportResult::NoMemory;
@@ -103,12 +104,14 @@ bool CHexTextSink::End()
 
 // ---- preview WAV ----
 
-EExportResult CPreviewWavSink::Begin(std::uint64_t count)
+EExportResult CPreviewWavSink::Begin(const CStreamHeader& header)
 {
+    const std::uint64_t count = header.nBytes;
+    m_eFormat = header.eFormat;
     m_nCount = count;
-    // ulaw and ima4 are heard as the 16-bit samples they decode to; without an announced count,
+    // ulaw and ima4 are heard as the 16-bit samples they decode to; without a layout's count,
     // every ima4 byte holds two.
-    const std::uint64_t samples = m_bAnnounced ? m_nSamples : SamplesInBytes(m_eFormat, count);
+    const std::uint64_t samples = header.layout ? header.layout->nSamples : SamplesInBytes(m_eFormat, count);
     m_nData = Compressed() ? 2 * samples : count;
     // The RIFF size counts the form type, two chunk headers, the data and its pad byte.
     if (m_nData > 0xFFFFFFFFull - 4 - 24 - 8 - 1) {
@@ -123,7 +126,7 @@ EExportResult CPreviewWavSink::Begin(std::uint64_t count)
         }
     }
     if (Compressed())
-        m_decoder = std::make_unique<CSampleDecoder>(m_eFormat, samples);
+        m_decoder = std::make_unique<CSampleDecoder>(m_eFormat, samples, header.start);
     const auto dataSize = static_cast<std::uint32_t>(m_nData);
     const auto rate = static_cast<std::uint32_t>(m_nRate);
     std::uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
@@ -186,10 +189,10 @@ bool CPreviewWavSink::End()
 
 // ---- both ----
 
-EExportResult CTeeSink::Begin(std::uint64_t count)
+EExportResult CTeeSink::Begin(const CStreamHeader& header)
 {
-    EExportResult r = m_first.Begin(count);
-    return r == EExportResult::Written ? m_second.Begin(count) : r;
+    EExportResult r = m_first.Begin(header);
+    return r == EExportResult::Written ? m_second.Begin(header) : r;
 }
 
 bool CTeeSink::Put(const std::uint8_t* bytes, std::size_t count)

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace quavel {
@@ -42,19 +44,31 @@ struct CSoundLayout {
     std::uint64_t nFadeSamples = 0;
 };
 
+// What a sink is told before the first byte.
+struct CStreamHeader {
+    CStreamHeader() = default;
+    explicit CStreamHeader(std::uint64_t bytes, ESampleFormat format = ESampleFormat::U8,
+                           std::optional<CSoundLayout> soundLayout = {})
+        : nBytes(bytes), eFormat(format), layout(std::move(soundLayout))
+    {
+    }
+
+    std::uint64_t nBytes = 0;  // the bytes that will come
+    ESampleFormat eFormat = ESampleFormat::U8;
+    // The filtered conversion's layout; the exact conversion has none: it writes a byte a sample.
+    std::optional<CSoundLayout> layout;
+    // Where the decoder starts (ima4: the step index its encoder chose), where the sink takes it.
+    CCodecState start;
+};
+
 class ISampleSink {
 public:
     virtual ~ISampleSink() = default;
-    // Before Begin, from the filtered conversion only; the exact conversion announces nothing.
-    virtual void Announce(const CSoundLayout& layout) { (void)layout; }
-    // ima4: whether the sink writes down the step index the decoder starts at (a C header's
-    // player takes it), so that the encoder may choose one; bare bytes start at 0.
-    virtual bool TakesImaStart() const { return false; }
-    // ima4, where TakesImaStart: the index chosen, before the first byte.
-    virtual void ImaStart(std::uint8_t index) { (void)index; }
-    // Before the first byte. count is the number of bytes that will come.
-    // Anything but Written: the failure, with its message shown.
-    virtual EExportResult Begin(std::uint64_t count) = 0;
+    // Whether the sink writes down where the decoder starts (a C header's player reads it), so
+    // that an encoder may choose it; bare bytes start where every reader of them assumes.
+    virtual bool TakesCodecStart() const { return false; }
+    // Before the first byte. Anything but Written: the failure, with its message shown.
+    virtual EExportResult Begin(const CStreamHeader& header) = 0;
     // The next output bytes. false when writing failed (a message was shown).
     virtual bool Put(const std::uint8_t* bytes, std::size_t count) = 0;
     // After the last byte: whatever the format writes at its end.
@@ -63,6 +77,22 @@ public:
     virtual bool Commit() = 0;
     // Throws the output away; the target is left as it was.
     virtual void Abort() = 0;
+};
+
+// A sink that hands every call on to another: a wrapper derives from it and overrides only what
+// it changes.
+class CForwardingSink : public ISampleSink {
+public:
+    explicit CForwardingSink(ISampleSink& next) : m_next(next) {}
+    bool TakesCodecStart() const override { return m_next.TakesCodecStart(); }
+    EExportResult Begin(const CStreamHeader& header) override { return m_next.Begin(header); }
+    bool Put(const std::uint8_t* bytes, std::size_t count) override { return m_next.Put(bytes, count); }
+    bool End() override { return m_next.End(); }
+    bool Commit() override { return m_next.Commit(); }
+    void Abort() override { m_next.Abort(); }
+
+protected:
+    ISampleSink& m_next;
 };
 
 // A sink that writes into a COutputFile, and commits and aborts it.
@@ -80,7 +110,7 @@ protected:
 class CHexTextSink : public COutputSink {
 public:
     using COutputSink::COutputSink;
-    EExportResult Begin(std::uint64_t count) override;
+    EExportResult Begin(const CStreamHeader& header) override;
     bool Put(const std::uint8_t* bytes, std::size_t count) override;
     bool End() override;
 
@@ -92,28 +122,20 @@ private:
 
 // The output as a mono PCM WAV at the target rate, to hear what the firmware will play: 8-bit
 // for U8 and S8 (whose bytes a WAV holds unsigned), 16-bit for S16, and for ulaw and ima4 the
-// 16-bit samples the board's decoder makes of the bytes (CSampleDecoder).
+// 16-bit samples the board's decoder makes of the bytes (CSampleDecoder). The format is the
+// stream header's.
 class CPreviewWavSink : public COutputSink {
 public:
-    CPreviewWavSink(COutputFile& out, std::int32_t rate, ESampleFormat format = ESampleFormat::U8)
-        : COutputSink(out), m_nRate(rate), m_eFormat(format)
-    {
-    }
-    void Announce(const CSoundLayout& layout) override { m_nSamples = layout.nSamples; m_bAnnounced = true; }
+    CPreviewWavSink(COutputFile& out, std::int32_t rate) : COutputSink(out), m_nRate(rate) {}
     // The preview decodes from whatever start the bytes were made for.
-    bool TakesImaStart() const override { return true; }
-    void ImaStart(std::uint8_t index) override
-    {
-        if (m_decoder)
-            m_decoder->StartAt(index);
-    }
-    EExportResult Begin(std::uint64_t count) override;
+    bool TakesCodecStart() const override { return true; }
+    EExportResult Begin(const CStreamHeader& header) override;
     bool Put(const std::uint8_t* bytes, std::size_t count) override;
     bool End() override;
 
 private:
     // ulaw and ima4: heard as the 16-bit samples they decode to.
-    bool Compressed() const { return FormatInfo(m_eFormat).eCodec != ESampleCodec::None; }
+    bool Compressed() const { return FormatInfo(m_eFormat).bCoded; }
     // u8 and s8: what XOR makes a byte unsigned, as an 8-bit WAV holds it (silence 0x80): 0 for
     // u8, 0x80 for s8. 0 for the formats heard as 16 bits.
     std::uint8_t ToUnsigned() const
@@ -123,12 +145,10 @@ private:
     }
 
     std::int32_t m_nRate;
-    ESampleFormat m_eFormat;
+    ESampleFormat m_eFormat = ESampleFormat::U8;
     std::unique_ptr<std::uint8_t[]> m_flipped;  // S8 bytes made unsigned, or the decoded samples' bytes
     std::unique_ptr<CSampleDecoder> m_decoder;  // ulaw and ima4
     std::vector<std::int16_t> m_decoded;
-    std::uint64_t m_nSamples = 0;
-    bool m_bAnnounced = false;
     std::uint64_t m_nCount = 0;  // bytes in
     std::uint64_t m_nPut = 0;    // bytes in
     std::uint64_t m_nWritten = 0;  // bytes of WAV data out
@@ -139,18 +159,8 @@ private:
 class CTeeSink : public ISampleSink {
 public:
     CTeeSink(ISampleSink& first, ISampleSink& second) : m_first(first), m_second(second) {}
-    void Announce(const CSoundLayout& layout) override
-    {
-        m_first.Announce(layout);
-        m_second.Announce(layout);
-    }
-    bool TakesImaStart() const override { return m_first.TakesImaStart() && m_second.TakesImaStart(); }
-    void ImaStart(std::uint8_t index) override
-    {
-        m_first.ImaStart(index);
-        m_second.ImaStart(index);
-    }
-    EExportResult Begin(std::uint64_t count) override;
+    bool TakesCodecStart() const override { return m_first.TakesCodecStart() && m_second.TakesCodecStart(); }
+    EExportResult Begin(const CStreamHeader& header) override;
     bool Put(const std::uint8_t* bytes, std::size_t count) override;
     bool End() override;
     bool Commit() override;
@@ -161,33 +171,28 @@ private:
     ISampleSink& m_second;
 };
 
-// Counts what passes on to another sink: the bytes, and the samples as the conversion
-// announced them (the exact conversion announces none: it writes a byte a sample).
-class CCountingSink : public ISampleSink {
+// Counts what passes on to another sink: the bytes, and the samples as the conversion's layout
+// says them (the exact conversion has none: it writes a byte a sample).
+class CCountingSink : public CForwardingSink {
 public:
-    explicit CCountingSink(ISampleSink& next) : m_next(next) {}
-    void Announce(const CSoundLayout& layout) override
+    using CForwardingSink::CForwardingSink;
+    EExportResult Begin(const CStreamHeader& header) override
     {
-        m_nSamples = layout.nSamples;
-        m_bAnnounced = true;
-        m_next.Announce(layout);
+        if (header.layout) {
+            m_nSamples = header.layout->nSamples;
+            m_bAnnounced = true;
+        }
+        return m_next.Begin(header);
     }
-    bool TakesImaStart() const override { return m_next.TakesImaStart(); }
-    void ImaStart(std::uint8_t index) override { m_next.ImaStart(index); }
-    EExportResult Begin(std::uint64_t count) override { return m_next.Begin(count); }
     bool Put(const std::uint8_t* bytes, std::size_t count) override
     {
         m_nBytes += count;
         return m_next.Put(bytes, count);
     }
-    bool End() override { return m_next.End(); }
-    bool Commit() override { return m_next.Commit(); }
-    void Abort() override { m_next.Abort(); }
     std::uint64_t Bytes() const { return m_nBytes; }
     std::uint64_t Samples() const { return m_bAnnounced ? m_nSamples : m_nBytes; }
 
 private:
-    ISampleSink& m_next;
     std::uint64_t m_nBytes = 0;
     std::uint64_t m_nSamples = 0;
     bool m_bAnnounced = false;

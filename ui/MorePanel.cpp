@@ -1,5 +1,6 @@
 #include "ui/MorePanel.h"
 
+#include "convert/OptionLimits.h"
 #include "output/CName.h"
 #include "res/Strings.h"
 #include "ui/WaveformView.h"
@@ -43,7 +44,6 @@ QComboBox* Combo(std::initializer_list<const char*> items, QWidget* parent)
     return combo;
 }
 
-constexpr int kMaxFadeMs = 10000;
 // The loudness targets offered: broadcast's, a podcast's, the default for speech on a small
 // speaker, and louder still.
 constexpr double kLoudnessTargets[] = {-23, -16, kDefaultLoudnessLufs, -10};
@@ -67,7 +67,9 @@ CMorePanel::CMorePanel(QWidget* parent) : QWidget(parent)
         m_comboLoudness->addItem(Text(text::kLoudnessItem).arg(lufs), lufs);
     m_checkTrim = new QCheckBox(Text(text::kTrimSilence), this);
     m_spinFade = new QSpinBox(this);
-    m_spinFade->setRange(0, kMaxFadeMs);
+    // The command line's bounds, so that a fade it takes is one the window takes too.
+    const COptionLimit& fade = OptionLimit("fade");
+    m_spinFade->setRange(static_cast<int>(fade.dLowest), static_cast<int>(fade.highest.value_or(fade.dLowest)));
     m_checkNormalize = new QCheckBox(Text(text::kNormalize), this);
     m_checkNormalize->setChecked(CFilteredOptions{}.bNormalize);
     // Made after the High quality choices, so that they keep their order among the panel's lists.

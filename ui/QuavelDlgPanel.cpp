@@ -186,7 +186,7 @@ void CQuavelDlg::RequestWaveform()
     // The dialog's Output Bit per sample follows the sample format: 16 for s16; 8 for the others,
     // ima4's two codes a byte among them (the field offers 8 and 16 only).
     if (IsFiltered())
-        m_comboBits->setCurrentIndex(m_pPanel->FilteredOptions(m_nTargetRate).eFormat == ESampleFormat::S16 ? 1 : 0);
+        m_comboBits->setCurrentIndex(FormatInfo(m_pPanel->FilteredOptions(m_nTargetRate).eFormat).nBitsPerSample == 16 ? 1 : 0);
     if (m_strSourcePath.empty() || !Loaded() || (!m_btnMore->isChecked() && !IsFiltered())) {
         m_pJobs->Cancel();
         m_pShown.reset();

@@ -32,8 +32,12 @@ public:
         : m_decoder(format, std::numeric_limits<std::uint64_t>::max()), m_pfnBlock(std::move(block))
     {
     }
-    void Announce(const CSoundLayout& layout) override { m_layout = layout; }
-    EExportResult Begin(std::uint64_t) override { return EExportResult::Written; }
+    EExportResult Begin(const CStreamHeader& header) override
+    {
+        if (header.layout)
+            m_layout = *header.layout;
+        return EExportResult::Written;
+    }
     bool Put(const std::uint8_t* bytes, std::size_t count) override
     {
         m_nBytes += count;

@@ -180,16 +180,15 @@ void DrawRuler(QPainter& p, const QRect& strip, double start, double perPixel, d
 QString FormatOutputValue(float value, ESampleFormat format)
 {
     const double v = std::clamp(static_cast<double>(value), -1.0, 1.0);
-    switch (format) {
-    case ESampleFormat::U8: {
-        const long byte = std::clamp(std::lround(v * 128.0) + 128, 0L, 255L);
+    // The value as quantised: an unsigned byte (u8, silence 0x80) in hex, else the signed steps;
+    // ulaw and ima4 are quantised as the 16-bit samples they code.
+    const CSampleFormatInfo& quantised = FormatInfo(FormatInfo(format).eQuantisedAs);
+    const long steps = quantised.nFullScaleSteps;
+    if (quantised.nSilence == 0x80) {
+        const long byte = std::clamp(std::lround(v * static_cast<double>(steps)) + steps, 0L, 2 * steps - 1);
         return QStringLiteral("0x") + QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
     }
-    case ESampleFormat::S8:
-        return QString::number(std::clamp(std::lround(v * 128.0), -128L, 127L));
-    default:
-        return QString::number(std::clamp(std::lround(v * 32768.0), -32768L, 32767L));
-    }
+    return QString::number(std::clamp(std::lround(v * static_cast<double>(steps)), -steps, steps - 1));
 }
 
 }  // namespace quavel::ui

@@ -75,6 +75,9 @@ struct CRefusalCase {
     bool bMono16;                // a source the exact conversion does not take
     std::uint64_t nBudget;       // 0: none
     EFault eFault;
+    // ima4 into a header and a preview: the encoder chooses the decoder's start, so the outputs
+    // are begun (and the budget refuses) only once that is settled.
+    ESampleFormat eFormat = ESampleFormat::U8;
 };
 
 class RefusalLeavesNothing : public ::testing::TestWithParam<CRefusalCase> {};
@@ -86,7 +89,9 @@ TEST_P(RefusalLeavesNothing, AndSaysWhy)
     const Bytes mono16 = CWavBuilder().Fmt(1, 8000, 16).Data(Samples16(std::vector<std::int16_t>(8000, 1000))).Build();
     const std::string input = dir.Write("in.wav", c.bMono16 ? mono16 : ShortStereo());
     const std::string output = dir.Write("out.h", Bytes{'o', 'l', 'd'});
-    auto conversion = OpenConversion(c.eMode, input);
+    CConvertOptions options;
+    options.filtered.eFormat = c.eFormat;
+    auto conversion = OpenConversion(c.eMode, input, options);
 
     COutputSpec spec;
     spec.strPath = output;
@@ -111,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
     Conversions, RefusalLeavesNothing,
     ::testing::Values(CRefusalCase{"exact_format", EMode::Exact, true, 0, EFault::ErrorNumChannel},
                       CRefusalCase{"exact_budget", EMode::Exact, false, 3999, EFault::OverBudget},
-                      CRefusalCase{"filtered_budget", EMode::Filtered, false, 3999, EFault::OverBudget}),
+                      CRefusalCase{"filtered_budget", EMode::Filtered, false, 3999, EFault::OverBudget},
+                      CRefusalCase{"filtered_ima4_budget", EMode::Filtered, false, 1999, EFault::OverBudget,
+                                   ESampleFormat::Ima4}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // What a conversion foretells of a source (its refusal and why its rates are what they are) is

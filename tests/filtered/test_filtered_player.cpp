@@ -44,7 +44,7 @@ bool Make(const std::string& input, const CFilteredOptions& options, bool progme
     if (!header.OpenFile(dir.Path("snd.h")) || !wav.OpenFile(dir.Path("preview.wav")))
         return false;
     CCArraySink array(header, format);
-    CPreviewWavSink preview(wav, options.nTargetRate, options.eFormat);
+    CPreviewWavSink preview(wav, options.nTargetRate);
     CTeeSink both(array, preview);
     return ConvertFiltered(input, options, both) == EExportResult::Written;
 }

@@ -404,8 +404,8 @@ TEST(SampleFormat, EveryRowsArrayTypeHoldsWhatItsArrayHolds)
             EXPECT_EQ(type->nMax, 255);
         }
         // The coders take int16_t: a coded format is quantised to exactly its range.
-        if (f.eCodec != ESampleCodec::None) {
-            EXPECT_EQ(FormatInfo(f.eQuantisedAs).eCodec, ESampleCodec::None);
+        if (f.bCoded) {
+            EXPECT_FALSE(FormatInfo(f.eQuantisedAs).bCoded);
             EXPECT_EQ(FormatInfo(f.eQuantisedAs).nFullScaleSteps, steps);
             EXPECT_EQ(steps, -std::int64_t{std::numeric_limits<std::int16_t>::min()});
         }

@@ -155,7 +155,7 @@ TEST(Formats, AnnouncedCountIsChecked)
     CMessageRecorder messages;
     for (ISampleSink* sink : {static_cast<ISampleSink*>(&array), static_cast<ISampleSink*>(&preview)}) {
         const std::uint8_t two[2] = {1, 2};
-        ASSERT_EQ(sink->Begin(3), EExportResult::Written);
+        ASSERT_EQ(sink->Begin(CStreamHeader(3)), EExportResult::Written);
         ASSERT_TRUE(sink->Put(two, 2));
         EXPECT_FALSE(sink->End());
         sink->Abort();
@@ -237,7 +237,7 @@ TEST(FilteredSinks, CArrayOfEachFormatCompilesAndHoldsItsSamples)
         COutputFile out;
         ASSERT_TRUE(out.OpenFile(dir.Path("snd.h")));
         CCArraySink sink(out, format);
-        ASSERT_EQ(sink.Begin(c.bytes.size()), EExportResult::Written);
+        ASSERT_EQ(sink.Begin(CStreamHeader(c.bytes.size(), c.format)), EExportResult::Written);
         // The bytes one at a time: a 16-bit sample split across two Puts.
         for (std::uint8_t b : c.bytes)
             ASSERT_TRUE(sink.Put(&b, 1));
@@ -271,8 +271,8 @@ TEST(FilteredSinks, PreviewWavIsWhatTheBoardPlays)
         std::ostringstream wav;
         COutputFile out;
         out.OpenStream(wav, "preview.wav");
-        CPreviewWavSink sink(out, 11025, c.format);
-        ASSERT_EQ(sink.Begin(bytes.size()), EExportResult::Written);
+        CPreviewWavSink sink(out, 11025);
+        ASSERT_EQ(sink.Begin(CStreamHeader(bytes.size(), c.format)), EExportResult::Written);
         ASSERT_TRUE(sink.Put(bytes.data(), bytes.size()) && sink.End());
         const std::string s = wav.str();
         CWaveFile back;

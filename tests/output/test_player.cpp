@@ -156,8 +156,7 @@ std::string SinkHeader(const std::string& name, ESampleFormat format, bool progm
     f.eFormat = format;
     f.nTargetRate = 8000;
     CCArraySink sink(out, f);
-    sink.Announce({samples.size(), false, 0, 0});
-    EXPECT_EQ(sink.Begin(bytes.size()), EExportResult::Written);
+    EXPECT_EQ(sink.Begin(CStreamHeader(bytes.size(), format, CSoundLayout{samples.size(), false, 0, 0})), EExportResult::Written);
     EXPECT_TRUE(sink.Put(bytes.data(), bytes.size()) && sink.End() && out.Commit());
     return text.str();
 }

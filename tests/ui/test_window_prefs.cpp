@@ -124,6 +124,7 @@ private slots:
     void ratePresets();
     void aboutBoxNamesTheBuild();
     void fileChooserOpensAtAUsefulSize();
+    void fadeTakesTheCommandLinesLongest();
 };
 
 void TestWindowPrefs::everyChoiceComesBackAsLeft()
@@ -430,5 +431,30 @@ void TestWindowPrefs::fileChooserOpensAtAUsefulSize()
     QVERIFY2(nameWidth >= size.width() / 3, qPrintable(QString::number(nameWidth)));
 }
 
+// The fade field's bounds are the command line's: a fade of an hour that quavel-cli and CMake's
+// FADE take is kept, also across a restart, and no longer one is.
+void TestWindowPrefs::fadeTakesTheCommandLinesLongest()
+{
+    CScratchDir dir;
+    QSettings settings(QString::fromStdString(dir.Path("quavel.conf")), QSettings::IniFormat);
+    {
+        CHarness h;
+        h.dlg.SetSettings(&settings);
+        QVERIFY(h.ShowActive());
+        QTest::mouseClick(h.dlg.MoreButton(), Qt::LeftButton);
+        h.Panel().ModeBox()->setCurrentIndex(1);
+        auto* fade = h.Field<QSpinBox>(text::kFadeChoice);
+        fade->setValue(3600001);
+        QCOMPARE(fade->value(), 3600000);
+        QCOMPARE(h.Panel().FilteredOptions(8000).dFadeMs, 3600000.0);
+        h.dlg.accept();
+    }
+    settings.sync();
+    CHarness again;
+    again.dlg.SetSettings(&settings);
+    QCOMPARE(again.Field<QSpinBox>(text::kFadeChoice)->value(), 3600000);
+}
+
 QTEST_MAIN(TestWindowPrefs)
 #include "test_window_prefs.moc"
+
