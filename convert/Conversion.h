@@ -66,8 +66,8 @@ public:
     // The format the output's bytes are in.
     ESampleFormat Format() const { return Mode() == EMode::Exact ? ESampleFormat::U8 : m_options.filtered.eFormat; }
 
-    // Why the conversion counts nothing of this source with these options (Count gives nullopt);
-    // eFault None when it writes it. The exact conversion: ErrorNumChannel where Run refuses the
+    // Why the conversion foretells no output for this source with these options (Count then
+    // gives nullopt); eFault None when it writes it. The exact conversion: ErrorNumChannel where Run refuses the
     // format, ZeroSampleRate where only the source's rate (0, or past the largest) is wrong, the
     // particulars in exact (res/FaultText.h words them). The filtered one: the open's
     // SoundOpenFailed (Run, opening the file again, reports SoundCannotRead).
