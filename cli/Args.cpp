@@ -308,6 +308,10 @@ std::unique_ptr<CLI::App> MakeParser(CArgs& a)
     for (CLI::App* cmd : {info, convert, bank})
         cmd->set_help_flag("-h,--help", "show this help");
     AddSketchCommand(*app, a);
+    CLI::App* capabilities =
+        app->add_subcommand("capabilities", "list the boards, sample formats and option limits this build knows");
+    capabilities->add_flag("--json", a.bJson, "as one JSON object (its \"version\" says which)");
+    capabilities->set_help_flag("-h,--help", "show this help");
     return app;
 }
 

@@ -43,6 +43,8 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return Usage(err, "no command given: info, convert, bank or sketch");
     a.strCommand = chosen.front()->get_name();
     a.operands.insert(a.operands.end(), afterDashes.begin(), afterDashes.end());
+    if (a.strCommand == "capabilities")
+        return Capabilities(a, out, err);
     if (a.strCommand != "convert" && (a.bCArray))
         return Usage(err, "--c-array goes with convert");
     if (a.strCommand == "sketch" && a.bExact)

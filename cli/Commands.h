@@ -1,4 +1,4 @@
-// The three commands of quavel-cli, over the conversion layer (convert/).
+// The commands of quavel-cli, over the conversion layer (convert/).
 #pragma once
 
 #include "cli/Args.h"
@@ -14,6 +14,9 @@ int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err
 // A folder ready for the board's IDE or avr-gcc: the header (as convert --c-array or bank writes
 // it) and the program that plays it (output/Sketch.h).
 int Sketch(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out, std::ostream& err);
+// The boards, sample formats and option limits the core's tables hold, as text or (--json) as
+// the JSON object the page reads.
+int Capabilities(const CArgs& a, std::ostream& out, std::ostream& err);
 
 // Whether two paths name one file, also one that does not exist yet: links and other spellings
 // count ("out.txt", "./out.txt", "$PWD/out.txt").

@@ -7,29 +7,6 @@
 namespace quavel {
 namespace {
 
-// The flash a sketch may fill on each board, and where the figure comes from; then the reserve
-// for the program: scripts/measure-reserve builds docs/firmware.md's player and bank sketches (every
-// sample format, tiny sounds) against the Arduino AVR core and links them as the IDE does; the
-// largest was 3,688 bytes on the ATmega328P and 5,866 on the ATmega2560, and a bare avr-gcc
-// player on the ATtiny85 678. The reserves round those up, leaving a little for the sketch's own
-// code. The Pico's and the ESP32's programs are not measured here (no toolchain): no reserve.
-const std::vector<CBoard> kBoards = {
-    // Arduino AVR core, boards.txt: uno.upload.maximum_size=32256, 32 KiB less Optiboot's 512 bytes.
-    {"uno", "Uno", 32256, 4096, true},
-    // boards.txt: nano.menu.cpu.atmega328*.upload.maximum_size=30720, 32 KiB less the 2 KiB the
-    // Nano's bootloader section is fused to (also with the newer bootloader).
-    {"nano", "Nano", 30720, 4096, true},
-    // ATtiny25/45/85 datasheet: 8 KiB of flash, all of it the program's when flashed over ISP.
-    {"attiny85", "ATtiny85", 8192, 1024, true},
-    // boards.txt: mega.menu.cpu.atmega2560.upload.maximum_size=253952, 256 KiB less 8 KiB of bootloader.
-    {"mega2560", "Mega 2560", 253952, 6144, true},
-    // Raspberry Pi Pico datasheet: 2 MiB of QSPI flash (W25Q16JV) beside the RP2040, which has none.
-    {"pico", "Pico", 2097152, 0, false},
-    // arduino-esp32, the default partition table of a 4 MiB module (default.csv): the app
-    // partition app0 is 0x140000 bytes, and a sketch with its data must fit there.
-    {"esp32", "ESP32", 1310720, 0, false},
-};
-
 std::uint64_t SamplesAtRate(std::uint64_t samples, std::int32_t from, std::int32_t to)
 {
     const auto f = static_cast<std::uint64_t>(from);
@@ -116,30 +93,6 @@ std::string SizeLine(std::uint64_t nBytes, double dSeconds, std::uint64_t nBudge
     line += nBytes <= nBudget ? ": fits " : ": over ";
     line += strBoard.empty() ? std::string("the budget of ") : "the " + strBoard + "'s ";
     return line + WithThousands(nBudget) + " bytes";
-}
-
-const std::vector<CBoard>& Boards()
-{
-    return kBoards;
-}
-
-std::uint64_t BoardBudget(const CBoard& board, std::optional<std::uint64_t> reserve)
-{
-    const std::uint64_t kept = reserve.value_or(board.nReserve);
-    return kept < board.nFlash ? board.nFlash - kept : 0;
-}
-
-CBoardBuild BuildFor(const CBoard& board)
-{
-    return {board.bFlashArrays, board.bFlashArrays && board.nFlash > 65536};
-}
-
-const CBoard* FindBoard(const std::string& option)
-{
-    for (const CBoard& b : kBoards)
-        if (option == b.pszOption)
-            return &b;
-    return nullptr;
 }
 
 std::optional<std::string> OverBudgetMessage(const CBudgetCheck& c)

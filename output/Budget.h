@@ -1,6 +1,7 @@
 // The flash budget: how many bytes of sound a board holds, and what to say when a sound does not fit.
 #pragma once
 
+#include "output/Boards.h"
 #include "output/SampleFormat.h"
 
 #include <cstdint>
@@ -15,29 +16,6 @@ namespace quavel {
 // option on the command line, the field's name in the window.
 std::optional<std::uint64_t> ParseBudget(const std::string& text, std::string& strError,
                                          const std::string& strWhat = "--budget");
-
-// A board the option names, with the flash a sketch may fill (the whole of it after the
-// bootloader) and the part of it kept for the program that plays the sound.
-struct CBoard {
-    const char* pszOption;  // what --board takes: "uno"
-    const char* pszName;    // what the message says: "Uno"
-    std::uint64_t nFlash;
-    std::uint64_t nReserve;  // the default; --reserve sets another
-    bool bFlashArrays;       // an AVR: a const array is copied into its few KiB of RAM unless PROGMEM
-};
-// The bytes of sound the board holds: its flash less the reserve (reserve: the board's own when
-// nullopt). 0 when the reserve takes it all.
-std::uint64_t BoardBudget(const CBoard& board, std::optional<std::uint64_t> reserve = std::nullopt);
-const std::vector<CBoard>& Boards();
-
-// How a header is built for a board: an AVR's arrays stay in flash (PROGMEM), and on one with
-// more than 64 KiB of flash a bank's sounds go in parts the far pointers reach.
-struct CBoardBuild {
-    bool bProgmem = false;
-    bool bFarFlash = false;
-};
-CBoardBuild BuildFor(const CBoard& board);
-const CBoard* FindBoard(const std::string& option);  // nullptr when no board has this name
 
 // The facts of one conversion the check needs.
 struct CBudgetCheck {
