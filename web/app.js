@@ -48,15 +48,16 @@ const result = new CResultView($('result-section'), $('messages'), $('sketch-not
 });
 
 converter.start(sounds.files);
-// The lists and defaults every command is made with: asked first, so every command waits for them.
-let choices = null;
-let args = null;
+// The lists and defaults every command is made with: asked first, so every command waits for them
+// (const { args } = await ready).
 const ready = converter.capabilities().then((capabilities) => {
-  choices = pageChoices(capabilities);
-  args = new CArgs(choices.defaults);
+  const choices = pageChoices(capabilities);
   settings.fill(choices);
   summary.setFormatOrder(choices.formatOrder);
-  onSettingsChanged();
+  // No read-out to ask again: every command waits for these, so none was made without them.
+  settings.show(settings.read());
+  refreshButtons();
+  return { args: new CArgs(choices.defaults) };
 });
 ready.catch((e) => result.say(e.message));
 
@@ -121,7 +122,7 @@ async function refreshInfo() {
   const sequence = sounds.nextInfo();
   let r;
   try {
-    await ready;
+    const { args } = await ready;
     r = await converter.run({ args: args.info('/in/' + f.name, settings.read()), json: true }, 'Reading ' + f.name);
   } catch (e) {
     f.infoError = e.message;
@@ -181,7 +182,7 @@ async function convert() {
   const input = '/in/' + f.name;
   result.say('');
   try {
-    await ready;
+    const { args } = await ready;
     const text = await converter.run({ args: args.text(input, `/out/${name}.txt`, '/out/preview.wav', s), track: 'preview.wav', progress: true }, 'Converting ' + f.name);
     if (failed(text)) return;
     const header = await converter.run({ args: args.header(input, `/out/${name}.h`, s), progress: true }, 'Writing the C header');
@@ -204,7 +205,7 @@ async function convert() {
 async function downloadBank() {
   const s = settings.read();
   try {
-    await ready;
+    const { args } = await ready;
     const r = await converter.run({ args: args.bank('/out/' + bankFile(s), sounds.files.map((f) => '/in/' + f.name), s) }, 'Writing the bank');
     if (failed(r)) return;
     download(bankFile(s), r.files[bankFile(s)], 'text/x-c');
@@ -215,7 +216,7 @@ async function downloadBank() {
 async function downloadSketch() {
   const s = settings.read();
   try {
-    await ready;
+    const { args } = await ready;
     const r = await converter.sketchZip({ args: args.sketch(sounds.files.map((f) => '/in/' + f.name), s) }, 'Writing the sketch');
     if (failed(r)) return;
     download(`${stem(sounds.files[0].name).replace(/[^\w-]+/g, '_') || 'sketch'}-sketch.zip`, r.zip);
@@ -230,8 +231,8 @@ function refreshButtons() {
     hasResult: !!(f && f.result),
     hasSource: !!(f && f.source),
     count: sounds.files.length,
-    sketchable: !!choices && choices.sketchBoards.includes(settings.read().board),
-    sketchNote: choices ? choices.sketchNote : '',
+    sketchable: settings.sketchable(settings.read()),
+    sketchNote: settings.sketchNote,
   });
 }
 

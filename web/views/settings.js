@@ -6,6 +6,8 @@ export class CSettingsView {
   constructor(form, onChange) {
     this.form = form;
     this.defaults = {};
+    this.sketchBoards = [];
+    this.sketchNote = '';   // which boards have a sketch, said where the chosen one has none
     const field = (id) => form.querySelector('#' + id);
     this.field = field;
     form.addEventListener('input', onChange);
@@ -23,6 +25,8 @@ export class CSettingsView {
   // choices: pageChoices(capabilities).
   fill(choices) {
     this.defaults = choices.defaults;
+    this.sketchBoards = choices.sketchBoards;
+    this.sketchNote = choices.sketchNote;
     const add = (select, items) => {
       for (const { value, label } of items) select.append(new Option(label, value));
     };
@@ -52,6 +56,9 @@ export class CSettingsView {
       arrayName: value('arrayName'), progmem: this.field('progmem').checked, bankName: value('bankName'),
     };
   }
+
+  // Whether the sketch command takes the board of the settings s.
+  sketchable(s) { return this.sketchBoards.includes(s.board); }
 
   // What applies to the settings s.
   show(s) {
