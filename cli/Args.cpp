@@ -233,6 +233,8 @@ std::unique_ptr<CLI::App> MakeParser(CArgs& a)
     convert->add_flag("--progress", a.bProgress,
                       "say on standard error how far each conversion has come, a line at each tenth "
                       "(INPUT: 40 % converted)");
+    convert->add_flag("--progress-json", a.bProgressJson,
+                      "--progress as one JSON object a line, for a program to read ({\"progress\":40,\"file\":\"INPUT\"})");
     convert->add_flag("--no-sync", a.bNoSync,
                       "do not wait for each file to reach the disk (much faster for many small files; a power cut "
                       "may then leave a file empty)");

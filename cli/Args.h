@@ -34,6 +34,7 @@ struct CArgs {
     std::string strJobs;
     bool bVerbose = false;
     bool bProgress = false;
+    bool bProgressJson = false;  // --progress as JSON lines
     bool bNoSync = false;
     bool bForce = false;  // replace an output that is a sound file
     // The exact conversion, where the default is the filtered one.

@@ -7,6 +7,8 @@
 #include "output/HeaderNames.h"
 #include "output/OutputFile.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -73,13 +75,20 @@ COutputSpec OutputSpec(const CArgs& a, const CChoices& c, const CJob& job)
     return spec;
 }
 
-// For --progress: a line each time the work passes a tenth ("voice.wav: 40 % converted"); lines
-// of conversions running at the same time are written whole, one at a time.
+// For --progress: a line each time the work passes a tenth ("voice.wav: 40 % converted"), or with
+// --progress-json the same as a JSON object ({"progress":40,"file":"voice.wav"}) for a program
+// that reads it; lines of conversions running at the same time are written whole, one at a time.
 class CTenths {
 public:
-    CTenths(std::string input, std::ostream& err, std::mutex& lock) : m_strInput(std::move(input)), m_err(err), m_lock(lock) {}
+    CTenths(std::string input, const CArgs& a, std::ostream& err, std::mutex& lock)
+        : m_strInput(std::move(input)), m_bJson(a.bProgressJson), m_bOn(a.bProgress || a.bProgressJson), m_err(err),
+          m_lock(lock)
+    {
+    }
     ExportProgress Callback()
     {
+        if (!m_bOn)
+            return {};
         return [this](std::uint64_t done, std::uint64_t total) {
             if (total > 0)
                 Reach(static_cast<int>(std::min(10.0 * static_cast<double>(done) / static_cast<double>(total), 10.0)));
@@ -87,18 +96,30 @@ public:
         };
     }
     // The rest, once the conversion is written (an MP3's declared length is an estimate).
-    void Finish() { Reach(10); }
+    void Finish()
+    {
+        if (m_bOn)
+            Reach(10);
+    }
 
 private:
     void Reach(int tenth)
     {
         for (; m_nShown < tenth; ++m_nShown) {
+            const int percent = (m_nShown + 1) * 10;
             std::lock_guard hold(m_lock);
-            m_err << m_strInput << ": " << (m_nShown + 1) * 10 << " % converted\n" << std::flush;
+            if (m_bJson)
+                m_err << nlohmann::ordered_json{{"progress", percent}, {"file", m_strInput}}.dump(
+                             -1, ' ', false, nlohmann::json::error_handler_t::replace)
+                      << "\n" << std::flush;
+            else
+                m_err << m_strInput << ": " << percent << " % converted\n" << std::flush;
         }
     }
 
     std::string m_strInput;
+    bool m_bJson;
+    bool m_bOn;
     std::ostream& m_err;
     std::mutex& m_lock;
     int m_nShown = 0;
@@ -248,9 +269,9 @@ int ConvertBatch(const CArgs& a, const CChoices& c, const std::vector<std::strin
                 r.messages.push_back(clashes[i]);
             } else {
                 std::ostringstream unused;
-                CTenths tenths(Shown(job.strInput), err, report);
-                r = ConvertOne(a, c, job, in, unused, a.bProgress ? tenths.Callback() : ExportProgress());
-                if (a.bProgress && r.nCode == kExitOk)
+                CTenths tenths(Shown(job.strInput), a, err, report);
+                r = ConvertOne(a, c, job, in, unused, tenths.Callback());
+                if (r.nCode == kExitOk)
                     tenths.Finish();
             }
             std::lock_guard lock(report);
@@ -313,9 +334,9 @@ int Convert(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& o
     if (job.strInput == "-" && job.strPreview == "-")
         return Usage(err, "--preview needs a file of its own");
     std::mutex report;
-    CTenths tenths(Shown(job.strInput), err, report);
-    CJobResult r = ConvertOne(a, c, job, in, out, a.bProgress ? tenths.Callback() : ExportProgress());
-    if (a.bProgress && r.nCode == kExitOk)
+    CTenths tenths(Shown(job.strInput), a, err, report);
+    CJobResult r = ConvertOne(a, c, job, in, out, tenths.Callback());
+    if (r.nCode == kExitOk)
         tenths.Finish();
     Report(job, r, err);
     if (r.nCode == kExitOk && a.bVerbose)

@@ -2,9 +2,17 @@
 // fresh instance of the module: the command line expects a fresh process, and a command that
 // ends in exit() leaves its instance unusable. The compiled WebAssembly is kept, so a fresh
 // instance costs an instantiation, not a compilation.
+//
+// A classic worker, not a module one: a module worker has no importScripts, and emscripten's
+// quavel.js is a classic script (MODULARIZE without EXPORT_ES6). The page's own modules come in by
+// import(), which a classic worker has.
+//
+// The page asks { id, type, ... }; each answer is { id, type: 'done', result } or
+// { id, type: 'failed', error }, with { id, type: 'progress', percent, file } before it while a
+// conversion works. 'add' and 'remove' (the sounds in /in) have no id and no answer.
 'use strict';
 
-importScripts('quavel.js', 'zip.js', 'wave.js');
+importScripts('quavel.js', 'zip.js');
 
 const inputs = new Map();  // name in /in -> Uint8Array
 let compiled = null;       // WebAssembly.Module, when the module's .wasm could be fetched here
@@ -42,15 +50,26 @@ function collect(FS, dir, prefix, files) {
   }
 }
 
+// A line --progress-json wrote: { progress, file }, else null (a message).
+function progressIn(line) {
+  if (!line.startsWith('{')) return null;
+  try {
+    const said = JSON.parse(line);
+    return typeof said.progress === 'number' ? said : null;
+  } catch (e) {
+    return null;
+  }
+}
+
 // args name inputs as /in/NAME; the outputs are everything the command left under /out. With
-// onProgress, a conversion says each tenth of its work (--progress), handed on as it comes.
+// onProgress, a conversion says each tenth of its work (--progress-json), handed on as it comes.
 async function run(command, onProgress) {
   const stdout = [];
   const stderr = [];
   let exitCode;
   const said = (line) => {
-    const tenth = onProgress && / (\d{1,3}) % converted$/.exec(line);
-    if (tenth) onProgress(Number(tenth[1]));
+    const tenth = onProgress && progressIn(line);
+    if (tenth) onProgress(tenth);
     else stderr.push(line);
   };
   const module = await instantiate((line) => stdout.push(line), said, (code) => { exitCode = code; });
@@ -63,7 +82,7 @@ async function run(command, onProgress) {
   FS.chdir('/out');
   let status;
   try {
-    status = module.callMain(onProgress ? [...command.args, '--progress'] : command.args);
+    status = module.callMain(onProgress ? [...command.args, '--progress-json'] : command.args);
   } catch (e) {
     if (e && typeof e.status === 'number') status = e.status;
     else {
@@ -81,8 +100,9 @@ async function run(command, onProgress) {
 // The waveform of a WAV the command wrote, made here so that the page's thread only draws it.
 async function addTrack(result, name) {
   if (result.status !== 0 || !result.files[name]) return;
-  const parsed = QuavelWave.parseWav(result.files[name]);
-  result.track = await QuavelWave.makeTrack(parsed.samples, parsed.rate);
+  const { parseWav, makeTrack } = await import('./track.js');
+  const parsed = parseWav(result.files[name]);
+  result.track = await makeTrack(parsed.samples, parsed.rate);
 }
 
 function transferables(result) {
@@ -101,9 +121,13 @@ async function handle(message) {
     return {};
   }
   if (message.type === 'run') {
-    const progress = message.command.progress ? (percent) => self.postMessage({ id: message.id, progress: percent }) : null;
+    const progress = message.command.progress
+      ? (said) => self.postMessage({ id: message.id, type: 'progress', percent: said.progress, file: said.file })
+      : null;
     const result = await run(message.command, progress);
     if (message.command.track) await addTrack(result, message.command.track);
+    // What a command writes as JSON (info --json, capabilities --json) goes to the page as data.
+    if (message.command.json && result.status === 0) result.json = JSON.parse(result.stdout);
     return result;
   }
   if (message.type === 'sketch-zip') {
@@ -126,9 +150,10 @@ async function answer(message) {
   const started = performance.now();
   try {
     const result = await handle(message);
+    if (message.id === undefined) return;
     result.ms = performance.now() - started;
-    self.postMessage({ id: message.id, result }, result.files ? transferables(result) : []);
+    self.postMessage({ id: message.id, type: 'done', result }, result.files ? transferables(result) : []);
   } catch (e) {
-    self.postMessage({ id: message.id, error: e && e.message ? e.message : String(e) });
+    if (message.id !== undefined) self.postMessage({ id: message.id, type: 'failed', error: e && e.message ? e.message : String(e) });
   }
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -313,39 +314,81 @@ TEST_F(Cli, QuietUnlessAskedAndReadsStandardInput)
 }
 
 // --progress: a whole line at each tenth on standard error, ending at 100 % for a file written and
-// never for one refused; the output the same as without it.
+// never for one refused; the output the same as without it. --progress-json says the same as one
+// JSON object a line, for the page's worker to read: several conversions at once never mix two
+// lines, and the messages stay plain text.
+struct CProgressCase {
+    const char* pszOption;
+    std::function<std::string(const std::string& input, int percent)> line;
+    // A progress line read back as (input, percent); false for any other line.
+    std::function<bool(const std::string& line, std::string& input, int& percent)> read;
+};
+
+const CProgressCase kProgressCases[] = {
+    {"--progress", [](const std::string& input, int p) { return input + ": " + std::to_string(p) + " % converted"; },
+     [](const std::string& line, std::string& input, int& percent) {
+         if (line.size() <= 12 || line.compare(line.size() - 12, 12, " % converted") != 0)
+             return false;
+         const auto at = line.rfind(": ");
+         input = line.substr(0, at);
+         percent = std::stoi(line.substr(at + 2));
+         return true;
+     }},
+    {"--progress-json",
+     [](const std::string& input, int p) {
+         return "{\"progress\":" + std::to_string(p) + ",\"file\":\"" + input + "\"}";
+     },
+     [](const std::string& line, std::string& input, int& percent) {
+         if (line.empty() || line.front() != '{')
+             return false;
+         const auto j = nlohmann::json::parse(line);
+         EXPECT_EQ(j.size(), 2u) << line;
+         input = j.at("file").get<std::string>();
+         percent = j.at("progress").get<int>();
+         return true;
+     }},
+};
+
 TEST_F(Cli, ProgressSaysEachTenthAndChangesNoOutput)
 {
-    const std::string a = dir.Path("a.txt"), b = dir.Path("b.txt");
+    const std::string a = dir.Path("a.txt");
     ASSERT_EQ(RunCli({"convert", stereo, a}).code, 0);
-    CRun r = RunCli({"convert", stereo, b, "--progress"});
-    EXPECT_EQ(r.code, 0) << r.err;
-    std::string tenths;
-    for (int p = 10; p <= 100; p += 10)
-        tenths += stereo + ": " + std::to_string(p) + " % converted\n";
-    EXPECT_EQ(r.err, tenths);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(ReadFile(b), ReadFile(a));
-
     const std::string broken = dir.Write("broken.wav", Bytes{'R', 'I', 'F', 'F'});
-    std::filesystem::create_directory(dir.Path("out"));
-    r = RunCli({"convert", stereo, broken, mono, "-o", dir.Path("out"), "-j", "3", "--progress"});
-    EXPECT_EQ(r.code, 1);
-    std::istringstream lines(r.err);
-    std::map<std::string, int> reached;
-    for (std::string line; std::getline(lines, line);) {
-        const auto at = line.rfind(": ");
-        if (line.size() > 12 && line.compare(line.size() - 12, 12, " % converted") == 0) {
-            const std::string input = line.substr(0, at);
-            const int percent = std::stoi(line.substr(at + 2));
+    for (const CProgressCase& c : kProgressCases) {
+        SCOPED_TRACE(c.pszOption);
+        const std::string b = dir.Path("b.txt");
+        CRun r = RunCli({"convert", stereo, b, c.pszOption});
+        EXPECT_EQ(r.code, 0) << r.err;
+        std::string tenths;
+        for (int p = 10; p <= 100; p += 10)
+            tenths += c.line(stereo, p) + "\n";
+        EXPECT_EQ(r.err, tenths);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(ReadFile(b), ReadFile(a));
+
+        const std::string out = dir.Path(std::string("out") + c.pszOption);
+        std::filesystem::create_directory(out);
+        r = RunCli({"convert", stereo, broken, mono, "-o", out, "-j", "3", c.pszOption});
+        EXPECT_EQ(r.code, 1);
+        std::istringstream lines(r.err);
+        std::map<std::string, int> reached;
+        std::string last;
+        for (std::string line; std::getline(lines, line);) {
+            std::string input;
+            int percent = 0;
+            if (!c.read(line, input, percent)) {
+                last = line;
+                continue;
+            }
             EXPECT_EQ(percent, reached[input] + 10) << line;  // each tenth once, in order
             reached[input] = percent;
         }
+        EXPECT_EQ(reached[stereo], 100);
+        EXPECT_EQ(reached[mono], 100);
+        EXPECT_EQ(reached.count(broken), 0u) << r.err;
+        EXPECT_NE(r.err.find("1 of 3 files failed"), std::string::npos) << r.err;
+        EXPECT_EQ(last, "quavel-cli: 1 of 3 files failed");
     }
-    EXPECT_EQ(reached[stereo], 100);
-    EXPECT_EQ(reached[mono], 100);
-    EXPECT_EQ(reached.count(broken), 0u) << r.err;
-    EXPECT_NE(r.err.find("1 of 3 files failed"), std::string::npos) << r.err;
 }
 
 TEST_F(Cli, CArrayHeaderAndPreview)

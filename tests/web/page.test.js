@@ -128,6 +128,28 @@ test('refusals are shown in quavel-cli\'s words and leave nothing to download', 
   }
 });
 
+// The page writes no list of its own: its boards, sample formats, defaults and limits are the
+// command line's (capabilities --json), and a board without a sketch offers none.
+test('the lists and limits are the command line\'s', async () => {
+  const ctx = await H.openPage(session);
+  await H.pick(ctx.page, [sound('speech.wav')]);
+  const caps = JSON.parse(execFileSync(H.CLI, ['capabilities', '--json']).toString());
+  const values = (id) => ctx.page.$$eval(`#${id} option`, (o) => o.map((e) => e.value));
+  assert.deepStrictEqual(await values('board'), ['', ...caps.boards.map((b) => b.name)]);
+  assert.deepStrictEqual(await values('sampleFormat'), caps.sample_formats.map((f) => f.name));
+  const option = (name) => caps.options.find((o) => o.option === name);
+  const field = (id) => ctx.page.$eval('#' + id, (e) => ({ value: e.value, min: e.min, max: e.max }));
+  for (const [id, name] of [['rate', '--rate'], ['fadeMs', '--fade']]) {
+    const o = option(name);
+    assert.deepStrictEqual(await field(id), { value: String(o.default), min: String(o.lowest), max: String(o.highest) }, id);
+  }
+  for (const b of caps.boards) {
+    await H.choose(ctx.page, { board: b.name });
+    assert.strictEqual(await ctx.page.$eval('#dl-sketch', (e) => e.disabled), !b.sketch, b.name);
+  }
+  await ctx.page.close();
+});
+
 test('sounds dropped on the page are loaded like picked ones', async () => {
   const ctx = await H.openPage(session);
   const box = await (await ctx.page.$('#drop')).boundingBox();
