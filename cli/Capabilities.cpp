@@ -33,67 +33,59 @@ nlohmann::json NumberOrNull(const std::optional<double>& value)
     return *value;
 }
 
-nlohmann::ordered_json BoardsJson()
+// One JSON object a row of a table, in the table's order.
+template <class Rows, class RowJson>
+nlohmann::ordered_json ArrayOf(const Rows& rows, RowJson rowJson)
 {
-    nlohmann::ordered_json boards = nlohmann::ordered_json::array();
-    for (const CBoard& b : Boards()) {
-        const CBoardBuild build = BuildFor(b);
-        nlohmann::ordered_json j;
-        j["name"] = b.pszOption;
-        j["title"] = b.pszName;
-        j["mcu"] = b.pszMcu;
-        j["flash"] = b.nFlash;
-        j["reserve"] = b.nReserve;
-        j["budget"] = BoardBudget(b);
-        j["progmem"] = build.bProgmem;
-        j["far_parts"] = build.bFarFlash;
-        j["sketch"] = TextOrNull(b.pSketch ? b.pSketch->pszName : nullptr);
-        j["pin"] = TextOrNull(b.pszPin);
-        j["timers"] = TextOrNull(b.pszTimers);
-        boards.push_back(j);
-    }
-    return boards;
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    for (const auto& row : rows)
+        array.push_back(rowJson(row));
+    return array;
 }
 
-nlohmann::ordered_json FormatsJson()
+nlohmann::ordered_json BoardJson(const CBoard& b)
 {
-    nlohmann::ordered_json formats = nlohmann::ordered_json::array();
-    for (const CSampleFormatInfo& f : SampleFormats()) {
-        nlohmann::ordered_json j;
-        j["name"] = f.pszName;
-        j["help"] = f.pszHelp;
-        j["bits_per_sample"] = f.nBitsPerSample;
-        j["exact"] = f.eFormat == kExactFormat;
-        formats.push_back(j);
-    }
-    return formats;
+    const CBoardBuild build = BuildFor(b);
+    return {{"name", b.pszOption},
+            {"title", b.pszName},
+            {"mcu", b.pszMcu},
+            {"flash", b.nFlash},
+            {"reserve", b.nReserve},
+            {"budget", BoardBudget(b)},
+            {"progmem", build.bProgmem},
+            {"far_parts", build.bFarFlash},
+            {"sketch", TextOrNull(b.pSketch ? b.pSketch->pszName : nullptr)},
+            {"pin", TextOrNull(b.pszPin)},
+            {"timers", TextOrNull(b.pszTimers)}};
 }
 
-nlohmann::ordered_json OptionsJson()
+nlohmann::ordered_json FormatJson(const CSampleFormatInfo& f)
 {
-    nlohmann::ordered_json options = nlohmann::ordered_json::array();
-    for (const COptionLimit& l : OptionLimits()) {
-        nlohmann::ordered_json j;
-        j["name"] = l.strName;
-        j["option"] = "--" + l.strName;
-        switch (l.eKind) {
-        case EOptionKind::Number:
-            j["lowest"] = NumberOrNull(l.dLowest);
-            j["highest"] = NumberOrNull(l.highest);
-            j["default"] = NumberOrNull(l.dflt);
-            j["unit"] = l.strUnit;
-            break;
-        case EOptionKind::Choice:
-            j["choices"] = l.choices;
-            j["default"] = l.strDefaultChoice.empty() ? nlohmann::json(nullptr) : nlohmann::json(l.strDefaultChoice);
-            break;
-        case EOptionKind::Flag:
-            j["default"] = false;
-            break;
-        }
-        options.push_back(j);
+    return {{"name", f.pszName},
+            {"help", f.pszHelp},
+            {"bits_per_sample", f.nBitsPerSample},
+            {"exact", f.eFormat == kExactFormat}};
+}
+
+nlohmann::ordered_json OptionJson(const COptionLimit& l)
+{
+    nlohmann::ordered_json j = {{"name", l.strName}, {"option", "--" + l.strName}};
+    switch (l.eKind) {
+    case EOptionKind::Number:
+        j["lowest"] = NumberOrNull(l.dLowest);
+        j["highest"] = NumberOrNull(l.highest);
+        j["default"] = NumberOrNull(l.dflt);
+        j["unit"] = l.strUnit;
+        break;
+    case EOptionKind::Choice:
+        j["choices"] = l.choices;
+        j["default"] = l.strDefaultChoice.empty() ? nlohmann::json(nullptr) : nlohmann::json(l.strDefaultChoice);
+        break;
+    case EOptionKind::Flag:
+        j["default"] = false;
+        break;
     }
-    return options;
+    return j;
 }
 
 // The same facts in lines a person reads.
@@ -144,9 +136,9 @@ int Capabilities(const CArgs& a, std::ostream& out, std::ostream& err)
     if (a.bJson) {
         nlohmann::ordered_json j;
         j["version"] = kCapabilitiesVersion;
-        j["boards"] = BoardsJson();
-        j["sample_formats"] = FormatsJson();
-        j["options"] = OptionsJson();
+        j["boards"] = ArrayOf(Boards(), BoardJson);
+        j["sample_formats"] = ArrayOf(SampleFormats(), FormatJson);
+        j["options"] = ArrayOf(OptionLimits(), OptionJson);
         out << j.dump(2) << "\n";
     } else {
         PrintText(out);

@@ -81,36 +81,27 @@ bool InLimit(const std::string& text, const char* option, double& value)
     return WithinLimit(limit, value);
 }
 
-}  // namespace
-
-namespace {
-
 // The level: a loudness target or a gain, and the limiter's release.
 std::string CheckLevelChoices(const CArgs& a, CFilteredOptions& filtered)
 {
     if (a.loudness && !a.strLimit.empty())
         return "--loudness and --limit both set the level: give one";
+    // A refused value leaves the options half set: they are then never used.
     if (a.loudness) {
-        double lufs = 0;
-        if (!InLimit(*a.loudness, "loudness", lufs))
+        if (!InLimit(*a.loudness, "loudness", filtered.dLoudnessLufs))
             return "--loudness takes a level in LUFS " + Bounds("loudness") + " (--loudness -16), not '" + *a.loudness + "'";
         filtered.eLevel = ELevel::Loudness;
-        filtered.dLoudnessLufs = lufs;
     }
     if (!a.strLimit.empty()) {
-        double db = 0;
-        if (!InLimit(a.strLimit, "limit", db))
+        if (!InLimit(a.strLimit, "limit", filtered.dLimitDb))
             return "--limit takes a gain in dB " + Bounds("limit") + ", not '" + a.strLimit + "'";
         filtered.eLevel = ELevel::Limit;
-        filtered.dLimitDb = db;
     }
     if (!a.strRelease.empty()) {
-        double ms = 0;
-        if (!InLimit(a.strRelease, "limit-release", ms))
+        if (!InLimit(a.strRelease, "limit-release", filtered.dReleaseMs))
             return "--limit-release takes milliseconds " + Bounds("limit-release") + ", not '" + a.strRelease + "'";
         if (filtered.eLevel == ELevel::Peak)
             return "--limit-release sets the limiter of --loudness or --limit: give one of them too";
-        filtered.dReleaseMs = ms;
     }
     return {};
 }

@@ -1,6 +1,6 @@
 // s16: two's complement 16-bit little-endian, two records a sample, low byte first; the header's
 // array is int16_t values.
-#include "output/Player.h"
+#include "output/codecs/Stateless.h"
 #include "output/codecs/Rows.h"
 
 namespace quavel::codecs {
@@ -50,17 +50,7 @@ static inline QUAVEL_UNUSED int16_t NAME_next_s16(NAME_state* st)
 }
 )";
 
-class CS16Codec final : public ICodec {
-public:
-    std::unique_ptr<ISampleEncoder> NewEncoder(const CImaSearch&) const override
-    {
-        return std::make_unique<CS16Encoder>();
-    }
-    std::unique_ptr<ISampleDecoder> NewDecoder(CCodecState) const override { return std::make_unique<CS16Decoder>(); }
-    std::string PlayerNext() const override { return PlayerNextByRule(kNext); }
-};
-
-constinit const CS16Codec kCodec;
+constinit const CStatelessCodec<CS16Encoder, CS16Decoder> kCodec{kNext};
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 // decodes to. G.711 codes magnitudes inverted: 0xFF is +0.
 #include "output/codecs/Ulaw.h"
 
-#include "output/Player.h"
+#include "output/codecs/Stateless.h"
 #include "output/codecs/Rows.h"
 
 #include <algorithm>
@@ -88,18 +88,7 @@ static inline QUAVEL_UNUSED int16_t NAME_next_s16(NAME_state* st)
 }
 )";
 
-class CUlawCodec final : public ICodec {
-public:
-    std::unique_ptr<ISampleEncoder> NewEncoder(const CImaSearch&) const override
-    {
-        return std::make_unique<CUlawEncoder>();
-    }
-    std::unique_ptr<ISampleDecoder> NewDecoder(CCodecState) const override { return std::make_unique<CUlawDecoder>(); }
-    std::string PlayerShared() const override { return std::string(kShared); }
-    std::string PlayerNext() const override { return PlayerNextByRule(kNext); }
-};
-
-constinit const CUlawCodec kCodec;
+constinit const CStatelessCodec<CUlawEncoder, CUlawDecoder> kCodec{kNext, kShared};
 
 }  // namespace
 
