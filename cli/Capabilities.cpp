@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "convert/Conversion.h"
 #include "convert/OptionLimits.h"
 #include "output/Budget.h"
 #include "output/Sketch.h"

@@ -27,6 +27,9 @@ namespace quavel {
 
 enum class EMode { Exact, Filtered };
 
+// The one sample format the exact conversion writes: its bytes are the window's SAVE's.
+inline constexpr ESampleFormat kExactFormat = ESampleFormat::U8;
+
 // What the conversion is asked to make: the filtered conversion's choices, whose nTargetRate is
 // the target rate of either conversion (the exact conversion takes none of the others).
 struct CConvertOptions {
@@ -64,13 +67,13 @@ public:
     void SetOptions(const CConvertOptions& options) { m_options = options; }
     const CConvertOptions& Options() const { return m_options; }
     // The format the output's bytes are in.
-    ESampleFormat Format() const { return Mode() == EMode::Exact ? ESampleFormat::U8 : m_options.filtered.eFormat; }
+    ESampleFormat Format() const { return Mode() == EMode::Exact ? kExactFormat : m_options.filtered.eFormat; }
 
     // Why the conversion foretells no output for this source with these options (Count then
-    // gives nullopt); eFault None when it writes it. The exact conversion: ErrorNumChannel where Run refuses the
-    // format, ZeroSampleRate where only the source's rate (0, or past the largest) is wrong, the
-    // particulars in exact (res/FaultText.h words them). The filtered one: the open's
-    // SoundOpenFailed (Run, opening the file again, reports SoundCannotRead).
+    // gives nullopt); eFault None when it writes it. The exact conversion: ErrorNumChannel
+    // where Run refuses the format, ZeroSampleRate where only the source's rate (0, or past the
+    // largest) is wrong, the particulars in exact (res/FaultText.h words them). The filtered
+    // one: the open's SoundOpenFailed (Run, opening the file again, reports SoundCannotRead).
     virtual CFault Refusal() const = 0;
     // Whether Run refuses this source with these options whatever the output: it then reports why
     // without an output being made.

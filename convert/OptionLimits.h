@@ -42,8 +42,4 @@ bool WithinLimit(const COptionLimit& limit, double value);
 // A bound as the messages write it: "3600000", "-70", "0.5".
 std::string LimitText(double value);
 
-// The one sample format the exact conversion writes (IConversion::Format): its bytes are the
-// window's SAVE's.
-inline constexpr ESampleFormat kExactFormat = ESampleFormat::U8;
-
 }  // namespace quavel
