@@ -1,5 +1,5 @@
 // The quality table of `make bench`: 44.1 kHz stereo 16-bit tones at -6 dBFS taken to 8000 Hz
-// unsigned 8-bit by quavel-cli --filtered, by sox, and by the exact conversion, each measured from the
+// unsigned 8-bit by quavel-cli --hq, by sox, and by the exact conversion, each measured from the
 // bytes it wrote. Figures: the 1 kHz tone's SNR (a sine fitted at its known frequency, and
 // everything else counted as noise), the 6 kHz tone's alias at 2 kHz, the second of digital
 // silence before and after a tone (how many of its bytes are not 0x80), clipped samples (held at

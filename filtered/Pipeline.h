@@ -1,4 +1,4 @@
-// The filtered conversion (--filtered): any file libsndfile reads, decoded, brought to one channel,
+// The filtered conversion (--hq): any file libsndfile reads, decoded, brought to one channel,
 // resampled with libsoxr, shaped (normalised, trimmed, faded), quantised with dither and encoded
 // in the chosen sample format, into the same sinks as the exact conversion.
 #pragma once

@@ -1,4 +1,5 @@
 #include "support/CliRun.h"
+#include "support/Tools.h"
 #include "support/WavBuilder.h"
 
 #include "cli/Cli.h"
@@ -587,7 +588,7 @@ std::string BankPlayer(const std::string& result)
 }
 
 // A bank holds each sound as if converted alone: played through the bank's table by number, every
-// sound gives the samples of its own --filtered preview. Built as C and as C++.
+// sound gives the samples of its own --hq preview. Built as C and as C++.
 TEST_F(Cli, BankPlaysEachSoundByNumberAsConvertedAlone)
 {
     const std::vector<std::string> inputs = {
@@ -634,9 +635,11 @@ namespace quavel::test {
 namespace {
 
 // Without --exact a file the exact conversion refuses is converted; --exact refuses it and
-// writes nothing. --filtered is the default by another name.
+// writes nothing. --hq is the default by another name.
 TEST_F(Cli, TheFilteredConversionIsTheDefaultAndExactIsAskedFor)
 {
+    if (!HaveTool("sox"))
+        GTEST_SKIP() << "sox makes the FLAC; install it (make test installs it)";
     const std::string flac = dir.Path("tone.flac");
     ASSERT_EQ(std::system(("sox -n -r 22050 -c 1 -b 16 '" + flac + "' synth 0.1 sine 440 2>/dev/null").c_str()), 0)
         << "sox makes the FLAC";
@@ -664,7 +667,7 @@ TEST_F(Cli, TheFilteredConversionIsTheDefaultAndExactIsAskedFor)
         EXPECT_EQ(r.err.rfind("quavel-cli: " + c.input + ": " + c.exactSays, 0), 0u) << r.err;
         EXPECT_FALSE(std::filesystem::exists(out));
     }
-    // A file both take: each conversion's own bytes, --filtered the default's.
+    // A file both take: each conversion's own bytes, --hq the default's.
     const std::string byDefault = RunCli({"convert", stereo, "-"}).out;
     EXPECT_EQ(RunCli({"convert", stereo, "-", "--hq"}).out, byDefault);
     EXPECT_NE(RunCli({"convert", stereo, "-", "--exact"}).out, byDefault);
