@@ -106,7 +106,7 @@ std::string RateProblem(const CChoices& c, const std::vector<std::string>& input
 
 }  // namespace
 
-int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err)
+int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err, COutputGroup* group)
 {
     if (a.operands.size() < 2)
         return Usage(err, "bank takes OUT.h and one or more INPUT files");
@@ -152,6 +152,7 @@ int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err
 
     CSpool spool;
     COutputFile text;
+    text.CommitWith(group);
     if (!(header == "-" ? spool.Open(text) : text.OpenFile(header)))
         return explain(header, outputContext);
     const CBankResult bank = MakeBank(sounds, options, text);

@@ -6,11 +6,17 @@
 #include <iosfwd>
 #include <string>
 
+namespace quavel {
+class COutputGroup;
+}
+
 namespace quavel::cli {
 
 int Info(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out, std::ostream& err);
-int Convert(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out, std::ostream& err);
-int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err);
+// With group, the files they write wait for the group's CommitAll (a sketch's other files).
+int Convert(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out, std::ostream& err,
+            COutputGroup* group = nullptr);
+int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err, COutputGroup* group = nullptr);
 // A folder ready for the board's IDE or avr-gcc: the header (as convert --c-array or bank writes
 // it) and the program that plays it (output/Sketch.h).
 int Sketch(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out, std::ostream& err);

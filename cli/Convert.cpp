@@ -126,7 +126,7 @@ private:
 };
 
 CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::istream& in, std::ostream& out,
-                      const ExportProgress& progress = {})
+                      const ExportProgress& progress = {}, COutputGroup* group = nullptr)
 {
     CJobResult result;
     CExplainContext context;
@@ -154,7 +154,9 @@ CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::i
                 return result;
             }
             conversion->SetOptions(options);
-            const CRunOutcome r = RunConversion(*conversion, OutputSpec(a, c, job), &out, progress);
+            COutputSpec spec = OutputSpec(a, c, job);
+            spec.pGroup = group;
+            const CRunOutcome r = RunConversion(*conversion, spec, &out, progress);
             if (r.eResult == EExportResult::Written) {
                 result.nCode = kExitOk;
                 result.strWritten = Shown(job.strInput) + " -> " + (job.strOutput == "-" ? "standard output" : job.strOutput) +
@@ -303,7 +305,7 @@ bool NamesAFolder(const std::string& path)
 
 }  // namespace
 
-int Convert(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out, std::ostream& err)
+int Convert(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out, std::ostream& err, COutputGroup* group)
 {
     if (a.arrayName)
         if (std::string problem = CNameProblem(*a.arrayName); !problem.empty())
@@ -335,7 +337,7 @@ int Convert(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& o
         return Usage(err, "--preview needs a file of its own");
     std::mutex report;
     CTenths tenths(Shown(job.strInput), a, err, report);
-    CJobResult r = ConvertOne(a, c, job, in, out, tenths.Callback());
+    CJobResult r = ConvertOne(a, c, job, in, out, tenths.Callback(), group);
     if (r.nCode == kExitOk)
         tenths.Finish();
     Report(job, r, err);

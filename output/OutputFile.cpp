@@ -17,6 +17,7 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quavel {
 namespace {
@@ -413,6 +414,16 @@ void COutputFile::DropTemp()
     m_strTemp.clear();
 }
 
+COutputFile::COutputFile(COutputFile&& other) noexcept
+    : m_strPath(std::move(other.m_strPath)), m_strTarget(std::move(other.m_strTarget)),
+      m_strTemp(std::exchange(other.m_strTemp, {})), m_nTempSlot(std::exchange(other.m_nTempSlot, -1)),
+      m_pStream(std::exchange(other.m_pStream, nullptr)), m_fd(std::exchange(other.m_fd, -1)),
+      m_bFailed(other.m_bFailed), m_bUnnamed(other.m_bUnnamed), m_bSync(other.m_bSync), m_bInPlace(other.m_bInPlace),
+      m_nKeep(other.m_nKeep), m_nStart(other.m_nStart), m_nWritten(other.m_nWritten), m_nReserved(other.m_nReserved),
+      m_pGroup(std::exchange(other.m_pGroup, nullptr))
+{
+}
+
 bool COutputFile::Commit()
 {
     if (m_bFailed) {
@@ -429,15 +440,32 @@ bool COutputFile::Commit()
     }
     if (m_fd < 0)
         return false;
+    const int err = Complete();
+    if (err == 0 && m_pGroup && (m_bUnnamed || !m_strTemp.empty())) {
+        COutputGroup& group = *std::exchange(m_pGroup, nullptr);
+        group.m_files.push_back(std::move(*this));
+        return true;
+    }
+    return Settle(err);
+}
+
+// The data on the disk, the name not yet given: 0, or the errno of the failure.
+int COutputFile::Complete()
+{
     // Room taken for more than was written is given back: the file ends where the text ends.
-    int err = 0;
     if (m_nReserved > m_nWritten && ::ftruncate(m_fd, static_cast<off_t>(m_nWritten)) != 0)
-        err = errno;
-    const bool replaces = m_bUnnamed || !m_strTemp.empty();
+        return errno;
     // The data reach the disk before the name does: after a power cut the name holds the old
     // text or the whole new one, never an empty file.
-    if (err == 0 && replaces && m_bSync && ::fsync(m_fd) != 0)
-        err = errno;
+    if ((m_bUnnamed || !m_strTemp.empty()) && m_bSync && ::fsync(m_fd) != 0)
+        return errno;
+    return 0;
+}
+
+// Puts the completed file in the target's place, or with err (a failure before) throws it away.
+bool COutputFile::Settle(int err)
+{
+    const bool replaces = m_bUnnamed || !m_strTemp.empty();
     if (err == 0 && m_bUnnamed)
         err = Place(m_fd);
     if (::close(m_fd) != 0 && err == 0)
@@ -452,6 +480,16 @@ bool COutputFile::Commit()
     }
     if (replaces && m_bSync)
         SyncFolder(DirName(m_strTarget));
+    return true;
+}
+
+bool COutputGroup::CommitAll()
+{
+    std::vector<COutputFile> files = std::move(m_files);
+    m_files.clear();
+    for (COutputFile& file : files)
+        if (!file.Settle(0))
+            return false;  // the rest go with files, thrown away
     return true;
 }
 

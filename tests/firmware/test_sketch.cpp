@@ -350,7 +350,7 @@ TEST(SketchCommand, WritesAFolderOfItsOwnAndNothingOnFailure)
     const CRun tiny = RunCli({"sketch", wav, other, "--board", "attiny85", "-o", d + "tiny/"});
     ASSERT_EQ(tiny.code, 0) << tiny.err;
     EXPECT_EQ(tiny.out, d + "tiny: sounds.h main.c Makefile\n");
-    EXPECT_NE(ReadFile(d + "tiny/main.c").find("#define RATE door_bell_RATE"), std::string::npos);
+    EXPECT_NE(ReadFile(d + "tiny/main.c").find("#define QUAVEL_SKETCH_RATE door_bell_RATE"), std::string::npos);
     EXPECT_NE(ReadFile(d + "tiny/Makefile").find("main.elf: main.c sounds.h"), std::string::npos);
 
     // A folder that holds anything is the user's: refused, then written with --force, the rest kept.
