@@ -30,6 +30,15 @@ bool SameFile(const std::string& a, const std::string& b);
 // A key that two paths share when they name one file.
 std::string FileIdentity(const std::string& path);
 
+// Flushes what was written to out: a full disk or a closed standard output shows only here, and
+// the command has then not done its work. False when it failed, told on err as "quavel-cli: WHAT
+// to standard output failed (the reason)AFTER". The caller clears errno before it writes, so that
+// the reason given is the write's.
+bool Delivered(std::ostream& out, std::ostream& err, const std::string& what, const std::string& after = {});
+
+// The same for the list of files a command wrote, which are there even when the list is lost.
+bool ListingDelivered(std::ostream& out, std::ostream& err);
+
 // The name a message gives a file.
 std::string Shown(const std::string& path);
 

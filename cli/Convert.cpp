@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -263,6 +264,7 @@ int ConvertBatch(const CArgs& a, const CChoices& c, const std::vector<std::strin
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> failed{0};
     std::mutex report;
+    int listingErrno = 0;  // why the list on out failed, under report
     auto work = [&] {
         for (std::size_t i; (i = next++) < jobs.size();) {
             const CJob& job = jobs[i];
@@ -278,7 +280,11 @@ int ConvertBatch(const CArgs& a, const CChoices& c, const std::vector<std::strin
             }
             std::lock_guard lock(report);
             if (r.nCode == kExitOk) {
-                out << job.strInput << " -> " << job.strOutput << "\n" << std::flush;
+                if (a.bVerbose && out) {
+                    out << job.strInput << " -> " << job.strOutput << "\n" << std::flush;
+                    if (!out)
+                        listingErrno = errno;  // this thread's write: later work moves errno on
+                }
             } else {
                 ++failed;
                 Report(job, r, err);
@@ -290,11 +296,13 @@ int ConvertBatch(const CArgs& a, const CChoices& c, const std::vector<std::strin
         pool.emplace_back(work);
     work();
     pool.clear();
+    errno = listingErrno;
+    const bool listed = ListingDelivered(out, err);
     if (failed > 0) {
         err << "quavel-cli: " << failed << " of " << jobs.size() << " files failed\n";
         return kExitFailed;
     }
-    return kExitOk;
+    return listed ? kExitOk : kExitFailed;
 }
 
 bool NamesAFolder(const std::string& path)
