@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <numeric>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -473,6 +474,52 @@ TEST(FilteredErrors, AnInputChangedWhileItIsReadIsRefused)
         }
     }
     testing::SetKeptSampleLimit(SIZE_MAX);
+}
+
+// A WAV whose data chunk declares more than the file holds ends early, as a cut file of another
+// format does; the sizes a WAV written to a pipe leaves (its length unknown then) declare
+// nothing, and it converts whole. Two seconds at 8000 Hz, mono 16-bit.
+TEST(FilteredErrors, ACutWavEndsEarlyAndAStreamedOneConverts)
+{
+    const std::uint32_t kBytes = 2 * 8000 * 2;
+    struct {
+        const char* name;
+        std::uint32_t dataSize;
+        std::optional<std::uint32_t> riffSize;  // none: the true one
+        std::size_t keptBytes;                  // of the samples
+        const char* says;                       // nullptr: written
+    } cases[] = {
+        {"whole", kBytes, std::nullopt, kBytes, nullptr},
+        {"cut to half its bytes", kBytes, std::nullopt, kBytes / 2, "ends early: 8000 of its 16000 frames could be decoded"},
+        {"one frame short", kBytes, std::nullopt, kBytes - 2, "ends early: 15999 of its 16000 frames could be decoded"},
+        {"an odd size, its last byte missing", kBytes + 1, std::nullopt, kBytes, nullptr},
+        {"sox's pipe sizes", 0x7ffff000u, 0x7ffff000u + 36, kBytes, nullptr},
+        {"sox's data size alone", 0x7ffff000u, std::nullopt, kBytes, nullptr},
+        {"all ones", 0xffffffffu, 0xffffffffu, kBytes, nullptr},
+        {"zero", 0, 0, kBytes, nullptr},  // libsndfile reads it as no frames
+        {"a placeholder RIFF size over a cut data chunk", kBytes, 0xffffffffu, kBytes / 2, nullptr},
+        {"a placeholder data size, cut", 0xffffffffu, std::nullopt, kBytes / 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes samples(c.keptBytes);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<std::uint8_t>(i * 7);
+        Bytes wav = CWavBuilder().Fmt(1, 8000, 16).ChunkDeclared("data", c.dataSize, samples).Build();
+        if (c.riffSize)
+            std::memcpy(wav.data() + 4, &*c.riffSize, 4);  // little-endian, as the tests run
+        CMessageRecorder messages;
+        const CConverted r = Convert(wav, CFilteredOptions{});
+        if (!c.says) {
+            EXPECT_EQ(r.eResult, EExportResult::Written) << messages.Texts();
+            if (c.dataSize != 0)
+                EXPECT_EQ(r.bytes.size(), c.keptBytes / 2);  // u8 at 8000 Hz: a byte a frame
+        } else {
+            EXPECT_EQ(r.eResult, EExportResult::ReadFailed);
+            EXPECT_TRUE(r.bytes.empty());
+            EXPECT_EQ(messages.Texts().rfind(c.says, 0), 0u) << messages.Texts();
+        }
+    }
 }
 
 }  // namespace
