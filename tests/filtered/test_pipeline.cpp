@@ -10,11 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <numeric>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -271,6 +274,32 @@ TEST(FilteredErrors, ProbeAndCountGiveTheReasonWithoutShowingIt)
     EXPECT_FALSE(FilteredSampleCount(dir.Write("a.wav", ToneWav({.dSeconds = 0.1})), options, count, error));
     EXPECT_NE(error.find("1000 to 384000"), std::string::npos) << error;
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+// A failed open leaves its reason only in libsndfile's one global error, which every thread's
+// open sets: a batch's workers opening sounds and non-sounds at once each read their own
+// ("No Error." 3 to 9 times in 10 batches of 24 files at -j 16 before the open held a lock).
+TEST(FilteredErrors, EachFailedOpenGivesItsOwnReasonUnderThreads)
+{
+    CScratchDir dir;
+    const std::string sound = dir.Write("a.wav", ToneWav({.dSeconds = 0.01}));
+    const std::string text = dir.Write("b.wav", Bytes(64, 'x'));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 40; ++i) {
+                CSoundInfo info;
+                std::string error;
+                if (t % 2 == 0)
+                    ProbeSound(sound, info, error);
+                else if (ProbeSound(text, info, error) || error.find("No Error") != std::string::npos || error.empty())
+                    ++wrong;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 // Progress runs over both passes and reaches the whole work; asked to stop, in either pass, the
