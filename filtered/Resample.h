@@ -12,6 +12,11 @@ struct soxr;
 
 namespace quavel {
 
+// How far apart the two rates may be, either way: 1 Hz to 384000 Hz, the widest the filtered
+// conversion's rates make, is the largest ratio libsoxr was run at here, at every length tried
+// (up to 100,000 frames at 1 Hz) and under AddressSanitizer. Past it libsoxr is not asked.
+inline constexpr double kMaxResampleRatio = 384000;
+
 // libsoxr at its high quality recipe, one thread (its output must not depend on the machine).
 // A source already at the target rate passes through untouched.
 class CResampleStage final : public IStage<float> {
