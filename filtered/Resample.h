@@ -13,8 +13,9 @@ struct soxr;
 namespace quavel {
 
 // How far apart the two rates may be, either way: 1 Hz to 384000 Hz, the widest the filtered
-// conversion's rates make, is the largest ratio libsoxr was run at here, at every length tried
-// (up to 100,000 frames at 1 Hz) and under AddressSanitizer. Past it libsoxr is not asked.
+// conversion's rates make, is the largest ratio libsoxr was run at here, fed as Flow feeds it,
+// at every length tried (7,000 frames at 1 Hz to 384000 Hz, 100,000 at 1 Hz to 100000 Hz: ten
+// billion samples). Past it libsoxr is not asked.
 inline constexpr double kMaxResampleRatio = 384000;
 
 // libsoxr at its high quality recipe, one thread (its output must not depend on the machine).
