@@ -69,10 +69,10 @@ bool CResampleStage::Flow(const float* in, std::size_t count, IBlockSink<float>&
     MakeRoom(count);
     // libsoxr is given no more input than fills the output room, and what that input makes is
     // taken before more is given. Given all of it at once, it buffers what it has not yet made,
-    // and its drain fails (at random, or by writing through a wild pointer) once that passes some
-    // 2.5 billion samples: 6,750 frames at 1 Hz to 384000 Hz did, 6,500 did not; 20,000 frames at
-    // 1 Hz to 200000 Hz; 100,000 at 1 Hz to 100000 Hz. Fed this way it never holds more than a
-    // room's worth, and every frame length at every ratio up to kMaxResampleRatio converts.
+    // and its drain fails (a memcpy of a negative size, a crash) once that passes a few billion
+    // samples, the point varying with the ratio: 6,750 frames at 1 Hz to 384000 Hz did, 6,500
+    // did not; 20,000 at 1 Hz to 200000 Hz did, 13,440 did not; 100,000 at 1 Hz to 100000 Hz did,
+    // 40,000 did not. Fed this way it holds at most a room's worth and a piece's, whatever the length.
     const double fits = std::floor(static_cast<double>(m_out.size()) / m_dRatio);
     const std::size_t piece = fits >= static_cast<double>(count) ? count : std::max<std::size_t>(static_cast<std::size_t>(fits), 1);
     while (count > 0) {
