@@ -34,7 +34,7 @@ enum class EFault {
                       // source: why, where it is a fact about the file)
     SoundCannotRead,  // strDetail: libsndfile's reason
     SoundDecodeFailed,
-    SoundEndsEarly,   // strDetail: frames decoded, strDetail2: frames declared
+    SoundEndsEarly,   // strDetail: frames decoded, strDetail2: frames declared (empty: not known)
     SoundSourceRate,  // strDetail: the source's rate
     SoundTargetRate,  // strDetail: the target rate
     SoundChanged,

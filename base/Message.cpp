@@ -1,6 +1,6 @@
 #include "base/Message.h"
 
-#include <cstdio>
+#include <iostream>
 #include <mutex>
 
 namespace quavel {
@@ -12,14 +12,16 @@ MessageHandler g_handler;
 thread_local MessageHandler t_handler;
 thread_local bool t_bScoped = false;
 
-// Without a front end's handler: enough to tell what happened, in no one's words.
+// Without a front end's handler: enough to tell what happened, in no one's words. Through
+// std::cerr, which keeps descriptor 2 where quavel-cli sends the C library's stderr (and the
+// decoders' chatter on it) to /dev/null.
 void PrintToStderr(const CMessage& msg)
 {
     if (!msg.strText.empty())
-        std::fprintf(stderr, "%s\n", msg.strText.c_str());
+        std::cerr << msg.strText << '\n';
     else
-        std::fprintf(stderr, "quavel: fault %d %s %s\n", static_cast<int>(msg.fault.eFault), msg.fault.strPath.c_str(),
-                     msg.fault.strDetail.c_str());
+        std::cerr << "quavel: fault " << static_cast<int>(msg.fault.eFault) << ' ' << msg.fault.strPath << ' '
+                  << msg.fault.strDetail << '\n';
 }
 
 void Deliver(const CMessage& msg)

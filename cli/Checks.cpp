@@ -276,6 +276,12 @@ std::string CheckChoices(const CArgs& a, CChoices& c)
                    std::to_string(rate) +
                    (rate >= 1 && static_cast<double>(rate) < limit.dLowest ? " (--exact steps a stereo 16-bit WAV down to 1 Hz)" : "");
         filtered.nTargetRate = static_cast<std::int32_t>(rate);
+        if (const std::string option = OptionRoundingToNothing(filtered); option == "loop")
+            return "--loop " + a.strLoop + " rounds to no sample at " + std::to_string(rate) +
+                   " Hz (its start and end fall on one): give a longer loop";
+        else if (option == "fade")
+            return "--fade " + a.strFade + " rounds to no sample at " + std::to_string(rate) +
+                   " Hz: give a longer fade, or --fade 0 for none";
     } else if (c.nRate && *c.nRate < 1) {
         return "--rate takes 1 Hz or more, not " + std::to_string(*c.nRate);
     }

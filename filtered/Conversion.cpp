@@ -156,9 +156,12 @@ CStep CFilteredConversion::Learn(CKeptSignal* kept)
         return r;
     if (!chain.Drain())
         return resample.Failed() ? ResampleFailed() : CStep{EExportResult::Cancelled};
-    if (EndsEarly())
+    if (EndsEarly()) {
+        // libsndfile's INT64_MAX for a length it does not know (a cut Ogg) is no count to show.
+        const std::int64_t declared = std::max(m_source.DeclaredFrames(), m_source.StatedFrames());
         return Fail(EExportResult::ReadFailed, EFault::SoundEndsEarly, std::to_string(m_nFrames),
-                    std::to_string(m_source.DeclaredFrames()));
+                    declared < std::numeric_limits<std::int64_t>::max() ? std::to_string(declared) : std::string());
+    }
     Plan(analyser.Facts());
     return PlanLoop();
 }
@@ -263,6 +266,8 @@ CStep CFilteredConversion::Decode(const std::function<bool(const float* samples,
 bool CFilteredConversion::EndsEarly() const
 {
     const auto declared = static_cast<std::uint64_t>(std::max<std::int64_t>(m_source.DeclaredFrames(), 0));
+    if (const std::int64_t stated = m_source.StatedFrames(); stated >= 0 && m_nFrames < static_cast<std::uint64_t>(stated))
+        return true;
     if (m_source.FramesExact())
         return m_nFrames < declared;
     return m_source.LengthStated() && m_nFrames + kStatedLengthSlack < declared;
@@ -314,13 +319,8 @@ void CFilteredConversion::Plan(const CSignalFacts& facts)
         m_shape.nEnd = loud ? std::min(facts.nLastLoud + 1, m_nLength) : 0;
     }
     PlanLevel(Gain(facts.fPeak));
-    const double fade = m_options.dFadeMs * m_options.nTargetRate / 1000.0;
     const std::uint64_t kept = m_shape.nEnd - m_shape.nBegin;
-    m_shape.nFadeSamples =
-        std::isfinite(fade) && fade > 0 ? std::min<std::uint64_t>(static_cast<std::uint64_t>(
-                                                                       std::min(fade, 1e15) + 0.5),
-                                                                   kept / 2)
-                                        : 0;
+    m_shape.nFadeSamples = std::min(FadeSamples(m_options.dFadeMs, m_options.nTargetRate), kept / 2);
 }
 
 // In double: a faint sound's gain is past the largest float.
@@ -390,8 +390,8 @@ CStep CFilteredConversion::PlanLoop()
             std::snprintf(shown[2], sizeof shown[2], "%.3f", static_cast<double>(count) / rate);
             return Fail(EExportResult::Refused, EFault::LoopOutside, std::string(shown[0]) + " s to " + shown[1] + " s", shown[2]);
         }
-        start = static_cast<std::uint64_t>(a + 0.5);
-        end = std::min(static_cast<std::uint64_t>(b + 0.5), count);
+        start = SampleAt(m_options.dLoopStart, m_options.nTargetRate);
+        end = std::min(SampleAt(m_options.dLoopEnd, m_options.nTargetRate), count);
     } else if (std::uint64_t first = 0, last = 0; m_source.FirstLoop(first, last)) {
         const std::int32_t in = m_source.Rate();
         start = std::max(ResampledCount(first, in, m_options.nTargetRate), m_shape.nBegin) - m_shape.nBegin;

@@ -8,9 +8,31 @@
 #include "filtered/SoundFaults.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace quavel {
+
+std::uint64_t SampleAt(double seconds, std::int32_t rate)
+{
+    return static_cast<std::uint64_t>(seconds * rate + 0.5);
+}
+
+std::uint64_t FadeSamples(double ms, std::int32_t rate)
+{
+    const double fade = ms * rate / 1000.0;
+    return std::isfinite(fade) && fade > 0 ? static_cast<std::uint64_t>(std::min(fade, 1e15) + 0.5) : 0;
+}
+
+std::string OptionRoundingToNothing(const CFilteredOptions& options)
+{
+    if (options.bLoop && SampleAt(options.dLoopStart, options.nTargetRate) >= SampleAt(options.dLoopEnd, options.nTargetRate))
+        return "loop";
+    if (options.dFadeMs > 0 && FadeSamples(options.dFadeMs, options.nTargetRate) == 0)
+        return "fade";
+    return {};
+}
+
 namespace {
 
 EExportResult Convert(ISoundSource& source, const CFilteredOptions& options, ISampleSink& sink,

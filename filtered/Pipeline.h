@@ -50,6 +50,14 @@ struct CFilteredOptions {
     double dLoopEnd = 0.0;
 };
 
+// A time in seconds as the sample it falls on at rate, rounded: where a loop starts and ends.
+std::uint64_t SampleAt(double seconds, std::int32_t rate);
+// The samples a fade of ms milliseconds takes at rate, rounded.
+std::uint64_t FadeSamples(double ms, std::int32_t rate);
+// The option of these that asks for something yet rounds to no sample at the target rate ("loop":
+// its start and end round to one sample; "fade": shorter than half a sample); empty: none.
+std::string OptionRoundingToNothing(const CFilteredOptions& options);
+
 // The level a conversion set, and what its limiter did (ELevel::Loudness and Limit).
 struct CLevelReport {
     double dLoudnessLufs = 0;  // of the resampled sound before the gain; -infinity: none measured

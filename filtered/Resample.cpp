@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <string>
 
 namespace quavel {
 namespace {
@@ -28,6 +29,10 @@ bool CResampleStage::Create(double inRate, double outRate, std::string& strError
 {
     if (inRate == outRate)
         return true;
+    if (!(inRate > 0 && outRate > 0 && outRate <= inRate * kMaxResampleRatio && inRate <= outRate * kMaxResampleRatio)) {
+        strError = "libsoxr takes rates at most " + std::to_string(static_cast<long>(kMaxResampleRatio)) + " times apart";
+        return false;
+    }
     if (!LoadSoundLibs(strError))
         return false;
     const soxr_io_spec_t io = SoundLibs().soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
@@ -62,10 +67,17 @@ bool CResampleStage::Flow(const float* in, std::size_t count, IBlockSink<float>&
     if (!m_pSoxr)
         return count == 0 || next.Put(in, count);
     MakeRoom(count);
-    // libsoxr takes what its output room allows; the rest is offered again.
+    // libsoxr is given no more input than fills the output room, and what that input makes is
+    // taken before more is given. Given all of it at once, it buffers what it has not yet made,
+    // and its drain fails (a memcpy of a negative size, a crash) once that passes a few billion
+    // samples, the point varying with the ratio: 6,750 frames at 1 Hz to 384000 Hz did, 6,500
+    // did not; 20,000 at 1 Hz to 200000 Hz did, 13,440 did not; 100,000 at 1 Hz to 100000 Hz did,
+    // 40,000 did not. Fed this way it holds at most a room's worth and a piece's, whatever the length.
+    const double fits = std::floor(static_cast<double>(m_out.size()) / m_dRatio);
+    const std::size_t piece = fits >= static_cast<double>(count) ? count : std::max<std::size_t>(static_cast<std::size_t>(fits), 1);
     while (count > 0) {
         std::size_t used = 0, made = 0;
-        if (SoundLibs().soxr_process(m_pSoxr, in, count, &used, m_out.data(), m_out.size(), &made) != nullptr) {
+        if (SoundLibs().soxr_process(m_pSoxr, in, std::min(count, piece), &used, m_out.data(), m_out.size(), &made) != nullptr) {
             m_bFailed = true;
             return false;
         }
@@ -73,6 +85,17 @@ bool CResampleStage::Flow(const float* in, std::size_t count, IBlockSink<float>&
             return false;
         in += used;
         count -= used;
+        // What the input given makes, before any more is given (no input is not the end here:
+        // libsoxr drains only for a null input).
+        while (made > 0) {
+            made = 0;
+            if (SoundLibs().soxr_process(m_pSoxr, in, 0, nullptr, m_out.data(), m_out.size(), &made) != nullptr) {
+                m_bFailed = true;
+                return false;
+            }
+            if (made > 0 && !next.Put(m_out.data(), made))
+                return false;
+        }
     }
     return true;
 }

@@ -12,6 +12,12 @@ struct soxr;
 
 namespace quavel {
 
+// How far apart the two rates may be, either way: 1 Hz to 384000 Hz, the widest the filtered
+// conversion's rates make, is the largest ratio libsoxr was run at here, fed as Flow feeds it,
+// at every length tried (7,000 frames at 1 Hz to 384000 Hz, 100,000 at 1 Hz to 100000 Hz: ten
+// billion samples). Past it libsoxr is not asked.
+inline constexpr double kMaxResampleRatio = 384000;
+
 // libsoxr at its high quality recipe, one thread (its output must not depend on the machine).
 // A source already at the target rate passes through untouched.
 class CResampleStage final : public IStage<float> {

@@ -8,6 +8,8 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,6 +60,22 @@ std::string Reason(SNDFILE* file)
 {
     const char* s = SoundLibs().sf_strerror(file);
     return s && *s ? s : "unknown error";
+}
+
+// A failed open leaves no handle, only libsndfile's one global error, which any thread's open
+// sets: the open and the reading of its error share one lock, so that a batch's workers each
+// read their own (else "No Error." for a file that could not be read). An open file's errors
+// are its handle's.
+SNDFILE* OpenLocked(const std::function<SNDFILE*()>& open, std::string& strReason, int& nError)
+{
+    static std::mutex lock;
+    const std::scoped_lock held(lock);
+    SNDFILE* file = open();
+    if (!file) {
+        nError = SoundLibs().sf_error(nullptr);
+        strReason = Reason(nullptr);
+    }
+    return file;
 }
 
 std::string SubtypeName(int subtype, bool bitsOnly)
@@ -130,6 +148,18 @@ bool StoredAsIs(const SF_INFO& info)
     }
 }
 
+std::uint32_t LittleEndian32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+// The sizes a WAV written to a pipe leaves in its RIFF and data chunks, its length unknown when
+// they were written; sox puts 0x7ffff000 in the data chunk and that plus 36 in the RIFF chunk.
+bool StreamedSize(std::uint32_t size)
+{
+    return size == 0 || size == 0xffffffffu || size == 0x7ffff000u || size == 0x7ffff000u + 36;
+}
+
 CSoundStamp StampOf(const struct stat& st)
 {
     return CSoundStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
@@ -171,8 +201,10 @@ bool CSndfileSource::OpenFile(const std::string& path, std::string& strError)
     if (m_nFd < 0 || ::fstat(m_nFd, &st) != 0) {
         m_problem = {ESourceProblem::CannotOpen, errno, {}};
         // libsndfile's own words for a file it cannot open.
-        SNDFILE* file = SoundLibs().sf_open(path.c_str(), SFM_READ, &m_info);
-        strError = file ? "it cannot be opened" : Reason(nullptr);
+        int error = 0;
+        SNDFILE* file = OpenLocked([&] { return SoundLibs().sf_open(path.c_str(), SFM_READ, &m_info); }, strError, error);
+        if (file)
+            strError = "it cannot be opened";
         if (file)
             SoundLibs().sf_close(file);
         return false;
@@ -185,7 +217,7 @@ bool CSndfileSource::OpenFile(const std::string& path, std::string& strError)
         m_problem.eProblem = ESourceProblem::Folder;
     } else if (st.st_size == 0) {
         m_problem.eProblem = ESourceProblem::Empty;
-    } else if (SoundLibs().sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT) {
+    } else if (m_nOpenError == SF_ERR_UNRECOGNISED_FORMAT) {
         std::uint8_t head[12];
         m_problem.eProblem = ESourceProblem::UnknownFormat;
         m_problem.strHead.assign(reinterpret_cast<const char*>(head), Peek(0, head, sizeof head));
@@ -208,12 +240,8 @@ bool CSndfileSource::OpenDescriptor(std::string& strError)
         strError = std::strerror(errno);
         return false;
     }
-    m_pFile = SoundLibs().sf_open_fd(fd, SFM_READ, &m_info, SF_TRUE);
-    if (!m_pFile) {
-        strError = Reason(nullptr);
-        return false;
-    }
-    return true;
+    m_pFile = OpenLocked([&] { return SoundLibs().sf_open_fd(fd, SFM_READ, &m_info, SF_TRUE); }, strError, m_nOpenError);
+    return m_pFile != nullptr;
 }
 
 std::size_t CSndfileSource::Peek(std::uint64_t offset, std::uint8_t* out, std::size_t size) const
@@ -228,6 +256,32 @@ std::size_t CSndfileSource::Peek(std::uint64_t offset, std::uint8_t* out, std::s
     }
     const ssize_t n = m_nFd >= 0 ? ::pread(m_nFd, out, size, static_cast<off_t>(offset)) : -1;
     return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+// libsndfile counts the frames a WAV's data chunk holds, however many more its size declares:
+// the declared size, read from the chunk itself, is what tells a cut file.
+std::int64_t CSndfileSource::StatedFrames() const
+{
+    const int major = m_info.format & SF_FORMAT_TYPEMASK;
+    if ((major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX) || !StoredAsIs(m_info) || m_info.channels < 1)
+        return -1;
+    std::uint8_t head[12];
+    if (Peek(0, head, sizeof head) != sizeof head || std::memcmp(head, "RIFF", 4) != 0 || StreamedSize(LittleEndian32(head + 4)))
+        return -1;
+    std::uint32_t blockAlign = 0;
+    // Each step moves on by at least the 8 bytes of a chunk's header: the walk ends at the file's end.
+    for (std::uint64_t at = 12; Peek(at, head, 8) == 8; at += 8 + std::uint64_t{LittleEndian32(head + 4)} + (head[4] & 1)) {
+        const std::uint32_t size = LittleEndian32(head + 4);
+        std::uint8_t align[2];
+        if (std::memcmp(head, "fmt ", 4) == 0 && Peek(at + 20, align, 2) == 2) {
+            blockAlign = std::uint32_t(align[0]) | std::uint32_t(align[1]) << 8;
+        } else if (std::memcmp(head, "data", 4) == 0) {
+            if (StreamedSize(size) || blockAlign == 0)
+                return -1;
+            return size / blockAlign;
+        }
+    }
+    return -1;
 }
 
 bool CSndfileSource::LengthStated() const
@@ -255,12 +309,8 @@ bool CSndfileSource::OpenMemory(const std::uint8_t* data, std::size_t size, std:
     static SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
     if (!LoadSoundLibs(strError))
         return false;
-    m_pFile = SoundLibs().sf_open_virtual(&io, SFM_READ, &m_info, &m_memory);
-    if (!m_pFile) {
-        strError = Reason(nullptr);
-        return false;
-    }
-    return true;
+    m_pFile = OpenLocked([&] { return SoundLibs().sf_open_virtual(&io, SFM_READ, &m_info, &m_memory); }, strError, m_nOpenError);
+    return m_pFile != nullptr;
 }
 
 bool CSndfileSource::Reopen(std::string& strError)

@@ -36,6 +36,7 @@ public:
     CSoundInfo Describe() const override;
     bool FramesExact() const override;
     bool LengthStated() const override;
+    std::int64_t StatedFrames() const override;
     std::size_t BlockFrames() const override;
     bool IntegerSamples() const override;
     bool FirstLoop(std::uint64_t& start, std::uint64_t& end) const override;
@@ -62,6 +63,8 @@ private:
     int m_nFd = -1;
     CSoundStamp m_stamp;
     CSourceProblem m_problem;
+    // libsndfile's error number for the last open that failed.
+    int m_nOpenError = SF_ERR_NO_ERROR;
     CMemory m_memory;
     bool m_bMemory = false;
 };

@@ -9,8 +9,12 @@ std::string SoundFaultText(const CFault& f)
     switch (f.eFault) {
     case EFault::SoundCannotRead: return FormatText("cannot be read: %1", f.strDetail);
     case EFault::SoundDecodeFailed: return FormatText("cannot be decoded to its end: %1", f.strDetail);
-    // strDetail the frames that could be decoded, strDetail2 those the file declares.
-    case EFault::SoundEndsEarly: return FormatText("ends early: %1 of its %2 frames could be decoded", f.strDetail, f.strDetail2);
+    // strDetail the frames that could be decoded, strDetail2 those the file declares (empty where
+    // the decoder does not know how many).
+    case EFault::SoundEndsEarly:
+        if (f.strDetail2.empty())
+            return FormatText("ends early: only %1 frames could be decoded", f.strDetail);
+        return FormatText("ends early: %1 of its %2 frames could be decoded", f.strDetail, f.strDetail2);
     case EFault::SoundSourceRate: return FormatText("has a sample rate (%1 Hz) that cannot be resampled", f.strDetail);
     case EFault::SoundTargetRate:
         return FormatText("cannot be converted to %1 Hz: the rate must be 1000 to 384000 Hz", f.strDetail);

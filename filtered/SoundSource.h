@@ -34,6 +34,10 @@ public:
     virtual std::int64_t DeclaredFrames() const = 0;
     // The facts as the read-out and the header show them ("WAV, 16-bit PCM", bits, frames).
     virtual CSoundInfo Describe() const = 0;
+    // The frames the file's header states where the decoder counts only what the file holds (a
+    // WAV's data chunk, which a cut file declares longer than it is); -1 where it states none,
+    // or the placeholder of a file written to a pipe.
+    virtual std::int64_t StatedFrames() const = 0;
     // Whether the declared frame count is exact (an MP3's is an estimate).
     virtual bool FramesExact() const = 0;
     // Where the count is an estimate: whether the file states its length in a header of its own

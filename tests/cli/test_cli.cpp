@@ -210,6 +210,13 @@ TEST_F(Cli, UsageErrorsSayWhatIsWrongInOneLine)
         {{"convert", stereo, "x.txt", "--loop", "1.5"}, "--loop takes START:END in seconds with 0 <= START < END (--loop 0.25:1.5), not '1.5'"},
         {{"convert", stereo, "x.txt", "--loop", "1.5:0.25"}, "--loop takes START:END in seconds with 0 <= START < END (--loop 0.25:1.5), not '1.5:0.25'"},
         {{"convert", stereo, "x.txt", "--loop", "a:b"}, "--loop takes START:END in seconds with 0 <= START < END (--loop 0.25:1.5), not 'a:b'"},
+        // Past the rounding to the sample: what is asked for would be dropped.
+        {{"convert", stereo, "x.h", "--c-array", "--loop", "0.99995:1"}, "--loop 0.99995:1 rounds to no sample at 8000 Hz (its start and end fall on one): give a longer loop"},
+        {{"convert", stereo, "x.h", "--c-array", "--loop", "0.9999375:1"}, "--loop 0.9999375:1 rounds to no sample at 8000 Hz (its start and end fall on one): give a longer loop"},
+        {{"convert", stereo, "x.h", "--c-array", "--loop", "1e-9:2e-9"}, "--loop 1e-9:2e-9 rounds to no sample at 8000 Hz (its start and end fall on one): give a longer loop"},
+        {{"convert", stereo, "x.h", "--c-array", "--loop", "0.5:0.50001", "--rate", "48000"}, "--loop 0.5:0.50001 rounds to no sample at 48000 Hz (its start and end fall on one): give a longer loop"},
+        {{"convert", stereo, "x.txt", "--fade", "0.0624"}, "--fade 0.0624 rounds to no sample at 8000 Hz: give a longer fade, or --fade 0 for none"},
+        {{"convert", stereo, "x.txt", "--fade", "0.01", "--rate", "48000"}, "--fade 0.01 rounds to no sample at 48000 Hz: give a longer fade, or --fade 0 for none"},
         {{"convert", stereo, "x.txt", "--loudness=-80"}, "--loudness takes a level in LUFS from -70 to 0 (--loudness -16), not '-80'"},
         {{"convert", stereo, "x.txt", "--loudness=loud"}, "--loudness takes a level in LUFS from -70 to 0 (--loudness -16), not 'loud'"},
         {{"convert", stereo, "x.txt", "--limit", "30"}, "--limit takes a gain in dB from 0 to 24, not '30'"},
@@ -222,6 +229,15 @@ TEST_F(Cli, UsageErrorsSayWhatIsWrongInOneLine)
         CRun r = RunCli(args);
         EXPECT_EQ(r.code, 2) << ::testing::PrintToString(args);
         EXPECT_EQ(r.err, "quavel-cli: " + problem + "\nRun 'quavel-cli --help' for more.\n") << ::testing::PrintToString(args);
+    }
+    // The first loop and fade that keep a sample at their rate.
+    for (const std::vector<std::string>& kept :
+         {std::vector<std::string>{"--c-array", "--loop", "0.999937:1"}, {"--c-array", "--loop", "0.99995:1", "--rate", "16000"},
+          {"--fade", "0.0625"}, {"--fade", "0"}, {"--fade", "0.0105", "--rate", "48000"}}) {
+        std::vector<std::string> args = {"convert", stereo, dir.Path("kept.h")};
+        args.insert(args.end(), kept.begin(), kept.end());
+        const CRun r = RunCli(args);
+        EXPECT_EQ(r.code, 0) << ::testing::PrintToString(args) << r.err;
     }
     // 8000 is always allowed, even above a slower file's own rate.
     std::string slow = dir.Write("slow.wav", StereoWav(4000, {1, 2}));

@@ -2,6 +2,7 @@
 // each ends in its read-out, its text or its message, with the exit status that says which.
 #include "support/Child.h"
 #include "support/CliRun.h"
+#include "support/Tools.h"
 #include "support/WavBuilder.h"
 
 #include "cli/Cli.h"
@@ -9,6 +10,9 @@
 #include "res/Strings.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sstream>
@@ -232,6 +236,47 @@ TEST(CliWords, AChangedInputReadsTheSameInEitherMode)
     context.eMode = EMode::Exact;
     const std::string exactSaid = cli::Explain(exact, context);
     EXPECT_EQ(exactSaid.substr(exactSaid.size() - said.size()), said);
+}
+
+// A damaged MP3's decoder notes ("Note: Illegal Audio-MPEG-Header", "Trying to resync") and a cut
+// Ogg's length libsndfile does not know (9223372036854775807) stay out of what quavel-cli says:
+// one line of its own each. quavel-cli as a program, for standard error is what it is about.
+TEST(CliWords, ADamagedMp3OrACutOggSaysOneLineOfItsOwn)
+{
+    const std::string ffmpeg = QUAVEL_FFMPEG;
+    if (ffmpeg.empty())
+        GTEST_SKIP() << "ffmpeg makes the MP3 and the Ogg; install it (make deps)";
+    CScratchDir dir;
+    const struct {
+        const char* name;
+        const char* codec;
+        bool corrupt;  // else cut to half
+        const char* says;
+    } cases[] = {
+        {"bad.mp3", "-c:a libmp3lame", true, "cannot be decoded to its end: "},
+        {"cut.ogg", "-c:a libvorbis", false, "ends early: only "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string made = dir.Path(std::string("made-") + c.name);
+        if (Quiet(ffmpeg + " -y -f lavfi -i sine=frequency=440:sample_rate=44100:duration=3 -ac 2 " + c.codec + " " + made) != 0)
+            GTEST_SKIP() << "this ffmpeg cannot write " << c.name;
+        std::string bytes = ReadFile(made);
+        if (c.corrupt)
+            for (std::size_t i = bytes.size() / 3; i < bytes.size() / 3 + 2000; ++i)
+                bytes[i] = static_cast<char>(i * 37);
+        else
+            bytes.resize(bytes.size() / 2);
+        const std::string in = dir.Write(c.name, Bytes(bytes.begin(), bytes.end()));
+        const std::string err = dir.Path("err.txt");
+        const int status = std::system((std::string(QUAVEL_CLI) + " convert '" + in + "' '" + dir.Path("out.txt") + "' 2>'" + err + "'").c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        const std::string said = ReadFile(err);
+        const std::string start = "quavel-cli: " + in + ": " + c.says;
+        EXPECT_EQ(said.rfind(start, 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(said.find("9223372036854775807"), std::string::npos) << said;
+    }
 }
 
 }  // namespace

@@ -10,10 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <numeric>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -272,6 +276,32 @@ TEST(FilteredErrors, ProbeAndCountGiveTheReasonWithoutShowingIt)
     EXPECT_TRUE(messages.Messages().empty());
 }
 
+// A failed open leaves its reason only in libsndfile's one global error, which every thread's
+// open sets: a batch's workers opening sounds and non-sounds at once each read their own
+// ("No Error." 3 to 9 times in 10 batches of 24 files at -j 16 before the open held a lock).
+TEST(FilteredErrors, EachFailedOpenGivesItsOwnReasonUnderThreads)
+{
+    CScratchDir dir;
+    const std::string sound = dir.Write("a.wav", ToneWav({.dSeconds = 0.01}));
+    const std::string text = dir.Write("b.wav", Bytes(64, 'x'));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 40; ++i) {
+                CSoundInfo info;
+                std::string error;
+                if (t % 2 == 0)
+                    ProbeSound(sound, info, error);
+                else if (ProbeSound(text, info, error) || error.find("No Error") != std::string::npos || error.empty())
+                    ++wrong;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong, 0);
+}
+
 // Progress runs over both passes and reaches the whole work; asked to stop, in either pass, the
 // conversion leaves nothing.
 TEST(FilteredErrors, ProgressCountsBothPassesAndCancelsInEither)
@@ -473,6 +503,52 @@ TEST(FilteredErrors, AnInputChangedWhileItIsReadIsRefused)
         }
     }
     testing::SetKeptSampleLimit(SIZE_MAX);
+}
+
+// A WAV whose data chunk declares more than the file holds ends early, as a cut file of another
+// format does; the sizes a WAV written to a pipe leaves (its length unknown then) declare
+// nothing, and it converts whole. Two seconds at 8000 Hz, mono 16-bit.
+TEST(FilteredErrors, ACutWavEndsEarlyAndAStreamedOneConverts)
+{
+    const std::uint32_t kBytes = 2 * 8000 * 2;
+    struct {
+        const char* name;
+        std::uint32_t dataSize;
+        std::optional<std::uint32_t> riffSize;  // none: the true one
+        std::size_t keptBytes;                  // of the samples
+        const char* says;                       // nullptr: written
+    } cases[] = {
+        {"whole", kBytes, std::nullopt, kBytes, nullptr},
+        {"cut to half its bytes", kBytes, std::nullopt, kBytes / 2, "ends early: 8000 of its 16000 frames could be decoded"},
+        {"one frame short", kBytes, std::nullopt, kBytes - 2, "ends early: 15999 of its 16000 frames could be decoded"},
+        {"an odd size, its last byte missing", kBytes + 1, std::nullopt, kBytes, nullptr},
+        {"sox's pipe sizes", 0x7ffff000u, 0x7ffff000u + 36, kBytes, nullptr},
+        {"sox's data size alone", 0x7ffff000u, std::nullopt, kBytes, nullptr},
+        {"all ones", 0xffffffffu, 0xffffffffu, kBytes, nullptr},
+        {"zero", 0, 0, kBytes, nullptr},  // libsndfile reads it as no frames
+        {"a placeholder RIFF size over a cut data chunk", kBytes, 0xffffffffu, kBytes / 2, nullptr},
+        {"a placeholder data size, cut", 0xffffffffu, std::nullopt, kBytes / 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes samples(c.keptBytes);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<std::uint8_t>(i * 7);
+        Bytes wav = CWavBuilder().Fmt(1, 8000, 16).ChunkDeclared("data", c.dataSize, samples).Build();
+        if (c.riffSize)
+            std::memcpy(wav.data() + 4, &*c.riffSize, 4);  // little-endian, as the tests run
+        CMessageRecorder messages;
+        const CConverted r = Convert(wav, CFilteredOptions{});
+        if (!c.says) {
+            EXPECT_EQ(r.eResult, EExportResult::Written) << messages.Texts();
+            if (c.dataSize != 0)
+                EXPECT_EQ(r.bytes.size(), c.keptBytes / 2);  // u8 at 8000 Hz: a byte a frame
+        } else {
+            EXPECT_EQ(r.eResult, EExportResult::ReadFailed);
+            EXPECT_TRUE(r.bytes.empty());
+            EXPECT_EQ(messages.Texts().rfind(c.says, 0), 0u) << messages.Texts();
+        }
+    }
 }
 
 }  // namespace

@@ -62,6 +62,37 @@ TEST(ResampleStage, TheSamplesDoNotDependOnTheBlocksGiven)
 // The blocks the decoder hands on: a short sound whole in one, however many channels it has;
 // from a block's worth of frames on, blocks of about kBlockSamples samples. Told to stop at the
 // first block, it hands on no other and says it was stopped.
+// 1 Hz to 384000 Hz, the widest the conversion's rates make, is the widest libsoxr is asked
+// for, either way; a step past it is refused before libsoxr is. (Given its input all at once,
+// libsoxr's drain crashed at that ratio from 6,750 frames, two and a half billion samples: too
+// long to make here; the feeding that keeps it well is the same at every length.)
+TEST(ResampleStage, TheWidestRatioResamplesAndOnePastItIsRefused)
+{
+    const struct {
+        double in, out;
+        bool taken;
+    } cases[] = {
+        {1, 384000, true}, {384000, 1, true}, {2, 768000, true},
+        {1, 384001, false}, {384001, 1, false}, {1, 1e12, false}, {0, 8000, false},
+    };
+    const std::vector<float> in = Signal(4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.in << " to " << c.out);
+        CResampleStage resample;
+        std::string error;
+        ASSERT_EQ(resample.Create(c.in, c.out, error), c.taken) << error;
+        if (!c.taken) {
+            EXPECT_EQ(error, "libsoxr takes rates at most 384000 times apart");
+            continue;
+        }
+        const std::vector<float> whole = Resampled(c.in, c.out, in, in.size());
+        EXPECT_NEAR(static_cast<double>(whole.size()), static_cast<double>(in.size()) * c.out / c.in, 2.0);
+        const std::vector<float> split = Resampled(c.in, c.out, in, 1);
+        ASSERT_EQ(split.size(), whole.size());
+        EXPECT_EQ(std::memcmp(split.data(), whole.data(), whole.size() * sizeof(float)), 0);
+    }
+}
+
 TEST(DecodeBlocks, AShortSoundInOneBlockALongOneInWholeBlocks)
 {
     for (const std::uint16_t channels : {std::uint16_t{1}, std::uint16_t{2}, std::uint16_t{3}, std::uint16_t{6}}) {
