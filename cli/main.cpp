@@ -17,6 +17,10 @@ namespace {
 // standard output must stay closed, and its writes fail, not vanish.
 void QuietDecoders()
 {
+#if defined(__EMSCRIPTEN__)
+    // The module's C library holds stderr as a constant: it cannot be pointed elsewhere, and
+    // the page's worker receives the decoders' notes with the rest of standard error.
+#else
     const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -27,6 +31,7 @@ void QuietDecoders()
         stderr = null;
     else if (high >= 0)
         ::close(high);
+#endif
 }
 
 }  // namespace
