@@ -125,8 +125,9 @@ private:
     int m_nShown = 0;
 };
 
+// waiting says that a FIFO input waits for a writer, at once: the work has not begun.
 CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::istream& in, std::ostream& out,
-                      const ExportProgress& progress = {})
+                      const std::function<void()>& waiting, const ExportProgress& progress = {})
 {
     CJobResult result;
     CExplainContext context;
@@ -140,7 +141,7 @@ CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::i
     {
         CMessageScope scope([&said](const CMessage& m) { said.push_back(m); });
         std::string problem;
-        context.strInputPath = spool.Take(job.strInput, in, problem);
+        context.strInputPath = spool.Take(job.strInput, in, problem, waiting);
         if (context.strInputPath.empty()) {
             result.messages.push_back(problem);
             return result;
@@ -270,7 +271,7 @@ int ConvertBatch(const CArgs& a, const CChoices& c, const std::vector<std::strin
             } else {
                 std::ostringstream unused;
                 CTenths tenths(Shown(job.strInput), a, err, report);
-                r = ConvertOne(a, c, job, in, unused, tenths.Callback());
+                r = ConvertOne(a, c, job, in, unused, SayWaiting(job.strInput, err, &report), tenths.Callback());
                 if (r.nCode == kExitOk)
                     tenths.Finish();
             }
@@ -335,7 +336,7 @@ int Convert(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& o
         return Usage(err, "--preview needs a file of its own");
     std::mutex report;
     CTenths tenths(Shown(job.strInput), a, err, report);
-    CJobResult r = ConvertOne(a, c, job, in, out, tenths.Callback());
+    CJobResult r = ConvertOne(a, c, job, in, out, SayWaiting(job.strInput, err, &report), tenths.Callback());
     if (r.nCode == kExitOk)
         tenths.Finish();
     Report(job, r, err);

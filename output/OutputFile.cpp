@@ -200,7 +200,7 @@ bool StartsAsSound(const unsigned char* head, std::size_t size)
         return offset + n <= size && std::memcmp(head + offset, magic, n) == 0;
     };
     return ((at(0, "RIFF") || at(0, "RF64")) && at(8, "WAVE")) || (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"))) ||
-           at(0, "fLaC") || at(0, "OggS") || at(0, "ID3") || at(0, "caff") || at(0, ".snd") ||
+           at(0, "fLaC") || (at(0, "riff") && at(24, "wave")) || at(0, "OggS") || at(0, "ID3") || at(0, "caff") || at(0, ".snd") ||
            (size >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0);
 }
 
@@ -213,7 +213,7 @@ bool HoldsSound(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
-    unsigned char head[12];
+    unsigned char head[28];
     const ssize_t n = ::pread(fd, head, sizeof head, 0);
     ::close(fd);
     return n > 0 && StartsAsSound(head, static_cast<std::size_t>(n));
