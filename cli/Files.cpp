@@ -2,6 +2,7 @@
 
 #include "cli/Explain.h"
 #include "output/OutputFile.h"
+#include "res/FaultText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -117,7 +118,10 @@ std::string CSpooledInput::Take(const std::string& path, std::istream& in, std::
             std::memcpy(head + held, block, take);
             held += take;
             if ((held == sizeof head || !more) && held >= 12 && !StartsAsSound(head, held)) {
-                problem = "is no sound file: its first bytes are not those of a WAV, W64, AIFF, FLAC, Ogg, MP3, CAF or .snd file";
+                CFault fault;
+                fault.source.eProblem = ESourceProblem::UnknownFormat;
+                fault.source.strHead.assign(reinterpret_cast<const char*>(head), held);
+                problem = "cannot be read: " + SoundOpenReason(fault);
                 break;
             }
         }

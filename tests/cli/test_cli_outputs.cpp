@@ -410,11 +410,11 @@ INSTANTIATE_TEST_SUITE_P(
                          "quavel-cli: standard output: cannot make a temporary file in TMPDIR (No such file or directory); set "
                          "TMPDIR to a folder that can be written\n"},
         CStreamInputCase{"zeros", {"convert", "-", "@/o.txt"}, std::string(100000, '\0'), nullptr, nullptr, 1,
-                         "quavel-cli: standard input: is no sound file: its first bytes are not those of a WAV, W64, AIFF, FLAC, "
-                         "Ogg, MP3, CAF or .snd file\n"},
+                         "quavel-cli: standard input: cannot be read: not a sound file libsndfile reads (it starts with "
+                         "'\\x00\\x00\\x00\\x00'): WAV, RF64, W64, AIFF, AU, CAF, FLAC, Ogg Vorbis, Opus, MP3, ...\n"},
         CStreamInputCase{"text_info", {"info", "-"}, "hello, this is no sound at all\n", nullptr, nullptr, 1,
-                         "quavel-cli: standard input: is no sound file: its first bytes are not those of a WAV, W64, AIFF, FLAC, "
-                         "Ogg, MP3, CAF or .snd file\n"},
+                         "quavel-cli: standard input: cannot be read: not a sound file libsndfile reads (it starts with "
+                         "'hell'): WAV, RF64, W64, AIFF, AU, CAF, FLAC, Ogg Vorbis, Opus, MP3, ...\n"},
         CStreamInputCase{"one_byte_past_the_bound", {"convert", "-", "@/o.txt"}, kWav, nullptr, kLess.c_str(), 1,
                          "quavel-cli: standard input: holds more than the " + kLess +
                           " bytes kept of a stream; save it to a file and convert that\n"}),
