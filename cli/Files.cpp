@@ -104,7 +104,7 @@ std::string CSpooledInput::Take(const std::string& path, std::istream& in, std::
         return n >= 0;
     };
     char block[1 << 16];
-    unsigned char head[32];
+    unsigned char head[32];  // as much as StartsAsSound looks at
     std::size_t held = 0;
     bool ok = true, more = true;
     while (ok && more) {

@@ -4,6 +4,7 @@
 #include "output/CName.h"
 #include "support/CliRun.h"
 #include "support/Files.h"
+#include "support/Tools.h"
 #include "support/WavBuilder.h"
 
 #include <gtest/gtest.h>
@@ -431,6 +432,25 @@ TEST(StreamInput, AsLongAsTheBoundConvertsAsItsFile)
     ASSERT_EQ(cli::run({"convert", "-", dir.Path("in.txt"), "--exact"}, in, out, err), 0) << err.str();
     ASSERT_EQ(RunCli({"convert", wav, dir.Path("file.txt"), "--exact"}).code, 0);
     EXPECT_EQ(ReadFile(dir.Path("in.txt")), ReadFile(dir.Path("file.txt")));
+}
+
+// Every kind libsndfile reads by its first bytes passes the look at them: from standard input it
+// converts as its file does.
+TEST(StreamInput, EachKindOfSoundPassesItsFirstBytesLook)
+{
+    REQUIRE_TOOL("sox");
+    CScratchDir dir;
+    for (const char* kind : {"wav", "w64", "aiff", "8svx", "flac", "ogg", "caf", "au", "voc", "sph", "avr", "paf", "xi",
+                             "ircam", "mat5", "pvf"}) {
+        SCOPED_TRACE(kind);
+        const std::string sound = dir.Path(std::string("t.") + kind);
+        ASSERT_EQ(Quiet("sox -n -r 8000 -c 1 -b 16 '" + sound + "' synth 0.2 sine 440"), 0);
+        ASSERT_EQ(RunCli({"convert", sound, dir.Path("file.txt")}).code, 0);
+        std::istringstream in(ReadFile(sound));
+        std::ostringstream out, err;
+        EXPECT_EQ(cli::run({"convert", "-", dir.Path("stdin.txt")}, in, out, err), 0) << err.str();
+        EXPECT_EQ(ReadFile(dir.Path("stdin.txt")), ReadFile(dir.Path("file.txt")));
+    }
 }
 
 // Standard input that stays open is judged from its first bytes, not at its end.
