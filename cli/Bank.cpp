@@ -96,7 +96,7 @@ std::string RateProblem(const CChoices& c, const std::vector<std::string>& input
 
 }  // namespace
 
-int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err)
+int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err, COutputGroup* group)
 {
     if (a.operands.size() < 2)
         return Usage(err, "bank takes OUT.h and one or more INPUT files");
@@ -146,6 +146,7 @@ int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err
 
     CSpool spool;
     COutputFile text;
+    text.CommitWith(group);
     if (std::string problem; header == "-" && !spool.Open(text, problem)) {
         err << "quavel-cli: standard output: " << problem << "\n";
         return kExitFailed;

@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <ostream>
 
 namespace quavel::cli {
@@ -144,13 +143,7 @@ int Capabilities(const CArgs& a, std::ostream& out, std::ostream& err)
     } else {
         PrintText(out);
     }
-    out.flush();
-    if (out)
-        return kExitOk;
-    const int code = errno;
-    err << "quavel-cli: writing the capabilities to standard output failed"
-        << (code != 0 ? std::string(" (") + std::strerror(code) + ")" : std::string()) << "\n";
-    return kExitFailed;
+    return Delivered(out, err, "writing the capabilities") ? kExitOk : kExitFailed;
 }
 
 }  // namespace quavel::cli

@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #ifndef QUAVEL_VERSION
@@ -13,10 +15,11 @@
 #endif
 
 namespace quavel::cli {
+namespace {
 
-int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err)
+// The command the arguments choose, run; what it wrote to out may still sit in a buffer.
+int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err)
 {
-    RemoveTempFilesOnSignals();
     CArgs a;
     std::vector<std::string> plain, afterDashes;
     Normalise(args, plain, a, afterDashes);
@@ -26,11 +29,13 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         app->parse(reversed);
     } catch (const CLI::CallForHelp&) {
         const auto chosen = app->get_subcommands();
+        errno = 0;
         out << (chosen.empty() ? app->help("", CLI::AppFormatMode::All) : chosen.front()->help());
-        return kExitOk;
+        return Delivered(out, err, "writing the help") ? kExitOk : kExitFailed;
     } catch (const CLI::CallForVersion&) {
+        errno = 0;
         out << "quavel-cli " QUAVEL_VERSION "\n";
-        return kExitOk;
+        return Delivered(out, err, "writing the version") ? kExitOk : kExitFailed;
     } catch (const CLI::ParseError& e) {
         std::string problem = ParseProblem(e);
         if (app->get_subcommands().empty() && !plain.empty() && plain.front()[0] != '-' &&
@@ -60,6 +65,36 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     if (a.strCommand == "sketch")
         return Sketch(a, c, in, out, err);
     return Convert(a, c, in, out, err);
+}
+
+}  // namespace
+
+bool Delivered(std::ostream& out, std::ostream& err, const std::string& what, const std::string& after)
+{
+    out.flush();
+    if (out)
+        return true;
+    const int code = errno;
+    err << "quavel-cli: " << what << " to standard output failed"
+        << (code != 0 ? std::string(" (") + std::strerror(code) + ")" : std::string()) << after << "\n";
+    return false;
+}
+
+bool ListingDelivered(std::ostream& out, std::ostream& err)
+{
+    return Delivered(out, err, "writing the list of files", "; the files themselves are written");
+}
+
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err)
+{
+    RemoveTempFilesOnSignals();
+    const int code = Dispatch(args, in, out, err);
+    if (code != kExitOk)
+        return code;  // it has said why, the output's failure too where it wrote any
+    // What a command lists (a sketch's files) is flushed here, once. A stream that failed before
+    // this flush gives no reason: errno has moved on since.
+    errno = 0;
+    return ListingDelivered(out, err) ? kExitOk : kExitFailed;
 }
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)

@@ -10,11 +10,17 @@
 #include <mutex>
 #include <string>
 
+namespace quavel {
+class COutputGroup;
+}
+
 namespace quavel::cli {
 
 int Info(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out, std::ostream& err);
-int Convert(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out, std::ostream& err);
-int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err);
+// With group, the files they write wait for the group's CommitAll (a sketch's other files).
+int Convert(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out, std::ostream& err,
+            COutputGroup* group = nullptr);
+int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err, COutputGroup* group = nullptr);
 // A folder ready for the board's IDE or avr-gcc: the header (as convert --c-array or bank writes
 // it) and the program that plays it (output/Sketch.h).
 int Sketch(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out, std::ostream& err);
@@ -27,6 +33,15 @@ int Capabilities(const CArgs& a, std::ostream& out, std::ostream& err);
 bool SameFile(const std::string& a, const std::string& b);
 // A key that two paths share when they name one file.
 std::string FileIdentity(const std::string& path);
+
+// Flushes what was written to out: a full disk or a closed standard output shows only here, and
+// the command has then not done its work. False when it failed, told on err as "quavel-cli: WHAT
+// to standard output failed (the reason)AFTER". The caller clears errno before it writes, so that
+// the reason given is the write's.
+bool Delivered(std::ostream& out, std::ostream& err, const std::string& what, const std::string& after = {});
+
+// The same for the list of files a command wrote, which are there even when the list is lost.
+bool ListingDelivered(std::ostream& out, std::ostream& err);
 
 // The name a message gives a file.
 std::string Shown(const std::string& path);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -127,7 +128,8 @@ private:
 
 // waiting says that a FIFO input waits for a writer, at once: the work has not begun.
 CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::istream& in, std::ostream& out,
-                      const std::function<void()>& waiting, const ExportProgress& progress = {})
+                      const std::function<void()>& waiting, const ExportProgress& progress = {},
+                      COutputGroup* group = nullptr)
 {
     CJobResult result;
     CExplainContext context;
@@ -155,7 +157,9 @@ CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::i
                 return result;
             }
             conversion->SetOptions(options);
-            const CRunOutcome r = RunConversion(*conversion, OutputSpec(a, c, job), &out, progress);
+            COutputSpec spec = OutputSpec(a, c, job);
+            spec.pGroup = group;
+            const CRunOutcome r = RunConversion(*conversion, spec, &out, progress);
             if (r.eResult == EExportResult::Written) {
                 result.nCode = kExitOk;
                 result.strWritten = Shown(job.strInput) + " -> " + (job.strOutput == "-" ? "standard output" : job.strOutput) +
@@ -262,6 +266,7 @@ int ConvertBatch(const CArgs& a, const CChoices& c, const std::vector<std::strin
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> failed{0};
     std::mutex report;
+    int listingErrno = 0;  // why the list on out failed, under report
     auto work = [&] {
         for (std::size_t i; (i = next++) < jobs.size();) {
             const CJob& job = jobs[i];
@@ -277,7 +282,11 @@ int ConvertBatch(const CArgs& a, const CChoices& c, const std::vector<std::strin
             }
             std::lock_guard lock(report);
             if (r.nCode == kExitOk) {
-                out << job.strInput << " -> " << job.strOutput << "\n" << std::flush;
+                if (a.bVerbose && out) {
+                    out << job.strInput << " -> " << job.strOutput << "\n" << std::flush;
+                    if (!out)
+                        listingErrno = errno;  // this thread's write: later work moves errno on
+                }
             } else {
                 ++failed;
                 Report(job, r, err);
@@ -289,11 +298,13 @@ int ConvertBatch(const CArgs& a, const CChoices& c, const std::vector<std::strin
         pool.emplace_back(work);
     work();
     pool.clear();
+    errno = listingErrno;
+    const bool listed = ListingDelivered(out, err);
     if (failed > 0) {
         err << "quavel-cli: " << failed << " of " << jobs.size() << " files failed\n";
         return kExitFailed;
     }
-    return kExitOk;
+    return listed ? kExitOk : kExitFailed;
 }
 
 bool NamesAFolder(const std::string& path)
@@ -304,7 +315,7 @@ bool NamesAFolder(const std::string& path)
 
 }  // namespace
 
-int Convert(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out, std::ostream& err)
+int Convert(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out, std::ostream& err, COutputGroup* group)
 {
     if (a.arrayName)
         if (std::string problem = CNameProblem(*a.arrayName); !problem.empty())
@@ -336,7 +347,7 @@ int Convert(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& o
         return Usage(err, "--preview needs a file of its own");
     std::mutex report;
     CTenths tenths(Shown(job.strInput), a, err, report);
-    CJobResult r = ConvertOne(a, c, job, in, out, SayWaiting(job.strInput, err, &report), tenths.Callback());
+    CJobResult r = ConvertOne(a, c, job, in, out, SayWaiting(job.strInput, err, &report), tenths.Callback(), group);
     if (r.nCode == kExitOk)
         tenths.Finish();
     Report(job, r, err);

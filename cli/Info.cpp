@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -338,19 +337,6 @@ void PrintText(const CChoices& c, const CInfo& info, std::ostream& out)
         out << "Loudness: " << LevelText(c, info) << "\n";
 }
 
-// Flushes what was written: a full disk or a closed standard output shows only here, and the
-// command has then not done its work.
-bool Delivered(const std::string& input, std::ostream& out, std::ostream& err)
-{
-    out.flush();
-    if (out)
-        return true;
-    const int code = errno;
-    err << "quavel-cli: " << Shown(input) << ": writing the information to standard output failed"
-        << (code != 0 ? std::string(" (") + std::strerror(code) + ")" : std::string()) << "\n";
-    return false;
-}
-
 }  // namespace
 
 int Info(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out, std::ostream& err)
@@ -391,7 +377,7 @@ int Info(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out,
         PrintJson(input, c, info, out);
     else
         PrintText(c, info, out);
-    return Delivered(input, out, err) ? kExitOk : kExitFailed;
+    return Delivered(out, err, Shown(input) + ": writing the information") ? kExitOk : kExitFailed;
 }
 
 }  // namespace quavel::cli

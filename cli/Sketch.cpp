@@ -2,31 +2,33 @@
 
 #include "cli/Explain.h"
 #include "output/CName.h"
+#include "output/HeaderNames.h"
 #include "output/Sketch.h"
 #include "output/OutputFile.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <ostream>
+
+#include <sys/stat.h>
 
 namespace quavel::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The program's files, each written whole or not at all; false (told on err) when one fails.
-bool WriteFiles(const std::vector<CSketchFile>& files, const fs::path& dir, std::vector<fs::path>& written,
-                std::ostream& err)
+// The program's files, each complete in group (told on err when one fails).
+bool WriteFiles(const std::vector<CSketchFile>& files, const fs::path& dir, COutputGroup& group, std::ostream& err)
 {
     std::vector<CMessage> said;
     const CMessageScope scope([&said](const CMessage& m) { said.push_back(m); });
     for (const CSketchFile& f : files) {
         const fs::path path = dir / f.strName;
         COutputFile text;
-        if (text.OpenFile(path.string()) && text.Write(f.strText.data(), f.strText.size()) && text.Commit()) {
-            written.push_back(path);
+        text.CommitWith(&group);
+        if (text.OpenFile(path.string()) && text.Write(f.strText.data(), f.strText.size()) && text.Commit())
             continue;
-        }
         text.Abort();
         CExplainContext context;
         context.strOutput = path.string();
@@ -35,6 +37,32 @@ bool WriteFiles(const std::vector<CSketchFile>& files, const fs::path& dir, std:
         return false;
     }
     return true;
+}
+
+// The usage problem of the files the sketch writes into its folder (the header first): each one
+// a file of its own, none an input or the preview, none there as a link, a folder or a device.
+std::string FilesProblem(const std::vector<fs::path>& files, const std::vector<std::string>& inputs,
+                         const std::string& preview)
+{
+    std::map<std::string, std::string> taken;  // FileIdentity -> what is written or read there
+    for (const std::string& input : inputs)
+        taken.emplace(FileIdentity(input), "the input " + input);
+    for (const fs::path& file : files) {
+        const std::string path = file.string();
+        if (const auto it = taken.find(FileIdentity(path)); it != taken.end())
+            return path + " is " + it->second + ": the sketch would write over it; choose another folder with -o DIR";
+        taken.emplace(FileIdentity(path), "the sketch's own " + file.filename().string());
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+            continue;
+        const char* kind = S_ISLNK(st.st_mode) ? "a link" : S_ISDIR(st.st_mode) ? "a folder" : "no regular file";
+        return path + " is " + kind + " where the sketch writes its " + file.filename().string() +
+               "; remove it or choose another folder with -o DIR";
+    }
+    if (const auto it = preview.empty() ? taken.end() : taken.find(FileIdentity(preview));
+        it != taken.end() && it->second.rfind("the sketch's own ", 0) == 0)
+        return "--preview " + preview + " is " + it->second + ": give the preview a name of its own";
+    return {};
 }
 
 // The usage problem of the sketch's folder: a name the Arduino IDE opens, and no files of the
@@ -83,6 +111,19 @@ int Sketch(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& ou
         dir.pop_back();
     if (std::string problem = FolderProblem(a, dir, inputs); !problem.empty())
         return Usage(err, problem);
+    const std::string name = bank ? (a.strBankName.empty() ? std::string("sounds") : a.strBankName)
+                                  : SketchSoundName(inputs.front());
+    if (std::string problem = bank ? HeaderFileProblem(name) : std::string(); !problem.empty())
+        return Usage(err, "--name " + name + ": " + problem + "; choose another name with --name");
+    const fs::path header = fs::path(dir) / (name + ".h");
+    const std::string first = bank ? CNamesFromFileNames(inputs).front() : name;
+    const std::vector<CSketchFile> program = SketchFiles(a.strBoard, fs::path(dir).filename().string(), name, bank, first);
+    std::vector<fs::path> files = {header};
+    for (const CSketchFile& f : program)
+        files.push_back(fs::path(dir) / f.strName);
+    if (std::string problem = FilesProblem(files, inputs, a.strPreview); !problem.empty())
+        return Usage(err, problem);
+
     const fs::path parent = fs::path(dir).parent_path();
     std::error_code ec;
     if (!parent.empty() && !fs::is_directory(parent, ec))
@@ -93,10 +134,9 @@ int Sketch(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& ou
         return kExitFailed;
     }
 
-    // The header as convert --c-array or bank writes it, with their checks and messages.
-    const std::string name = bank ? (a.strBankName.empty() ? std::string("sounds") : a.strBankName)
-                                  : CNameFromFileName(inputs.front());
-    const fs::path header = fs::path(dir) / (name + ".h");
+    // The header as convert --c-array or bank writes it, with their checks and messages; it
+    // replaces an old one only together with the program's files.
+    COutputGroup group;
     CArgs sub = a;
     sub.strOutputDir.clear();
     sub.bProgmem = true;
@@ -108,24 +148,29 @@ int Sketch(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& ou
         sub.arrayName = name;
     CChoices subChoices = c;
     subChoices.bCArray = !bank;
-    int code = bank ? Bank(sub, subChoices, out, err) : Convert(sub, subChoices, in, out, err);
-
-    std::vector<fs::path> written;
+    int code = bank ? Bank(sub, subChoices, out, err, &group) : Convert(sub, subChoices, in, out, err, &group);
+    if (code == kExitOk && !WriteFiles(program, dir, group, err))
+        code = kExitFailed;
     if (code == kExitOk) {
-        written.push_back(header);
-        const std::string first = bank ? CNamesFromFileNames(inputs).front() : name;
-        if (!WriteFiles(SketchFiles(a.strBoard, fs::path(dir).filename().string(), name, bank, first), dir, written, err))
+        std::vector<CMessage> said;
+        const CMessageScope scope([&said](const CMessage& m) { said.push_back(m); });
+        if (!group.CommitAll()) {
+            CExplainContext context;
+            for (const CMessage& m : said) {
+                context.strOutput = m.fault.strPath;
+                err << "quavel-cli: " << m.fault.strPath << ": " << Explain(m, context) << "\n";
+            }
             code = kExitFailed;
+        }
     }
     if (code != kExitOk) {
-        for (const fs::path& path : written)
-            fs::remove(path, ec);
+        group.AbortAll();
         if (made)
             fs::remove(dir, ec);  // only once empty: nothing of anyone else's goes
         return code;
     }
     out << dir << ":";
-    for (const fs::path& path : written)
+    for (const fs::path& path : files)
         out << " " << path.filename().string();
     out << "\n";
     return kExitOk;

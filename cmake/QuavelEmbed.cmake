@@ -5,7 +5,9 @@
 #
 # Converts a sound at build time into the C header <name>.h (quavel-cli convert --c-array)
 # in the build tree, and lets <target> include it: #include "<name>.h". The header is made
-# again whenever the sound (or quavel-cli) changes. RATE is quavel-cli's --rate (default 8000).
+# again whenever the sound (or quavel-cli) changes. A NAME that would hide a header of the C
+# library or the Arduino core (stdint, string, math, Arduino, ..., without case) is refused.
+# RATE is quavel-cli's --rate (default 8000).
 # By default this is the filtered conversion: any file libsndfile reads (voice.flac, a mono 16-bit
 # WAV, an MP3), resampled, normalised and dithered, as the options after EXACT choose. EXACT is
 # quavel-cli's --exact, the bytes the Quavel window's SAVE writes: a stereo 16-bit WAV, or a mono
@@ -24,6 +26,13 @@ include_guard(GLOBAL)
 set(_QUAVEL_FLAGS PROGMEM HQ EXACT NO_NORMALIZE)
 set(_QUAVEL_VALUES NAME INPUT RATE PER_LINE CHANNEL DITHER FADE SAMPLE_FORMAT LOOP BUDGET BOARD RESERVE)
 set(_QUAVEL_LISTS INPUTS TRIM_SILENCE)
+# Headers a build finds by <name.h> before the system's once <name>.h is on its include path: the
+# C library's, the POSIX ones firmware includes, and the Arduino core's. Compared without case, as
+# a file system on Windows or macOS finds them.
+set(_QUAVEL_SYSTEM_HEADERS
+  assert complex ctype errno fenv float inttypes iso646 limits locale math setjmp signal stdalign stdarg
+  stdatomic stdbit stdbool stdckdint stddef stdint stdio stdlib stdnoreturn string tgmath threads time uchar
+  wchar wctype alloca fcntl malloc strings unistd Arduino)
 
 # The checks both functions make, and quavel-cli's options from what was parsed under prefix.
 function(_quavel_options fn target prefix out)
@@ -36,6 +45,14 @@ function(_quavel_options fn target prefix out)
   if(NOT ${prefix}_NAME MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
     message(FATAL_ERROR "${fn}(${target}): NAME '${${prefix}_NAME}' is not a C identifier")
   endif()
+  string(TOLOWER "${${prefix}_NAME}" lower)
+  foreach(system IN LISTS _QUAVEL_SYSTEM_HEADERS)
+    string(TOLOWER "${system}" known)
+    if(lower STREQUAL known)
+      message(FATAL_ERROR "${fn}(${target}): NAME '${${prefix}_NAME}' would write ${${prefix}_NAME}.h, which takes the "
+                          "place of <${system}.h> on the include path; choose another name")
+    endif()
+  endforeach()
   # Stopped here rather than by quavel-cli in the middle of the build.
   if(${prefix}_EXACT)
     set(given "")

@@ -61,6 +61,8 @@ bool CSinkChain::Open(const COutputSpec& spec, const IConversion& conversion, st
     CParts& p = *m_parts;
     p.text.SetSync(spec.bSync);
     p.previewText.SetSync(spec.bSync);
+    p.text.CommitWith(spec.pGroup);
+    p.previewText.CommitWith(spec.pGroup);
     const std::int32_t rate = conversion.Options().Rate();
     if (spec.strPath == "-" && stream)
         p.text.OpenStream(*stream, "standard output");

@@ -27,6 +27,7 @@ struct COutputSpec {
     std::optional<std::uint64_t> nBudget;  // bytes of data the output may take
     std::string strBoard;         // the board whose flash the budget is, for the message
     bool bSync = true;            // COutputFile::SetSync
+    COutputGroup* pGroup = nullptr;  // COutputFile::CommitWith: the files wait for the command's others
 };
 
 class CSinkChain {

@@ -7,6 +7,7 @@
 #include "output/OutputFile.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -18,6 +19,17 @@ namespace {
 // Stand-ins that no template holds: a token of the text that contains one is a name made from it.
 constexpr std::string_view kSound = "Qv9sound";
 constexpr std::string_view kBank = "Qv9bank";
+
+// The headers of the Arduino AVR core (with its variants' pins_arduino.h), of avr-libc's include
+// folder and of the C library, lower case.
+constexpr std::string_view kBuildHeaders[] = {
+    "alloca", "arduino", "assert", "binary", "client", "complex", "ctype", "errno", "fcntl", "fenv", "float",
+    "hardwareserial", "hardwareserial_private", "inttypes", "ipaddress", "iso646", "limits", "locale", "math", "new",
+    "pins_arduino", "pluggableusb", "print", "printable", "server", "setjmp", "signal", "stdalign", "stdarg",
+    "stdatomic", "stdbool", "stddef", "stdfix", "stdfix-avrlibc", "stdint", "stdio", "stdlib", "stdnoreturn",
+    "stream", "string", "tgmath", "threads", "time", "uchar", "udp", "unistd", "usbapi", "usbcore", "usbdesc",
+    "wchar", "wcharacter", "wctype", "wiring_private", "wstring",
+};
 
 bool IsIdChar(char c)
 {
@@ -139,6 +151,22 @@ std::string HeaderName(const std::string& input, const std::string& output)
     if (input != "-")
         return CNameFromFileName(input);
     return output == "-" ? "sound" : CNameFromFileName(output);
+}
+
+std::string HeaderFileProblem(const std::string& name)
+{
+    std::string lower = name;
+    for (char& ch : lower)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
+    const std::string file = name + ".h";
+    if (std::find(std::begin(kBuildHeaders), std::end(kBuildHeaders), lower) != std::end(kBuildHeaders))
+        return file + " would be taken for the header " + lower + ".h of the Arduino core or the C library";
+    const bool numbered = lower.size() == 4 && (lower.rfind("com", 0) == 0 || lower.rfind("lpt", 0) == 0) &&
+                          lower[3] >= '1' && lower[3] <= '9';
+    if (numbered || lower == "con" || lower == "nul" || lower == "aux" || lower == "prn")
+        return file + " would be Windows' device " + name + ", whatever the extension";
+    return {};
 }
 
 const std::vector<std::string>& SharedHeaderNames()

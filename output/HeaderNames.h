@@ -24,6 +24,12 @@ std::vector<std::string> AnySoundHeaderNames(const std::string& name);
 // output, or "sound" when that is standard output too.
 std::string HeaderName(const std::string& input, const std::string& output);
 
+// Why a header file named NAME.h would be taken for another, or empty: it is named like a header
+// a sketch's build looks for (Arduino.h and the Arduino core's others, the C library's and
+// avr-libc's: compared without case, as a file system that ignores case finds them), or like a
+// device of Windows, which takes CON.h or nul.h for the device whatever the extension.
+std::string HeaderFileProblem(const std::string& name);
+
 // The helpers every header shares once in a program, in any format: QUAVEL_PLAYER_COMMON,
 // QUAVEL_FLASH, quavel_u8_from_s16, quavel_ima_step, ...
 const std::vector<std::string>& SharedHeaderNames();

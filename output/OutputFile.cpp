@@ -17,6 +17,7 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quavel {
 namespace {
@@ -191,43 +192,6 @@ void SyncFolder(const std::string& folder)
 void ShowFileOpenError(const std::string& path)
 {
     ReportFault({EFault::OutputOpenFailed, path, {}, {}, EMessageIcon::Exclamation, true});
-}
-
-bool StartsAsSound(const unsigned char* head, std::size_t size)
-{
-    const auto at = [head, size](std::size_t offset, const char* magic) {
-        const std::size_t n = std::strlen(magic);
-        return offset + n <= size && std::memcmp(head + offset, magic, n) == 0;
-    };
-    // IRCAM's four magic numbers, in either byte order.
-    const auto ircam = [&] {
-        if (size < 4)
-            return false;
-        const bool big = head[0] == 0x64 && head[1] == 0xA3 && head[3] == 0x00, little = head[0] == 0x00 && head[2] == 0xA3 && head[3] == 0x64;
-        const unsigned char kind = big ? head[2] : head[1];
-        return (big || little) && kind >= 1 && kind <= 4;
-    };
-    return ((at(0, "RIFF") || at(0, "RF64") || at(0, "BW64")) && at(8, "WAVE")) ||
-           (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC") || at(8, "8SVX") || at(8, "16SV"))) || at(0, "fLaC") ||
-           (at(0, "riff") && at(24, "wave")) || at(0, "OggS") || at(0, "ID3") || at(0, "caff") || at(0, ".snd") ||
-           at(0, "dns.") || at(0, "Creative Voice File") || at(0, "NIST_1A") || at(0, "2BIT") || at(0, " paf") ||
-           at(0, "fap ") || at(0, "Extended Instrument:") || at(0, "MATLAB 5.0 MAT-file") || at(0, "PVF1") || ircam() ||
-           (size >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0);
-}
-
-bool HoldsSound(const std::string& path)
-{
-    struct stat st {};
-    // A FIFO or a device is no file to keep, and opening one could block or consume it.
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    unsigned char head[32];
-    const ssize_t n = ::pread(fd, head, sizeof head, 0);
-    ::close(fd);
-    return n > 0 && StartsAsSound(head, static_cast<std::size_t>(n));
 }
 
 COutputFile::~COutputFile()
@@ -426,6 +390,16 @@ void COutputFile::DropTemp()
     m_strTemp.clear();
 }
 
+COutputFile::COutputFile(COutputFile&& other) noexcept
+    : m_strPath(std::move(other.m_strPath)), m_strTarget(std::move(other.m_strTarget)),
+      m_strTemp(std::exchange(other.m_strTemp, {})), m_nTempSlot(std::exchange(other.m_nTempSlot, -1)),
+      m_pStream(std::exchange(other.m_pStream, nullptr)), m_fd(std::exchange(other.m_fd, -1)),
+      m_bFailed(other.m_bFailed), m_bUnnamed(other.m_bUnnamed), m_bSync(other.m_bSync), m_bInPlace(other.m_bInPlace),
+      m_nKeep(other.m_nKeep), m_nStart(other.m_nStart), m_nWritten(other.m_nWritten), m_nReserved(other.m_nReserved),
+      m_pGroup(std::exchange(other.m_pGroup, nullptr))
+{
+}
+
 bool COutputFile::Commit()
 {
     if (m_bFailed) {
@@ -442,15 +416,32 @@ bool COutputFile::Commit()
     }
     if (m_fd < 0)
         return false;
+    const int err = Complete();
+    if (err == 0 && m_pGroup && (m_bUnnamed || !m_strTemp.empty())) {
+        COutputGroup& group = *std::exchange(m_pGroup, nullptr);
+        group.m_files.push_back(std::move(*this));
+        return true;
+    }
+    return Settle(err);
+}
+
+// The data on the disk, the name not yet given: 0, or the errno of the failure.
+int COutputFile::Complete()
+{
     // Room taken for more than was written is given back: the file ends where the text ends.
-    int err = 0;
     if (m_nReserved > m_nWritten && ::ftruncate(m_fd, static_cast<off_t>(m_nWritten)) != 0)
-        err = errno;
-    const bool replaces = m_bUnnamed || !m_strTemp.empty();
+        return errno;
     // The data reach the disk before the name does: after a power cut the name holds the old
     // text or the whole new one, never an empty file.
-    if (err == 0 && replaces && m_bSync && ::fsync(m_fd) != 0)
-        err = errno;
+    if ((m_bUnnamed || !m_strTemp.empty()) && m_bSync && ::fsync(m_fd) != 0)
+        return errno;
+    return 0;
+}
+
+// Puts the completed file in the target's place, or with err (a failure before) throws it away.
+bool COutputFile::Settle(int err)
+{
+    const bool replaces = m_bUnnamed || !m_strTemp.empty();
     if (err == 0 && m_bUnnamed)
         err = Place(m_fd);
     if (::close(m_fd) != 0 && err == 0)
@@ -465,6 +456,16 @@ bool COutputFile::Commit()
     }
     if (replaces && m_bSync)
         SyncFolder(DirName(m_strTarget));
+    return true;
+}
+
+bool COutputGroup::CommitAll()
+{
+    std::vector<COutputFile> files = std::move(m_files);
+    m_files.clear();
+    for (COutputFile& file : files)
+        if (!file.Settle(0))
+            return false;  // the rest go with files, thrown away
     return true;
 }
 

@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace quavel {
 
 class IByteSource;
+class COutputGroup;
 
 // Shows the message for an output file that cannot be opened: "GENE01000007 <text> [<path>]".
 void ShowFileOpenError(const std::string& path);
@@ -34,6 +36,7 @@ public:
     ~COutputFile();  // abandons an output that was never committed
     COutputFile(const COutputFile&) = delete;
     COutputFile& operator=(const COutputFile&) = delete;
+    COutputFile(COutputFile&& other) noexcept;
 
     // false, with the open-failure message shown, when the file cannot be created. reading is
     // the input the text is made from: it is never cut open to be written in place.
@@ -44,6 +47,10 @@ public:
     // that a power cut leaves the old file or the whole new one. Many small files save much
     // faster without.
     void SetSync(bool sync) { m_bSync = sync; }
+    // Commit then only completes the file and hands it to group, which puts it in place with the
+    // others of its command. A file written where it is (a FIFO, a device, standard output by its
+    // name) has no old one to keep: its Commit is the one it always has.
+    void CommitWith(COutputGroup* group) { m_pGroup = group; }
 
     // Says how many bytes the whole output will hold, when that is known beforehand: a new file
     // then takes its room on the disk in one go, cheaper than growing block by block. A hint
@@ -65,6 +72,8 @@ private:
     bool OpenInherited(int inherited);
     int Place(int fd);
     int RenameTemp();
+    int Complete();
+    bool Settle(int err);
     void DropTemp();
     void ShowWriteError(int err);
 
@@ -84,6 +93,30 @@ private:
     std::int64_t m_nStart = -1;  // where writing began; -1 when appending
     std::uint64_t m_nWritten = 0;
     std::uint64_t m_nReserved = 0;  // room taken on the disk beforehand
+    COutputGroup* m_pGroup = nullptr;
+
+    friend class COutputGroup;
+};
+
+// The files of one command that replace what was there only together: a sketch's header and
+// program. Each file's Commit completes it (its data on the disk); CommitAll then gives each its
+// name. A group that ends without CommitAll throws every file away and leaves every target as it
+// was. Only a rename that fails in CommitAll itself, once every file is complete, can leave the
+// files before it placed.
+class COutputGroup {
+public:
+    COutputGroup() = default;
+    COutputGroup(const COutputGroup&) = delete;
+    COutputGroup& operator=(const COutputGroup&) = delete;
+
+    // false, with the failure shown, when a file could not be put in place; the files not yet
+    // placed are thrown away.
+    bool CommitAll();
+    void AbortAll() { m_files.clear(); }
+
+private:
+    friend class COutputFile;
+    std::vector<COutputFile> m_files;  // completed, waiting for their names
 };
 
 }  // namespace quavel

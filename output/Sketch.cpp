@@ -1,6 +1,8 @@
 #include "output/Sketch.h"
 
 #include "output/Boards.h"
+#include "output/CName.h"
+#include "output/HeaderNames.h"
 
 namespace quavel {
 
@@ -50,6 +52,12 @@ bool SketchFolderName(const std::string& folder)
         if (!plain(c) && c != '_' && c != '-' && c != '.')
             return false;
     return true;
+}
+
+std::string SketchSoundName(const std::string& path)
+{
+    const std::string name = CNameFromFileName(path);
+    return HeaderFileProblem(name).empty() ? name : "wav_" + name;
 }
 
 std::vector<CSketchFile> SketchFiles(const std::string& board, const std::string& folder, const std::string& name,

@@ -47,6 +47,11 @@ std::string SketchWrites();
 // digits, '_', '-' or '.', 63 characters at most.
 bool SketchFolderName(const std::string& folder);
 
+// The name of a sketch's one sound, made from its file as CNameFromFileName makes it, with wav_
+// in front where a header of that name would be taken for another (HeaderFileProblem): so a
+// name made from a file always builds.
+std::string SketchSoundName(const std::string& path);
+
 // The program's files for the board (its --board name). Empty for a board SketchBoard refuses.
 std::vector<CSketchFile> SketchFiles(const std::string& board, const std::string& folder, const std::string& name,
                                      bool bank, const std::string& first);

@@ -15,14 +15,14 @@ constexpr std::string_view kArduinoPlayer = R"(// Plays NAME.h once after reset 
 // NAME_RATE times a second and sets the next sample as the duty cycle.
 #include "NAME.h"
 
-NAME_state st;
+NAME_state quavel_st;
 
 ISR(TIMER1_COMPA_vect)
 {
 #ifdef NAME_LOOP_END
-  NAME_loop(&st);
+  NAME_loop(&quavel_st);
 #endif
-  OCR2A = NAME_next_u8(&st);  // after the last sample: 128, silence
+  OCR2A = NAME_next_u8(&quavel_st);  // after the last sample: 128, silence
 }
 
 void setup()
@@ -31,7 +31,7 @@ void setup()
   TCCR2A = _BV(COM2A1) | _BV(WGM21) | _BV(WGM20);  // fast PWM on OC2A (pin PIN)
   TCCR2B = _BV(CS20);                               // no prescaler: 16 MHz / 256
   OCR2A = 128;
-  NAME_begin(&st);
+  NAME_begin(&quavel_st);
   TCCR1A = 0;
   TCCR1B = _BV(WGM12) | _BV(CS10);                  // CTC, no prescaler
   OCR1A = (F_CPU + NAME_RATE / 2) / NAME_RATE - 1;  // one interrupt per sample, rounded
@@ -40,7 +40,7 @@ void setup()
 
 void loop()
 {
-  // Plays once after reset; NAME_begin(&st) (with interrupts off) plays it again.
+  // Plays once after reset; NAME_begin(&quavel_st) (with interrupts off) plays it again.
 }
 )";
 
@@ -50,12 +50,12 @@ constexpr std::string_view kArduinoBank = R"(// Plays the sounds of NAME.h on an
 // next sample as the duty cycle.
 #include "NAME.h"
 
-NAME_state st;
-volatile bool playing = false;
+NAME_state quavel_st;
+volatile bool quavel_playing = false;
 
 ISR(TIMER1_COMPA_vect)
 {
-  OCR2A = playing ? NAME_next_u8(&st) : 128;
+  OCR2A = quavel_playing ? NAME_next_u8(&quavel_st) : 128;
 }
 
 void setup()
@@ -74,13 +74,13 @@ void setup()
 
 void loop()
 {
-  static uint8_t next = 0;
+  static uint8_t quavel_next = 0;
   if (digitalRead(2) == LOW) {
     noInterrupts();
-    NAME_begin(&st, next);
-    playing = true;
+    NAME_begin(&quavel_st, quavel_next);
+    quavel_playing = true;
     interrupts();
-    next = (next + 1) % NAME_COUNT;
+    quavel_next = (quavel_next + 1) % NAME_COUNT;
     delay(300);  // the button's bounce
   }
 }

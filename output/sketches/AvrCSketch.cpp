@@ -13,25 +13,25 @@ constexpr std::string_view kTinyTimers = R"(#include <avr/interrupt.h>
 
 #include "NAME.h"
 
-#define SAMPLE_TICKS(div) ((F_CPU / (div) + RATE / 2) / RATE)
-#if SAMPLE_TICKS(1) <= 256
-#define SAMPLE_CLOCK _BV(CS00)
-#define SAMPLE_OCR (SAMPLE_TICKS(1) - 1)
-#elif SAMPLE_TICKS(8) <= 256
-#define SAMPLE_CLOCK _BV(CS01)
-#define SAMPLE_OCR (SAMPLE_TICKS(8) - 1)
-#elif SAMPLE_TICKS(64) <= 256
-#define SAMPLE_CLOCK (_BV(CS01) | _BV(CS00))
-#define SAMPLE_OCR (SAMPLE_TICKS(64) - 1)
-#elif SAMPLE_TICKS(256) <= 256
-#define SAMPLE_CLOCK _BV(CS02)
-#define SAMPLE_OCR (SAMPLE_TICKS(256) - 1)
+#define QUAVEL_SAMPLE_TICKS(div) ((F_CPU / (div) + QUAVEL_SKETCH_RATE / 2) / QUAVEL_SKETCH_RATE)
+#if QUAVEL_SAMPLE_TICKS(1) <= 256
+#define QUAVEL_SAMPLE_CLOCK _BV(CS00)
+#define QUAVEL_SAMPLE_OCR (QUAVEL_SAMPLE_TICKS(1) - 1)
+#elif QUAVEL_SAMPLE_TICKS(8) <= 256
+#define QUAVEL_SAMPLE_CLOCK _BV(CS01)
+#define QUAVEL_SAMPLE_OCR (QUAVEL_SAMPLE_TICKS(8) - 1)
+#elif QUAVEL_SAMPLE_TICKS(64) <= 256
+#define QUAVEL_SAMPLE_CLOCK (_BV(CS01) | _BV(CS00))
+#define QUAVEL_SAMPLE_OCR (QUAVEL_SAMPLE_TICKS(64) - 1)
+#elif QUAVEL_SAMPLE_TICKS(256) <= 256
+#define QUAVEL_SAMPLE_CLOCK _BV(CS02)
+#define QUAVEL_SAMPLE_OCR (QUAVEL_SAMPLE_TICKS(256) - 1)
 #else
-#define SAMPLE_CLOCK (_BV(CS02) | _BV(CS00))
-#define SAMPLE_OCR (SAMPLE_TICKS(1024) - 1)
+#define QUAVEL_SAMPLE_CLOCK (_BV(CS02) | _BV(CS00))
+#define QUAVEL_SAMPLE_OCR (QUAVEL_SAMPLE_TICKS(1024) - 1)
 #endif
 
-static void start(void)
+static void quavel_start(void)
 {
     DDRB |= _BV(PB1);
     PLLCSR = _BV(PLLE);
@@ -42,8 +42,8 @@ static void start(void)
     OCR1C = 255;
     OCR1A = 128;
     TCCR0A = _BV(WGM01);  /* CTC: one interrupt per sample, rounded */
-    TCCR0B = SAMPLE_CLOCK;
-    OCR0A = SAMPLE_OCR;
+    TCCR0B = QUAVEL_SAMPLE_CLOCK;
+    OCR0A = QUAVEL_SAMPLE_OCR;
     TIMSK = _BV(OCIE0A);
 }
 )";
@@ -51,22 +51,22 @@ static void start(void)
 constexpr std::string_view kTinyPlayer = R"(/* Plays NAME.h once after reset on an ATtiny85: a small speaker through a resistor (or an
    amplifier) on PB1 (pin 6). Timer 1 makes a 250 kHz PWM carrier there from the 64 MHz PLL;
    Timer 0 interrupts NAME_RATE times a second and sets the next sample as the duty cycle. */
-#define RATE NAME_RATE
+#define QUAVEL_SKETCH_RATE NAME_RATE
 TIMERS
-static NAME_state st;
+static NAME_state quavel_st;
 
 ISR(TIMER0_COMPA_vect)
 {
 #ifdef NAME_LOOP_END
-    NAME_loop(&st);
+    NAME_loop(&quavel_st);
 #endif
-    OCR1A = NAME_next_u8(&st); /* after the last sample: 128, silence */
+    OCR1A = NAME_next_u8(&quavel_st); /* after the last sample: 128, silence */
 }
 
 int main(void)
 {
-    NAME_begin(&st);
-    start();
+    NAME_begin(&quavel_st);
+    quavel_start();
     sei();
     for (;;) {
     }
@@ -79,29 +79,29 @@ constexpr std::string_view kTinyBank = R"(/* Plays the sounds of NAME.h on an AT
    sounds' rate (all sounds of a bank share one) and sets the next sample as the duty cycle. */
 #include <util/delay.h>
 
-#define RATE FIRST_RATE
+#define QUAVEL_SKETCH_RATE FIRST_RATE
 TIMERS
-static NAME_state st;
-static volatile uint8_t playing;
+static NAME_state quavel_st;
+static volatile uint8_t quavel_playing;
 
 ISR(TIMER0_COMPA_vect)
 {
-    OCR1A = playing ? NAME_next_u8(&st) : 128;
+    OCR1A = quavel_playing ? NAME_next_u8(&quavel_st) : 128;
 }
 
 int main(void)
 {
-    uint8_t next = 0;
+    uint8_t quavel_next = 0;
     PORTB |= _BV(PB2); /* the button's pull-up */
-    start();
+    quavel_start();
     sei();
     for (;;) {
         if (!(PINB & _BV(PB2))) {
             cli();
-            NAME_begin(&st, next);
-            playing = 1;
+            NAME_begin(&quavel_st, quavel_next);
+            quavel_playing = 1;
             sei();
-            next = (uint8_t)((next + 1) % NAME_COUNT);
+            quavel_next = (uint8_t)((quavel_next + 1) % NAME_COUNT);
             _delay_ms(300); /* the button's bounce */
         }
     }

@@ -459,6 +459,20 @@ TEST_F(Cli, BatchConvertsEveryFileAndNamesTheOnesThatFail)
     EXPECT_EQ(ReadFile(dir.Path("out/mono.txt")), RunCli({"convert", mono, "-", "--exact"}).out);
 }
 
+// A successful batch prints nothing, as one conversion does; -v lists what it wrote.
+TEST_F(Cli, BatchListsItsFilesOnlyWithVerbose)
+{
+    const std::string out = dir.Path("quiet");
+    CRun r = RunCli({"convert", stereo, mono, "-o", out, "-j", "1", "--exact"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    r = RunCli({"convert", stereo, mono, "-o", out, "-j", "1", "--exact", "--force", "-v"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, stereo + " -> " + out + "/ten.txt\n" + mono + " -> " + out + "/mono.txt\n");
+    EXPECT_EQ(r.err, "");
+}
+
 TEST_F(Cli, InfoAsJson)
 {
     const std::string odd = dir.Write("a \"b\"\\c\td\xff.wav", TenSecondStereo());

@@ -1,5 +1,6 @@
 // info over hostile files and a standard output that does not take what it writes: what it cannot
 // trust is said to be unknown, never stated as a number, and a failed write is a failure.
+#include "support/Child.h"
 #include "support/CliRun.h"
 #include "support/Tools.h"
 #include "support/WavBuilder.h"
@@ -218,21 +219,9 @@ TEST_P(InfoWrite, FailsWithAMessageWhenStandardOutputDoesNotTakeIt)
     CScratchDir dir;
     const std::string in = dir.Write("in.wav", CWavBuilder().Fmt(1, 8000, 8).Data({1, 2, 3}).Build());
     const std::string said = dir.Path("said.txt");
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int errFd = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int outFd = c.bClosed ? -1 : ::open("/dev/full", O_WRONLY);
-        if (errFd < 0 || ::dup2(errFd, 2) < 0 || (c.bClosed ? ::close(1) : ::dup2(outFd, 1)) < 0)
-            ::_exit(101);
-        ::execl(QUAVEL_CLI, QUAVEL_CLI, "info", in.c_str(), c.bJson ? "--json" : "--rate", c.bJson ? "--hq" : "8000",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(RunWithFailingOutput({QUAVEL_CLI, "info", in, c.bJson ? "--json" : "--rate", c.bJson ? "--hq" : "8000"},
+                                   c.bClosed, said),
+              1);
     const std::string message = "quavel-cli: " + in + ": writing the information to standard output failed (" +
                                 (c.bClosed ? "Bad file descriptor" : "No space left on device") + ")\n";
     EXPECT_EQ(ReadFile(said), message);

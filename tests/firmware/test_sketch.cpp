@@ -19,6 +19,8 @@
 #include <numbers>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace quavel::test {
 namespace {
 
@@ -350,7 +352,7 @@ TEST(SketchCommand, WritesAFolderOfItsOwnAndNothingOnFailure)
     const CRun tiny = RunCli({"sketch", wav, other, "--board", "attiny85", "-o", d + "tiny/"});
     ASSERT_EQ(tiny.code, 0) << tiny.err;
     EXPECT_EQ(tiny.out, d + "tiny: sounds.h main.c Makefile\n");
-    EXPECT_NE(ReadFile(d + "tiny/main.c").find("#define RATE door_bell_RATE"), std::string::npos);
+    EXPECT_NE(ReadFile(d + "tiny/main.c").find("#define QUAVEL_SKETCH_RATE door_bell_RATE"), std::string::npos);
     EXPECT_NE(ReadFile(d + "tiny/Makefile").find("main.elf: main.c sounds.h"), std::string::npos);
 
     // A folder that holds anything is the user's: refused, then written with --force, the rest kept.
@@ -410,6 +412,111 @@ TEST(SketchCommand, RefusesWhatCannotMakeASketch)
         EXPECT_EQ(r.code, 2) << c.pszSays << ": " << r.err;
         EXPECT_NE(r.err.find(c.pszSays), std::string::npos) << r.err;
         EXPECT_EQ(dir.Entries().size(), 1u) << c.pszSays << ": something was left behind";
+    }
+}
+
+// Every file the sketch writes is checked as its header is, and a refusal leaves every file as
+// it was, --force or not: no input written through a link or as a hard link, no preview that is
+// the program, no header written into a folder of its name, no old header lost.
+struct FileCase {
+    const char* pszName;
+    const char* pszBoard;
+    const char* pszMake;   // in the sketch's folder DIR: "link NAME", "hard NAME", "dir NAME"
+    std::vector<std::string> extra;  // after the command; DIR is the sketch's folder
+    const char* pszSays;
+};
+
+TEST(SketchCommand, WritesNoFileThatIsNotItsOwnAndLosesNone)
+{
+    const FileCase cases[] = {
+        {"ino_links_to_input", "uno", "link sk.ino", {}, "sk/sk.ino is the input"},
+        {"main_c_links_to_input", "attiny85", "link main.c", {}, "sk/main.c is the input"},
+        {"ino_is_hard_link_of_input", "uno", "hard sk.ino", {}, "sk/sk.ino is the input"},
+        {"header_links_elsewhere", "uno", "other voice.h", {}, "sk/voice.h is a link where the sketch writes its voice.h"},
+        {"ino_is_a_folder", "uno", "dir sk.ino", {}, "sk/sk.ino is a folder where the sketch writes its sk.ino"},
+        {"header_is_a_folder", "uno", "dir voice.h", {}, "sk/voice.h is a folder where the sketch writes its voice.h"},
+        {"preview_is_the_ino", "uno", "", {"--preview", "DIR/sk.ino"}, "--preview DIR/sk.ino is the sketch's own sk.ino"},
+        {"preview_is_the_makefile", "attiny85", "", {"--preview", "DIR/Makefile"}, "is the sketch's own Makefile"},
+    };
+    for (const FileCase& c : cases) {
+        CScratchDir dir;
+        fs::create_directory(dir.Root() / "in");
+        const std::string in = dir.Write("in/voice.wav", Sweep(0.1, 0));
+        const std::string sk = dir.Root().string() + "/sk";
+        fs::create_directory(sk);
+        std::ofstream(sk + "/voice.h") << "OLD";
+        const std::string make = c.pszMake;
+        const std::string what = make.substr(0, make.find(' ')), name = make.substr(make.find(' ') + 1);
+        if (what == "link")
+            fs::create_symlink("../in/voice.wav", sk + "/" + name);
+        else if (what == "hard")
+            fs::create_hard_link(in, sk + "/" + name);
+        else if (what == "dir") {
+            fs::remove(sk + "/" + name);
+            fs::create_directory(sk + "/" + name);
+        }
+        else if (what == "other") {
+            std::ofstream(dir.Root().string() + "/elsewhere.h") << "ELSEWHERE";
+            fs::remove(sk + "/voice.h");
+            fs::create_symlink("../elsewhere.h", sk + "/voice.h");
+        }
+        std::vector<std::string> args = {"sketch", in, "--board", c.pszBoard, "-o", sk, "--force"};
+        for (std::string a : c.extra)
+            args.push_back(a.rfind("DIR", 0) == 0 ? sk + a.substr(3) : a);
+        const CRun r = RunCli(args);
+        EXPECT_EQ(r.code, 2) << c.pszName << ": " << r.err;
+        std::string says = c.pszSays;
+        if (says.rfind("--preview DIR", 0) == 0)
+            says = "--preview " + sk + says.substr(13);
+        else if (says.rfind("sk/", 0) == 0)
+            says = dir.Root().string() + "/" + says;
+        EXPECT_NE(r.err.find(says), std::string::npos) << c.pszName << ": " << r.err;
+        const Bytes sound = Sweep(0.1, 0);
+        EXPECT_EQ(ReadFile(in), std::string(sound.begin(), sound.end())) << c.pszName << ": the input changed";
+        if (what == "other")
+            EXPECT_EQ(ReadFile(dir.Root().string() + "/elsewhere.h"), "ELSEWHERE") << c.pszName;
+        else if (name == "voice.h")
+            EXPECT_TRUE(fs::is_empty(sk + "/voice.h")) << c.pszName;
+        else
+            EXPECT_EQ(ReadFile(sk + "/voice.h"), "OLD") << c.pszName << ": the old header is lost";
+    }
+}
+
+// A failure once the header is written leaves the old one: the header waits for the program.
+TEST(SketchCommand, AFailedProgramKeepsTheOldHeader)
+{
+    CScratchDir dir;
+    const std::string in = dir.Write("voice.wav", Sweep(0.1, 0));
+    const std::string sk = dir.Root().string() + "/sk";
+    fs::create_directories(sk);
+    std::ofstream(sk + "/voice.h") << "OLD";
+    // A folder that refuses new files once the header is complete: the .ino cannot be made.
+    fs::permissions(sk, fs::perms::owner_read | fs::perms::owner_exec);
+    const bool root = ::access(sk.c_str(), W_OK) == 0;
+    const CRun r = RunCli({"sketch", in, "--board", "uno", "-o", sk, "--force"});
+    fs::permissions(sk, fs::perms::owner_all);
+    if (root)
+        GTEST_SKIP() << "run as root: a folder without write permission takes new files all the same";
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(ReadFile(sk + "/voice.h"), "OLD");
+    EXPECT_FALSE(fs::exists(sk + "/sk.ino"));
+}
+
+// A name made from a file builds in a sketch: the templates' own names never meet it, and a
+// header is never named like one the build looks for.
+TEST(SketchCommand, NamesFromFilesBuildInTheSketch)
+{
+    CScratchDir dir;
+    const std::string arduino = dir.Write("Arduino.wav", Sweep(0.1, 0));
+    const CRun r = RunCli({"sketch", arduino, "--board", "uno", "-o", dir.Root().string() + "/ar"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, dir.Root().string() + "/ar: wav_Arduino.h ar.ino\n");
+    for (const char* name : {"CON", "stdio", "Print"}) {
+        const std::string wav = dir.Write("b.wav", Sweep(0.1, 0));
+        const CRun bank = RunCli({"sketch", wav, wav, "--board", "uno", "--name", name, "-o", dir.Root().string() + "/b"});
+        EXPECT_EQ(bank.code, 2) << name;
+        EXPECT_NE(bank.err.find("--name " + std::string(name) + ": " + name + ".h would be"), std::string::npos) << bank.err;
+        EXPECT_NE(bank.err.find("choose another name with --name"), std::string::npos) << bank.err;
     }
 }
 

@@ -6,10 +6,12 @@
 #include "support/Tools.h"
 #include "support/WavBuilder.h"
 
+#include "output/Boards.h"
 #include "output/CName.h"
 #include "output/HeaderNames.h"
 #include "output/Player.h"
 #include "output/PredefinedNames.h"
+#include "output/Sketch.h"
 
 #include <gtest/gtest.h>
 
@@ -350,6 +352,65 @@ TEST(HeaderNames, BankRefusesSoundsWhoseNamesWouldMeet)
         for (const std::string& compiler : Compilers())
             EXPECT_TRUE(Shell(compiler + " " + dir.Path("main.c"), dir.Path("log")));
     }
+}
+
+// The sketch templates' own identifiers are names no sound can take, so a sound's header never
+// meets them: each one is refused as a header's name (a keyword, a name of the compilers, of
+// avr-libc or of the Arduino core, a quavel_ name), avr-libc's own with a leading '_' (which no
+// name made from a file has), and none is a name the header of a sound called quavel or QUAVEL
+// declares.
+TEST(HeaderNames, SketchTemplatesOwnNamesMeetNoSound)
+{
+    std::set<std::string> headers;
+    for (const char* name : {"quavel", "QUAVEL"})
+        for (const std::string& id : AnySoundHeaderNames(name))
+            headers.insert(id);
+    for (const std::string& id : SharedHeaderNames())
+        headers.insert(id);
+    std::size_t checked = 0;
+    for (const CBoard* board : BoardsBySketch()) {
+        if (!board->pSketch)
+            continue;
+        for (bool bank : {false, true})
+            for (const CSketchFile& f : SketchFiles(board->pszOption, "Qv9folder", "Qv9sound", bank, "Qv9first")) {
+                if (f.strName == "Makefile")
+                    continue;
+                std::string text;  // the C text without its comments and #include lines
+                for (std::size_t i = 0; i < f.strText.size(); ++i) {
+                    if (f.strText.compare(i, 2, "//") == 0 || f.strText.compare(i, 8, "#include") == 0)
+                        i = f.strText.find('\n', i);
+                    else if (f.strText.compare(i, 2, "/*") == 0)
+                        i = f.strText.find("*/", i) + 1;
+                    else
+                        text += f.strText[i];
+                    if (i == std::string::npos)
+                        break;
+                }
+                for (std::size_t i = 0; i < text.size();) {
+                    const auto idChar = [&](std::size_t at) { return std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_'; };
+                    if (!idChar(i)) {
+                        ++i;
+                        continue;
+                    }
+                    std::size_t j = i;
+                    while (j < text.size() && idChar(j))
+                        ++j;
+                    const std::string id = text.substr(i, j - i);
+                    // A directive, and a member (.rate), are no names a sound's could meet.
+                    const char before = i > 0 ? text[i - 1] : ' ';
+                    i = j;
+                    if (std::isdigit(static_cast<unsigned char>(id[0])) || id.find("Qv9") != std::string::npos ||
+                        before == '#' || before == '.' || before == '>')
+                        continue;
+                    ++checked;
+                    EXPECT_TRUE(!CNameProblem(id).empty() || id[0] == '_') << f.strName << " of " << board->pszOption
+                                                                            << ": a sound could be named '" << id << "'";
+                    EXPECT_EQ(headers.count(id), 0u) << f.strName << " of " << board->pszOption << ": '" << id
+                                                     << "' is a header's name too";
+                }
+            }
+    }
+    EXPECT_GT(checked, 0u);
 }
 
 }  // namespace

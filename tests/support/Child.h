@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quavel::test {
 
@@ -37,6 +40,25 @@ inline int AsUser(const std::filesystem::path& folder, const std::function<int()
         if (!BecomeNobody())
             return 101;
         return fn();
+    });
+}
+
+// Runs the program argv[0] with its standard output on /dev/full, or closed (bClosed), and its
+// standard error into errPath. Its exit code; 255 when it did not exit normally, 101 when the
+// child could not set its outputs up.
+inline int RunWithFailingOutput(const std::vector<std::string>& argv, bool bClosed, const std::string& errPath)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    return InChild([&] {
+        const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int outFd = bClosed ? -1 : ::open("/dev/full", O_WRONLY);
+        if (errFd < 0 || ::dup2(errFd, 2) < 0 || (bClosed ? ::close(1) : ::dup2(outFd, 1)) < 0)
+            return 101;
+        ::execv(args[0], args.data());
+        return 127;
     });
 }
 
