@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace quavel {
@@ -90,6 +92,70 @@ void RemoveTempFilesOnSignals()
         return true;
     }();
     (void)installed;
+}
+
+std::string TempFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
+}
+
+CTempSpool::~CTempSpool()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_strNamed.empty())
+        ::unlink(m_strNamed.c_str());
+    ReleaseTempFile(m_nSlot);
+}
+
+bool CTempSpool::Open(const std::string& prefix, std::string& problem)
+{
+    const std::string folder = TempFolder();
+    // Without /proc an unnamed file could not be opened again by the readers that want a path.
+    const bool viaProc = ::access("/proc/self/fd", X_OK) == 0;
+    int fd = viaProc ? ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
+    std::string pattern = folder + "/" + prefix + "-XXXXXX";
+    // A filesystem without O_TMPFILE says so with one of these; any other error is the folder's.
+    if (fd < 0 && (!viaProc || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd >= 0 && viaProc) {
+            ::unlink(pattern.c_str());
+        } else if (fd >= 0) {
+            m_strNamed = pattern;
+            m_nSlot = RegisterTempFile(pattern.c_str());
+        }
+    }
+    if (fd < 0) {
+        problem = "cannot make a temporary file in " + folder + " (" + std::strerror(errno) +
+                  "); set TMPDIR to a folder that can be written";
+        return false;
+    }
+    m_fd = fd;
+    m_strPath = viaProc ? "/proc/self/fd/" + std::to_string(fd) : m_strNamed;
+    return true;
+}
+
+bool CTempSpool::Write(const void* data, std::size_t size, std::string& problem)
+{
+    if (size > m_nBound - m_nSize) {
+        m_bFull = true;
+        return false;
+    }
+    const auto* bytes = static_cast<const char*>(data);
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t w = ::write(m_fd, bytes + done, size - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            problem = std::string("cannot write the temporary file in ") + TempFolder() + " (" +
+                      (w < 0 ? std::strerror(errno) : "nothing written") + "); free some space or set TMPDIR to another folder";
+            return false;
+        }
+        done += static_cast<std::size_t>(w);
+    }
+    m_nSize += size;
+    return true;
 }
 
 }  // namespace quavel

@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "base/TempFiles.h"
 #include "cli/Explain.h"
 #include "convert/Bank.h"
 #include "convert/Readout.h"
@@ -8,12 +9,11 @@
 #include "output/OutputFile.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace quavel::cli {
 namespace {
@@ -43,24 +43,14 @@ std::optional<std::string> OverBudget(const CChoices& c, const std::string& head
 // temporary file first, so that a sound failing late leaves nothing written, in bounded memory.
 class CSpool {
 public:
-    ~CSpool()
+    // false, with problem set, when no temporary file can be made.
+    bool Open(COutputFile& text, std::string& problem)
     {
-        if (!m_strPath.empty())
-            std::remove(m_strPath.c_str());
-    }
-    bool Open(COutputFile& text)
-    {
-        std::string name = (fs::temp_directory_path() / "quavel-bank-XXXXXX").string();
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0) {
-            ShowFileOpenError(name);
+        if (!m_spool.Open("quavel-bank", problem))
             return false;
-        }
-        ::close(fd);
-        m_strPath = name;
-        m_file.open(m_strPath, std::ios::binary | std::ios::trunc);
+        m_file.open(m_spool.Path(), std::ios::binary | std::ios::trunc);
         if (!m_file) {
-            ShowFileOpenError(name);
+            problem = "cannot write a temporary file in " + TempFolder() + "; set TMPDIR to a folder that can be written";
             return false;
         }
         text.OpenStream(m_file, "standard output");
@@ -70,7 +60,7 @@ public:
     bool CopyTo(std::ostream& out)
     {
         m_file.close();
-        std::ifstream in(m_strPath, std::ios::binary);
+        std::ifstream in(m_spool.Path(), std::ios::binary);
         COutputFile text;
         text.OpenStream(out, "standard output");
         std::vector<char> block(std::size_t{1} << 16);
@@ -83,7 +73,7 @@ public:
     }
 
 private:
-    std::string m_strPath;
+    CTempSpool m_spool;
     std::ofstream m_file;
 };
 
@@ -116,6 +106,10 @@ int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err
         return Usage(err, "bank writes a C header: its name ends in .h, not '" + header + "'");
     if (std::find(inputs.begin(), inputs.end(), "-") != inputs.end())
         return Usage(err, "a bank reads its sounds from files, not from standard input");
+    // Each sound is read more than once: a stream would be used up, or waited for, by the first.
+    for (const std::string& input : inputs)
+        if (struct stat st {}; ::stat(input.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            return Usage(err, "a bank reads its sounds from files: " + input + " is no regular file; save it to one first");
     for (const std::string& input : inputs)
         if (SameFile(header, input))
             return Usage(err, "the output " + header + " is the input " + input + ": it would be lost; choose another name");
@@ -153,7 +147,11 @@ int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err
     CSpool spool;
     COutputFile text;
     text.CommitWith(group);
-    if (!(header == "-" ? spool.Open(text) : text.OpenFile(header)))
+    if (std::string problem; header == "-" && !spool.Open(text, problem)) {
+        err << "quavel-cli: standard output: " << problem << "\n";
+        return kExitFailed;
+    }
+    if (header != "-" && !text.OpenFile(header))
         return explain(header, outputContext);
     const CBankResult bank = MakeBank(sounds, options, text);
     if (bank.eResult == EExportResult::WriteFailed) {

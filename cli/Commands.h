@@ -1,9 +1,13 @@
 // The commands of quavel-cli, over the conversion layer (convert/).
 #pragma once
 
+#include "base/TempFiles.h"
 #include "cli/Args.h"
 
+#include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <mutex>
 #include <string>
 
 namespace quavel {
@@ -46,22 +50,28 @@ std::string Shown(const std::string& path);
 // (a failure of this file, not a usage error: another file may take the rate).
 std::string TargetRate(const IConversion& conversion, const CChoices& c, std::int32_t& rate);
 
-// Standard input as a file of its own while the work lasts: both conversions read their input
-// more than once. Removed afterwards, also on failure.
+// The most of a stream (standard input, a FIFO) that is kept: the largest WAV, 4 GiB, and room
+// for its headers. QUAVEL_TEST_SPOOL_BOUND, a number of bytes, sets a smaller one for the tests.
+std::uint64_t StreamBound();
+
+// A stream as a file of its own while the work lasts: both conversions read their input more than
+// once. Standard input ("-") and a FIFO are kept in a CTempSpool, at most StreamBound() bytes,
+// and refused from their first bytes when these are no sound's; a regular file is read where it
+// is; a socket or a device is refused.
 class CSpooledInput {
 public:
-    CSpooledInput() = default;
-    ~CSpooledInput();
-    CSpooledInput(const CSpooledInput&) = delete;
-    CSpooledInput& operator=(const CSpooledInput&) = delete;
-    // The path to read: path itself, or the spooled copy of in when path is "-". Empty with
-    // problem set when standard input could not be kept.
-    std::string Take(const std::string& path, std::istream& in, std::string& problem);
+    CSpooledInput() : m_spool(StreamBound()) {}
+    // The path to read, or empty with problem set. waiting is called once, before the wait, when
+    // a FIFO has no writer yet.
+    std::string Take(const std::string& path, std::istream& in, std::string& problem,
+                     const std::function<void()>& waiting = {});
 
 private:
-    int m_fd = -1;
-    std::string m_strPath;  // a copy that has a name
-    int m_nSlot = -1;       // its place among the files a signal removes
+    CTempSpool m_spool;
 };
+
+// What Take calls for a FIFO: a line on err that input waits for a writer, under lock when several
+// conversions share err.
+std::function<void()> SayWaiting(const std::string& input, std::ostream& err, std::mutex* lock = nullptr);
 
 }  // namespace quavel::cli

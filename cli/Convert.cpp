@@ -126,8 +126,10 @@ private:
     int m_nShown = 0;
 };
 
+// waiting says that a FIFO input waits for a writer, at once: the work has not begun.
 CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::istream& in, std::ostream& out,
-                      const ExportProgress& progress = {}, COutputGroup* group = nullptr)
+                      const std::function<void()>& waiting, const ExportProgress& progress = {},
+                      COutputGroup* group = nullptr)
 {
     CJobResult result;
     CExplainContext context;
@@ -141,7 +143,7 @@ CJobResult ConvertOne(const CArgs& a, const CChoices& c, const CJob& job, std::i
     {
         CMessageScope scope([&said](const CMessage& m) { said.push_back(m); });
         std::string problem;
-        context.strInputPath = spool.Take(job.strInput, in, problem);
+        context.strInputPath = spool.Take(job.strInput, in, problem, waiting);
         if (context.strInputPath.empty()) {
             result.messages.push_back(problem);
             return result;
@@ -274,7 +276,7 @@ int ConvertBatch(const CArgs& a, const CChoices& c, const std::vector<std::strin
             } else {
                 std::ostringstream unused;
                 CTenths tenths(Shown(job.strInput), a, err, report);
-                r = ConvertOne(a, c, job, in, unused, tenths.Callback());
+                r = ConvertOne(a, c, job, in, unused, SayWaiting(job.strInput, err, &report), tenths.Callback());
                 if (r.nCode == kExitOk)
                     tenths.Finish();
             }
@@ -345,7 +347,7 @@ int Convert(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& o
         return Usage(err, "--preview needs a file of its own");
     std::mutex report;
     CTenths tenths(Shown(job.strInput), a, err, report);
-    CJobResult r = ConvertOne(a, c, job, in, out, tenths.Callback(), group);
+    CJobResult r = ConvertOne(a, c, job, in, out, SayWaiting(job.strInput, err, &report), tenths.Callback(), group);
     if (r.nCode == kExitOk)
         tenths.Finish();
     Report(job, r, err);

@@ -349,7 +349,7 @@ int Info(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& out,
     context.eMode = c.eMode;
     CSpooledInput spool;
     std::string problem;
-    context.strInputPath = spool.Take(input, in, problem);
+    context.strInputPath = spool.Take(input, in, problem, SayWaiting(input, err));
     if (context.strInputPath.empty()) {
         err << "quavel-cli: " << Shown(input) << ": " << problem << "\n";
         return kExitFailed;

@@ -196,8 +196,17 @@ bool CSndfileSource::OpenFile(const std::string& path, std::string& strError)
         return false;
     // Opened here and held, so that every pass reads the same file and its size and time can be
     // compared after each.
-    m_nFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO (which the command line reads as a stream before it comes
+    // here) or a device is refused instead of waited on; a regular file reads the same.
+    m_nFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
+    if (m_nFd >= 0 && ::fstat(m_nFd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        ::close(m_nFd);
+        m_nFd = -1;
+        m_problem = {ESourceProblem::CannotOpen, 0, {}};
+        strError = "it is not a regular file";
+        return false;
+    }
     if (m_nFd < 0 || ::fstat(m_nFd, &st) != 0) {
         m_problem = {ESourceProblem::CannotOpen, errno, {}};
         // libsndfile's own words for a file it cannot open.

@@ -46,7 +46,7 @@ void IgnoreFileSizeSignal()
 }
 
 // Tests stop a real process in the middle of a save: with QUAVEL_TEST_HOLD naming a file, the
-// first write of a file output creates that file, and the process waits there for its signal.
+// first write of an output (a file, or a stream such as the bank's spool) creates that file, and the process waits there for its signal.
 void HoldIfAsked()
 {
     static const char* const ready = std::getenv("QUAVEL_TEST_HOLD");
@@ -323,6 +323,8 @@ bool COutputFile::Write(const void* data, std::size_t count)
     if (m_bFailed)
         return false;
     if (m_pStream) {
+        if (m_nWritten == 0)
+            HoldIfAsked();
         m_pStream->write(static_cast<const char*>(data), static_cast<std::streamsize>(count));
         if (!*m_pStream) {
             m_bFailed = true;

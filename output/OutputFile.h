@@ -20,8 +20,10 @@ class COutputGroup;
 // Shows the message for an output file that cannot be opened: "GENE01000007 <text> [<path>]".
 void ShowFileOpenError(const std::string& path);
 
-// Whether head, the first bytes of a file, starts as a sound file does: RIFF/WAVE, RF64, AIFF or
-// AIFF-C, FLAC, Ogg, MP3 (an ID3 tag or a frame sync), CAF or Sun/NeXT .snd.
+// Whether head, the first bytes of a file (32 are enough), starts as a sound file does: RIFF/WAVE,
+// RF64, BW64, W64, AIFF or AIFF-C, 8SVX, FLAC, Ogg, MP3 (an ID3 tag or a frame sync), CAF, Sun/NeXT
+// .snd either way round, and the rarer kinds libsndfile reads by a magic number (VOC, NIST, AVR,
+// PAF, XI, IRCAM, MAT5, PVF).
 bool StartsAsSound(const unsigned char* head, std::size_t size);
 // Whether path is an existing regular file that starts as a sound file: a text output would
 // replace a sound there, most likely by a slip (a batch without its folder). false for anything

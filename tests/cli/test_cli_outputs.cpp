@@ -1,9 +1,10 @@
 // quavel-cli's outputs against what happens around them: a real process stopped by a signal in
 // the middle of a save, one file named two ways, outputs that are no regular file, standard
-// input read twice.
+// input read twice, streams as input.
 #include "output/CName.h"
 #include "support/CliRun.h"
 #include "support/Files.h"
+#include "support/Tools.h"
 #include "support/WavBuilder.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,14 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <optional>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -96,7 +102,7 @@ std::vector<std::string> Sorted(std::vector<std::string> names)
 
 // ---- a process stopped in the middle of a save ----
 
-enum class EWork { Single, Batch, Bank, StandardInput };
+enum class EWork { Single, Batch, Bank, BankToStandardOutput, StandardInput };
 
 struct CStopCase {
     const char* name;
@@ -129,13 +135,18 @@ TEST_P(StoppedSave, LeavesNoTemporaryFileAndTheOldOutputWhole)
     case EWork::Single: args = {"convert", b, dir.Path("out/x.txt")}; break;
     case EWork::Batch: args = {"convert", a, b, "-o", out, "-j", "1"}; break;
     case EWork::Bank: args = {"bank", dir.Path("out/bank.h"), a, b}; break;
+    // The bank is kept in TMPDIR until it is whole: the old output is the one in out/.
+    case EWork::BankToStandardOutput: args = {"bank", "-", a, b}; break;
     case EWork::StandardInput: args = {"convert", "-", dir.Path("out/x.txt")}; break;
     }
 
     int pipeFds[2] = {-1, -1};
     ASSERT_EQ(::pipe(pipeFds), 0);
     const std::string ready = flags.Path("ready");
-    const pid_t pid = Start(args, ready, tmp.Root().string(), pipeFds[0], -1, pipeFds[1]);
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = Start(args, ready, tmp.Root().string(), pipeFds[0], c.eWork == EWork::BankToStandardOutput ? devNull : -1,
+                            pipeFds[1]);
+    ::close(devNull);
     ::close(pipeFds[0]);
     if (c.eWork == EWork::StandardInput) {
         const std::string wav = ReadFile(b);
@@ -157,10 +168,11 @@ TEST_P(StoppedSave, LeavesNoTemporaryFileAndTheOldOutputWhole)
 std::vector<CStopCase> StopCases()
 {
     const std::pair<const char*, EWork> works[] = {
-        {"single", EWork::Single}, {"batch", EWork::Batch}, {"bank", EWork::Bank}, {"stdin", EWork::StandardInput}};
+        {"single", EWork::Single}, {"batch", EWork::Batch}, {"bank", EWork::Bank}, {"bank_stdout", EWork::BankToStandardOutput},
+        {"stdin", EWork::StandardInput}};
     const std::pair<const char*, int> signals[] = {{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}, {"KILL", SIGKILL}};
     static std::vector<std::string> names;
-    names.reserve(16);
+    names.reserve(20);
     std::vector<CStopCase> cases;
     for (const auto& [work, eWork] : works)
         for (const auto& [sig, nSignal] : signals) {
@@ -328,6 +340,204 @@ TEST(StandardInput, BatchHeaderIsNamedAfterItsOutput)
     const std::string name = CNameFromFileName(dir.Path("o/stdin.h"));
     EXPECT_NE(name, "wav_");
     EXPECT_NE(header.find("#define " + name + "_LENGTH "), std::string::npos) << header;
+}
+
+// ---- streams as input: standard input, a FIFO, what is neither ----
+
+struct CStreamInputCase {
+    const char* name;
+    std::vector<std::string> args;  // "@" stands for the scratch folder
+    std::string strInput;           // standard input
+    const char* tmpdir;             // TMPDIR below the scratch folder ("file": a file), or nullptr
+    const char* bound;              // QUAVEL_TEST_SPOOL_BOUND, or nullptr
+    int nCode;
+    std::string said;               // the whole of standard error
+};
+
+void PrintTo(const CStreamInputCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StreamInput : public ::testing::TestWithParam<CStreamInputCase> {};
+
+// A stream that cannot be kept, is no sound, or passes the bound is refused with its message,
+// and nothing is written, in the scratch folder or in TMPDIR.
+TEST_P(StreamInput, IsKeptOrRefusedWithItsMessage)
+{
+    const CStreamInputCase& c = GetParam();
+    CScratchDir dir, tmp;
+    dir.Write("a.wav", MonoWav());
+    const std::string file = tmp.Write("file", Bytes{1});
+    const std::string folder = !c.tmpdir ? tmp.Root().string() : std::string(c.tmpdir) == "file" ? file : tmp.Path(c.tmpdir);
+    const CScopedEnv env("TMPDIR", folder);
+    std::optional<CScopedEnv> bound;
+    if (c.bound)
+        bound.emplace("QUAVEL_TEST_SPOOL_BOUND", c.bound);
+    std::vector<std::string> args;
+    for (std::string a : c.args) {
+        if (const auto at = a.find('@'); at != std::string::npos)
+            a.replace(at, 1, dir.Root().string());
+        args.push_back(a);
+    }
+    std::istringstream in(c.strInput);
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::run(args, in, out, err), c.nCode) << err.str();
+    std::string said = err.str();
+    if (const auto at = said.find(folder); at != std::string::npos)
+        said.replace(at, folder.size(), "TMPDIR");
+    EXPECT_EQ(said, c.said);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"a.wav"});
+    EXPECT_EQ(tmp.Entries(), std::vector<std::string>{"file"});
+}
+
+const std::string kWav = [] {
+    const Bytes b = MonoWav();
+    return std::string(b.begin(), b.end());
+}();
+const std::string kSize = std::to_string(kWav.size()), kLess = std::to_string(kWav.size() - 1);
+const char* const kNoTemp = "cannot make a temporary file in TMPDIR (";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StreamInput,
+    ::testing::Values(
+        CStreamInputCase{"no_tmpdir_convert", {"convert", "-", "@/o.txt"}, kWav, "missing", nullptr, 1,
+                         "quavel-cli: standard input: cannot make a temporary file in TMPDIR (No such file or directory); set "
+                         "TMPDIR to a folder that can be written\n"},
+        CStreamInputCase{"tmpdir_a_file_info", {"info", "-"}, kWav, "file", nullptr, 1,
+                         "quavel-cli: standard input: cannot make a temporary file in TMPDIR (Not a directory); set TMPDIR to a "
+                         "folder that can be written\n"},
+        CStreamInputCase{"no_tmpdir_bank", {"bank", "-", "@/a.wav", "@/a.wav"}, "", "missing", nullptr, 1,
+                         "quavel-cli: standard output: cannot make a temporary file in TMPDIR (No such file or directory); set "
+                         "TMPDIR to a folder that can be written\n"},
+        CStreamInputCase{"zeros", {"convert", "-", "@/o.txt"}, std::string(100000, '\0'), nullptr, nullptr, 1,
+                         "quavel-cli: standard input: cannot be read: not a sound file libsndfile reads (it starts with "
+                         "'\\x00\\x00\\x00\\x00'): WAV, RF64, W64, AIFF, AU, CAF, FLAC, Ogg Vorbis, Opus, MP3, ...\n"},
+        CStreamInputCase{"text_info", {"info", "-"}, "hello, this is no sound at all\n", nullptr, nullptr, 1,
+                         "quavel-cli: standard input: cannot be read: not a sound file libsndfile reads (it starts with "
+                         "'hell'): WAV, RF64, W64, AIFF, AU, CAF, FLAC, Ogg Vorbis, Opus, MP3, ...\n"},
+        CStreamInputCase{"one_byte_past_the_bound", {"convert", "-", "@/o.txt"}, kWav, nullptr, kLess.c_str(), 1,
+                         "quavel-cli: standard input: holds more than the " + kLess +
+                          " bytes kept of a stream; save it to a file and convert that\n"}),
+    NameOf<CStreamInputCase>);
+
+// A stream as long as the bound is kept whole and converts as its file does.
+TEST(StreamInput, AsLongAsTheBoundConvertsAsItsFile)
+{
+    CScratchDir dir;
+    const std::string wav = dir.Write("a.wav", MonoWav());
+    const CScopedEnv bound("QUAVEL_TEST_SPOOL_BOUND", kSize);
+    std::istringstream in(kWav);
+    std::ostringstream out, err;
+    ASSERT_EQ(cli::run({"convert", "-", dir.Path("in.txt"), "--exact"}, in, out, err), 0) << err.str();
+    ASSERT_EQ(RunCli({"convert", wav, dir.Path("file.txt"), "--exact"}).code, 0);
+    EXPECT_EQ(ReadFile(dir.Path("in.txt")), ReadFile(dir.Path("file.txt")));
+}
+
+// Every kind libsndfile reads by its first bytes passes the look at them: from standard input it
+// converts as its file does.
+TEST(StreamInput, EachKindOfSoundPassesItsFirstBytesLook)
+{
+    REQUIRE_TOOL("sox");
+    CScratchDir dir;
+    for (const char* kind : {"wav", "w64", "aiff", "8svx", "flac", "ogg", "caf", "au", "voc", "sph", "avr", "paf", "xi",
+                             "ircam", "mat5", "pvf"}) {
+        SCOPED_TRACE(kind);
+        const std::string sound = dir.Path(std::string("t.") + kind);
+        ASSERT_EQ(Quiet("sox -n -r 8000 -c 1 -b 16 '" + sound + "' synth 0.2 sine 440"), 0);
+        ASSERT_EQ(RunCli({"convert", sound, dir.Path("file.txt")}).code, 0);
+        std::istringstream in(ReadFile(sound));
+        std::ostringstream out, err;
+        EXPECT_EQ(cli::run({"convert", "-", dir.Path("stdin.txt")}, in, out, err), 0) << err.str();
+        EXPECT_EQ(ReadFile(dir.Path("stdin.txt")), ReadFile(dir.Path("file.txt")));
+    }
+}
+
+// Standard input that stays open is judged from its first bytes, not at its end.
+TEST(StreamInput, NoSoundOnAPipeThatStaysOpenIsRefusedAtOnce)
+{
+    CScratchDir dir, tmp;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = Start({"convert", "-", dir.Path("o.txt")}, "", tmp.Root().string(), fds[0], -1, fds[1]);
+    ::close(fds[0]);
+    const std::string zeros(65536, '\0');
+    ASSERT_EQ(::write(fds[1], zeros.data(), zeros.size()), static_cast<ssize_t>(zeros.size()));
+    int status = 0;
+    for (int i = 0; i < 1000 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::close(fds[1]);
+    const bool ended = ::waitpid(pid, &status, WNOHANG) == 0 ? false : true;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << (ended ? "" : ", still running");
+    if (!ended)
+        Finish(pid);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+    EXPECT_EQ(tmp.Entries(), std::vector<std::string>{});
+}
+
+// A FIFO is read as a stream: its writer may come late (the line says it is awaited, once), and
+// what it wrote converts as the file does; info reads it too.
+TEST(FifoInput, WaitsForItsWriterOnceAndConvertsAsTheFile)
+{
+    CScratchDir dir;
+    const std::string wav = dir.Write("a.wav", MonoWav()), fifo = dir.Path("f");
+    ASSERT_EQ(RunCli({"convert", wav, dir.Path("file.txt")}).code, 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"convert", fifo, dir.Path("fifo.txt")}, std::vector<std::string>{"info", fifo}}) {
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::thread writer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            std::ofstream(fifo, std::ios::binary) << kWav;
+        });
+        const CRun r = RunCli(args);
+        writer.join();
+        std::filesystem::remove(fifo);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "quavel-cli: " + fifo + ": waiting for a program to write to this FIFO (Ctrl-C stops)\n");
+    }
+    EXPECT_EQ(ReadFile(dir.Path("fifo.txt")), ReadFile(dir.Path("file.txt")));
+}
+
+// Ctrl-C while a FIFO waits for its writer ends the program by the signal and leaves nothing.
+TEST(FifoInput, InterruptedWhileWaitingLeavesNothing)
+{
+    CScratchDir dir, tmp;
+    const std::string fifo = dir.Path("f");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t pid = Start({"convert", fifo, dir.Path("o.txt")}, "", tmp.Root().string());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(pid, SIGINT);
+    const int status = Finish(pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"f"});
+    EXPECT_EQ(tmp.Entries(), std::vector<std::string>{});
+}
+
+// What is neither a file nor a stream is refused by name; a bank, which reads each sound more
+// than once, takes files only.
+TEST(FifoInput, SocketsDevicesAndABanksStreamsAreRefused)
+{
+    CScratchDir dir;
+    const std::string wav = dir.Write("a.wav", MonoWav()), fifo = dir.Path("f"), sock = dir.Path("s");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    struct sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(sock.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, sock.c_str(), sock.size() + 1);
+    ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"convert", sock, dir.Path("o.txt")}, sock + ": is a socket, not a sound file; give a file, a FIFO or - for standard input"},
+        {{"info", "/dev/null"}, "/dev/null: is a device, not a sound file; give a file, a FIFO or - for standard input"},
+        {{"bank", dir.Path("o.h"), wav, fifo}, "a bank reads its sounds from files: " + fifo + " is no regular file; save it to one first"},
+    };
+    for (const auto& [args, said] : cases) {
+        const CRun r = RunCli(args);
+        EXPECT_EQ(r.code, args[0] == "bank" ? 2 : 1) << r.err;
+        EXPECT_EQ(r.err.rfind("quavel-cli: " + said + "\n", 0), 0u) << r.err;
+    }
+    ::close(s);
+    EXPECT_EQ(Sorted(dir.Entries()), (std::vector<std::string>{"a.wav", "f", "s"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -73,6 +74,30 @@ public:
 
 private:
     std::filesystem::path m_path;
+};
+
+// An environment variable set while it lives, then as it was.
+class CScopedEnv {
+public:
+    CScopedEnv(const char* name, const std::string& value) : m_pszName(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~CScopedEnv()
+    {
+        if (m_old)
+            ::setenv(m_pszName, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_pszName);
+    }
+    CScopedEnv(const CScopedEnv&) = delete;
+    CScopedEnv& operator=(const CScopedEnv&) = delete;
+
+private:
+    const char* m_pszName;
+    std::optional<std::string> m_old;
 };
 
 }  // namespace quavel::test
