@@ -59,13 +59,8 @@ TEST(ResampleStage, TheSamplesDoNotDependOnTheBlocksGiven)
     }
 }
 
-// The blocks the decoder hands on: a short sound whole in one, however many channels it has;
-// from a block's worth of frames on, blocks of about kBlockSamples samples. Told to stop at the
-// first block, it hands on no other and says it was stopped.
 // 1 Hz to 384000 Hz, the widest the conversion's rates make, is the widest libsoxr is asked
-// for, either way; a step past it is refused before libsoxr is. (Given its input all at once,
-// libsoxr's drain crashed at that ratio from 6,750 frames, two and a half billion samples: too
-// long to make here; the feeding that keeps it well is the same at every length.)
+// for, either way; a step past it is refused before libsoxr is.
 TEST(ResampleStage, TheWidestRatioResamplesAndOnePastItIsRefused)
 {
     const struct {
@@ -93,6 +88,31 @@ TEST(ResampleStage, TheWidestRatioResamplesAndOnePastItIsRefused)
     }
 }
 
+// Given a long sound at the widest ratio all at once, libsoxr's drain crashed (a copy of a
+// negative size) once some two and a half billion samples were owed: 1 Hz to 384000 Hz from
+// 6,750 frames. Fed no more than its output room takes, it makes every one of them.
+TEST(ResampleStage, BillionsOfSamplesOwedAtTheWidestRatioAreAllMade)
+{
+    struct CCount final : IBlockSink<float> {
+        bool Put(const float*, std::size_t count) override
+        {
+            n += count;
+            return true;
+        }
+        std::uint64_t n = 0;
+    } out;
+    const std::vector<float> in = Signal(7000);
+    CResampleStage resample;
+    std::string error;
+    ASSERT_TRUE(resample.Create(1, 384000, error)) << error;
+    ASSERT_TRUE(resample.Flow(in.data(), in.size(), out));
+    ASSERT_TRUE(resample.Drain(out));
+    EXPECT_NEAR(static_cast<double>(out.n), 7000.0 * 384000, 2.0);
+}
+
+// The blocks the decoder hands on: a short sound whole in one, however many channels it has;
+// from a block's worth of frames on, blocks of about kBlockSamples samples. Told to stop at the
+// first block, it hands on no other and says it was stopped.
 TEST(DecodeBlocks, AShortSoundInOneBlockALongOneInWholeBlocks)
 {
     for (const std::uint16_t channels : {std::uint16_t{1}, std::uint16_t{2}, std::uint16_t{3}, std::uint16_t{6}}) {
