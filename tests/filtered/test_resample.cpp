@@ -84,7 +84,8 @@ TEST(ResampleStage, TheWidestRatioResamplesAndOnePastItIsRefused)
         EXPECT_NEAR(static_cast<double>(whole.size()), static_cast<double>(in.size()) * c.out / c.in, 2.0);
         const std::vector<float> split = Resampled(c.in, c.out, in, 1);
         ASSERT_EQ(split.size(), whole.size());
-        EXPECT_EQ(std::memcmp(split.data(), whole.data(), whole.size() * sizeof(float)), 0);
+        if (!whole.empty())  // 4 samples at 384000 Hz make none at 1 Hz: nothing to compare
+            EXPECT_EQ(std::memcmp(split.data(), whole.data(), whole.size() * sizeof(float)), 0);
     }
 }
 
