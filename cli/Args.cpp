@@ -104,16 +104,10 @@ namespace {
 // The sample formats' names in a list ("u8, s8, ... or ima4"), each with its help words if asked.
 std::string FormatNames(const char* comma, const char* last, bool withHelp)
 {
-    std::string list;
-    const auto formats = SampleFormats();
-    for (std::size_t i = 0; i < formats.size(); ++i) {
-        if (i > 0)
-            list += i + 1 == formats.size() ? last : comma;
-        list += formats[i].pszName;
-        if (withHelp)
-            list += std::string(" (") + formats[i].pszHelp + ")";
-    }
-    return list;
+    std::vector<std::string> names;
+    for (const CSampleFormatInfo& f : SampleFormats())
+        names.push_back(withHelp ? std::string(f.pszName) + " (" + f.pszHelp + ")" : std::string(f.pszName));
+    return Listed(names, comma, last);
 }
 
 void AddRateAndPipeline(CLI::App& cmd, CArgs& a)

@@ -45,11 +45,7 @@ bool ParseReal(const std::string& text, double& value)
 
 std::string ChoiceWords(const std::string& option, const char* comma, const char* last)
 {
-    std::string words;
-    const std::vector<std::string>& choices = OptionLimit(option).choices;
-    for (std::size_t i = 0; i < choices.size(); ++i)
-        words += (i == 0 ? "" : i + 1 == choices.size() ? last : comma) + choices[i];
-    return words;
+    return Listed(OptionLimit(option).choices, comma, last);
 }
 
 std::string Range(const std::string& option)

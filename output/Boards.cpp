@@ -1,5 +1,6 @@
 #include "output/Boards.h"
 
+#include "output/Budget.h"
 #include "output/Sketch.h"
 #include "output/sketches/Sketches.h"
 
@@ -36,15 +37,6 @@ const std::vector<CBoard> kBoards = {
     // partition app0 is 0x140000 bytes, and a sketch with its data must fit there.
     {"esp32", "ESP32", "ESP32", 1310720, 0, EArrays::Ram, nullptr, nullptr, nullptr},
 };
-
-// "a", "a and b", "a, b and c" (with the separators given).
-std::string Listed(const std::vector<std::string>& items, const char* comma, const char* last)
-{
-    std::string list;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        list += (i == 0 ? "" : i + 1 == items.size() ? last : comma) + items[i];
-    return list;
-}
 
 }  // namespace
 

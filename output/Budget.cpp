@@ -33,6 +33,14 @@ std::uint64_t CheckedBytes(const CBudgetCheck& c)
 
 }  // namespace
 
+std::string Listed(const std::vector<std::string>& items, const char* comma, const char* last)
+{
+    std::string list;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == items.size() ? last : comma) + items[i];
+    return list;
+}
+
 std::string WithThousands(std::uint64_t value)
 {
     std::string digits = std::to_string(value);

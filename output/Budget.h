@@ -57,4 +57,7 @@ std::string SizeLine(std::uint64_t nBytes, double dSeconds, std::uint64_t nBudge
 // 41600 as "41,600".
 std::string WithThousands(std::uint64_t value);
 
+// Items in a list for a message: "a", "a or b", "a, b or c" with comma ", " and last " or ".
+std::string Listed(const std::vector<std::string>& items, const char* comma, const char* last);
+
 }  // namespace quavel

@@ -19,14 +19,6 @@ std::string Bold(const std::string& text)
     return "\\fB" + text + "\\fP";
 }
 
-std::string Joined(const std::vector<std::string>& items, const char* comma, const char* last)
-{
-    std::string list;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        list += (i == 0 ? "" : i + 1 == items.size() ? last : comma) + items[i];
-    return list;
-}
-
 // "uno (Uno, ATmega328P) 32,256 bytes less 4,096: 28,160; ...": each board's flash, reserve, budget.
 std::string BoardList()
 {
@@ -35,7 +27,7 @@ std::string BoardList()
         rows.push_back(Bold(b.pszOption) + " (" + b.pszName + ", " + b.pszMcu + ") " + WithThousands(b.nFlash) + " bytes" +
                        (b.nReserve ? " less " + WithThousands(b.nReserve) : std::string(" with no reserve")) + ": " +
                        WithThousands(BoardBudget(b)));
-    return Joined(rows, "; ", "; ");
+    return Listed(rows, "; ", "; ");
 }
 
 std::string ProgmemBoards()
@@ -44,7 +36,7 @@ std::string ProgmemBoards()
     for (const CBoard& b : Boards())
         if (BuildFor(b).bProgmem)
             names.push_back(Bold(b.pszOption));
-    return Joined(names, ", ", " and ");
+    return Listed(names, ", ", " and ");
 }
 
 // A line per board a sketch is made for: what it writes, the pin and the timers.
@@ -56,7 +48,7 @@ std::string SketchList()
             rows.push_back(Bold(b->pszOption) + ": " +
                            PutTokens(b->pSketch->pszWrites, {{"DIR.ino", "\\fIDIR/DIR.ino\\fP"}, {"BOARDS", b->pszName}}) +
                            ", the sound on pin " + b->pszPin + "; " + b->pszTimers);
-    return Joined(rows, ";\n", ";\n");
+    return Listed(rows, ";\n", ";\n");
 }
 
 std::string FormatList()
@@ -64,7 +56,7 @@ std::string FormatList()
     std::vector<std::string> rows;
     for (const CSampleFormatInfo& f : SampleFormats())
         rows.push_back(Bold(f.pszName) + ": " + f.pszHelp);
-    return Joined(rows, "; ", "; ");
+    return Listed(rows, "; ", "; ");
 }
 
 std::string FormatNames()
@@ -72,7 +64,7 @@ std::string FormatNames()
     std::vector<std::string> names;
     for (const CSampleFormatInfo& f : SampleFormats())
         names.emplace_back(f.pszName);
-    return Joined(names, "|", "|");
+    return Listed(names, "|", "|");
 }
 
 }  // namespace
