@@ -42,7 +42,7 @@ off_t SeekBytes(void* user, off_t offset, int whence)
     auto* bytes = static_cast<CMpg123Source::CBytes*>(user);
     const auto base = static_cast<std::int64_t>(whence == SEEK_CUR ? bytes->nPos : whence == SEEK_END ? bytes->nSize : 0);
     const auto delta = static_cast<std::int64_t>(offset);
-    if (delta < -base || (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)) {
+    if (delta < -base || delta > INT64_MAX - base || (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)) {
         errno = EINVAL;
         return -1;
     }
