@@ -69,12 +69,12 @@ foreach(dll libstdc++-6.dll libwinpthread-1.dll)
   list(APPEND QUAVEL_WINDOWS_DLL_DIRS ${path})
 endforeach()
 # The sound libraries' DLLs sit in bin/ beside the lib/ their pkg-config files name. quavel-cli
-# loads libsndfile and libsoxr when it first converts (filtered/SoundLibs.cpp): every DLL of that
-# prefix goes with it.
+# loads libsndfile, libsoxr and libmpg123 by name when it first converts (filtered/SoundLibs.cpp),
+# so no import names them: they are listed here, and the codecs they link follow from them.
 set(QUAVEL_SOUND_DLLS)
 foreach(libdir IN LISTS QUAVEL_SOUND_LIBRARY_DIRS)
   get_filename_component(bindir "${libdir}/../bin" ABSOLUTE)
-  file(GLOB dlls ${bindir}/*.dll)
+  file(GLOB dlls ${bindir}/libsndfile*.dll ${bindir}/libsoxr*.dll ${bindir}/libmpg123*.dll)
   list(APPEND QUAVEL_SOUND_DLLS ${dlls})
   list(APPEND QUAVEL_WINDOWS_DLL_DIRS ${bindir})
 endforeach()
@@ -103,11 +103,16 @@ if(TARGET quavel)
   # The dialog asks for MS UI Gothic, an optional feature on Windows outside Japan. IPA Gothic,
   # whose metrics keep its layout, goes in fonts/ beside the program, which loads it when the
   # system has neither (ui/DialogBuilder.cpp); its licence asks for its text to go with it.
-  find_file(QUAVEL_IPA_GOTHIC ipag.ttf PATHS /usr/share/fonts/opentype/ipafont-gothic NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-  if(NOT QUAVEL_IPA_GOTHIC)
-    message(FATAL_ERROR "The window ships IPA Gothic for a Windows without MS UI Gothic: apt-get install fonts-ipafont-gothic")
+  # A build that only tests (the Windows host's workflow) may go without it.
+  option(QUAVEL_SHIP_FONT "Ship IPA Gothic (fonts-ipafont-gothic) beside the window" ON)
+  if(QUAVEL_SHIP_FONT)
+    find_file(QUAVEL_IPA_GOTHIC ipag.ttf PATHS /usr/share/fonts/opentype/ipafont-gothic NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    find_file(QUAVEL_IPA_GOTHIC_LICENCE copyright PATHS /usr/share/doc/fonts-ipafont-gothic NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    if(NOT QUAVEL_IPA_GOTHIC OR NOT QUAVEL_IPA_GOTHIC_LICENCE)
+      message(FATAL_ERROR "The window ships IPA Gothic for a Windows without MS UI Gothic: apt-get install "
+                          "fonts-ipafont-gothic (or configure with -DQUAVEL_SHIP_FONT=OFF for a build that is not packaged)")
+    endif()
+    install(FILES ${QUAVEL_IPA_GOTHIC} DESTINATION ${CMAKE_INSTALL_BINDIR}/fonts COMPONENT window)
+    install(FILES ${QUAVEL_IPA_GOTHIC_LICENCE} DESTINATION ${CMAKE_INSTALL_BINDIR}/fonts RENAME IPA_Font_License.txt COMPONENT window)
   endif()
-  install(FILES ${QUAVEL_IPA_GOTHIC} DESTINATION ${CMAKE_INSTALL_BINDIR}/fonts COMPONENT window)
-  install(FILES /usr/share/doc/fonts-ipafont-gothic/copyright DESTINATION ${CMAKE_INSTALL_BINDIR}/fonts
-          RENAME IPA_Font_License.txt COMPONENT window)
 endif()
