@@ -32,9 +32,10 @@ function(quavel_windows_resources target rc)
   add_dependencies(${target} quavel_windows_icon)
 endfunction()
 
-# The DLLs a program and what it loads need, copied beside it at install: the ones found in DIRS,
-# none of the system's (Windows has those). LIBRARIES are DLLs it loads by name rather than links,
-# whose own dependencies come too. A dependency found nowhere stops the install with its name.
+# The DLLs a program and what it loads need, copied beside it at install: the ones found in DIRS.
+# LIBRARIES are DLLs it loads by name rather than links, whose own dependencies come too. A DLL
+# found nowhere is the system's (kernel32, Media Foundation, the api-ms- sets) unless its name is
+# of the kind a library build gives (lib*, Qt6*): such a one stops the install with its name.
 function(quavel_install_runtime_dlls target component)
   cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" "DIRS;LIBRARIES")
   install(CODE "
@@ -45,11 +46,12 @@ function(quavel_install_runtime_dlls target component)
       EXECUTABLES \"$<TARGET_FILE:${target}>\"
       LIBRARIES ${ARG_LIBRARIES}
       DIRECTORIES ${ARG_DIRS}
-      PRE_EXCLUDE_REGEXES \"^(api|ext)-ms-\" \"^(advapi32|bcrypt|comctl32|comdlg32|crypt32|d3d9|d3d11|d3d12|dwmapi|dwrite|dxgi|gdi32|imm32|kernel32|mf|mfplat|mfreadwrite|msvcrt|netapi32|ntdll|ole32|oleaut32|opengl32|propsys|secur32|setupapi|shell32|shlwapi|shcore|user32|userenv|uxtheme|version|winmm|ws2_32|wtsapi32|authz|d2d1|dnsapi|iphlpapi|ksuser|evr|strmiids|wmcodecdspuuid|mpr|normaliz|winspool|wldap32|ncrypt)\\\\.dll$\"
       RESOLVED_DEPENDENCIES_VAR found
-      UNRESOLVED_DEPENDENCIES_VAR missing)
-    if(missing)
-      message(FATAL_ERROR \"${target} needs DLLs that are in none of ${ARG_DIRS}: \${missing}\")
+      UNRESOLVED_DEPENDENCIES_VAR unresolved)
+    list(FILTER unresolved INCLUDE REGEX \"^([Ll][Ii][Bb]|[Qq][Tt]6)\")
+    if(unresolved)
+      message(FATAL_ERROR \"${target} needs \${unresolved}, in none of ${ARG_DIRS}: build the libraries \"
+                          \"again (scripts/build-windows-deps, scripts/build-windows-qt)\")
     endif()
     file(INSTALL \${found} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
     # The toolchain's own DLLs carry their debugging sections (libstdc++ is 23 MB with them).

@@ -1,8 +1,9 @@
 // The Windows programs' furniture on two small programs cross-built with mingw-w64 (the fixture
 // package/windows): the version record, manifest and icon read back from each .exe by windres;
-// the zip's tree, with the DLLs a program links and those a loaded library needs; under Wine, the
-// code page the manifest sets, and the installer put in Program Files with its Start-menu
-// shortcut and taken away by its uninstaller.
+// the zip's tree, with the DLLs a program links and those a loaded library needs, and the install
+// that stops when one is missing; under Wine, the installer put in Program Files with its
+// Start-menu shortcut, the installed program in the code page the manifest sets, and the
+// uninstaller taking it all away.
 #include "support/Tools.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,15 @@ TEST_F(WindowsFurniture, TheZipHoldsThePrograms)
               "./Quavel-1.0.0.1-win64/bin/quavel.exe\n");
     // The toolchain's DLLs are shipped without their debugging sections.
     EXPECT_LT(fs::file_size(s_pDir->Path("unzipped/Quavel-1.0.0.1-win64/bin/libstdc++-6.dll")), 4u << 20);
+}
+
+TEST_F(WindowsFurniture, ADllFoundNowhereStopsTheInstallWithItsName)
+{
+    RequireBuilt();
+    fs::remove(s_pDir->Path("sound/bin/libogg-0.dll"));
+    const std::string log = s_pDir->Path("install.log");
+    EXPECT_FALSE(Shell(Quoted(QUAVEL_CMAKE) + " --install " + Quoted(Build()) + " --prefix " + Quoted(s_pDir->Path("prefix")), log));
+    EXPECT_NE(ReadFile(log).find("quavel-cli needs libogg-0.dll,"), std::string::npos) << ReadFile(log);
 }
 
 TEST_F(WindowsFurniture, UnderWineTheInstallerPutsItInProgramFilesAndTheUninstallerTakesItAway)
