@@ -52,10 +52,9 @@ if(TARGET quavel)
 endif()
 
 if(WIN32)
-  # make windows: a zip to unpack anywhere and an installer (NSIS), each of the whole install tree:
-  # the programs in bin\ with every DLL they load, the font, the licences. Without Qt for mingw
-  # there is no window: a zip of the command line alone.
-  # One package of both parts, at the root of the zip and of the chosen folder.
+  # make windows: a zip to unpack anywhere and an installer (NSIS), each of the whole install tree
+  # as one package: the programs in bin\ with every DLL they load, the font, the licences. Without
+  # Qt for mingw there is no window: a zip of the command line alone.
   set(CPACK_MONOLITHIC_INSTALL ON)
   unset(CPACK_COMPONENTS_ALL)
   unset(CPACK_PACKAGING_INSTALL_PREFIX)
@@ -77,8 +76,8 @@ if(WIN32)
     set(CPACK_NSIS_MUI_UNIICON ${QUAVEL_WINDOWS_ICON})
     set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
     set(CPACK_NSIS_MODIFY_PATH OFF)
-    # A 64-bit installer for a 64-bit program: it also runs where no 32-bit layer is (a Wine
-    # without wine32, Windows on ARM's x64 emulation), and it writes the 64-bit registry.
+    # A 64-bit installer for a 64-bit program: it runs where there is no 32-bit layer (a Wine
+    # without wine32), and its uninstaller's entry goes in the 64-bit registry.
     set(CPACK_NSIS_DEFINES "Target amd64-unicode")
   else()
     set(CPACK_GENERATOR ZIP)
