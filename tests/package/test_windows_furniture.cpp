@@ -53,6 +53,7 @@ protected:
     {
         REQUIRE_TOOL("x86_64-w64-mingw32-g++-posix");
         REQUIRE_TOOL("x86_64-w64-mingw32-windres");
+        REQUIRE_TOOL("makensis");
         if (!HaveTool("convert-im6.q16") && !HaveTool("convert"))
             GTEST_SKIP() << "ImageMagick is not installed (apt-get install imagemagick)";
         if (!fs::exists("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"))
