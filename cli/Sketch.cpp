@@ -5,13 +5,13 @@
 #include "output/HeaderNames.h"
 #include "output/Sketch.h"
 #include "output/OutputFile.h"
+#include "os/File.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
 
-#include <sys/stat.h>
 
 namespace quavel::cli {
 namespace {
@@ -52,10 +52,12 @@ std::string FilesProblem(const std::vector<fs::path>& files, const std::vector<s
         if (const auto it = taken.find(FileIdentity(path)); it != taken.end())
             return path + " is " + it->second + ": the sketch would write over it; choose another folder with -o DIR";
         taken.emplace(FileIdentity(path), "the sketch's own " + file.filename().string());
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        os::CFileStat st;
+        if (!os::StatPath(path, st, false) || st.eKind == os::EKind::Regular)
             continue;
-        const char* kind = S_ISLNK(st.st_mode) ? "a link" : S_ISDIR(st.st_mode) ? "a folder" : "no regular file";
+        const char* kind = st.eKind == os::EKind::Link     ? "a link"
+                           : st.eKind == os::EKind::Folder ? "a folder"
+                                                           : "no regular file";
         return path + " is " + kind + " where the sketch writes its " + file.filename().string() +
                "; remove it or choose another folder with -o DIR";
     }

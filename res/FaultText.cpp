@@ -2,13 +2,13 @@
 
 #include "filtered/SoundFaults.h"
 #include "res/Strings.h"
+#include "os/File.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 
 namespace quavel {
 namespace {
@@ -43,7 +43,7 @@ std::string CannotOpenReason(const std::string& path)
         return "it is a folder, not a file";
     if (!std::filesystem::is_regular_file(status))
         return "it is not a regular file (a pipe or a device); to read a stream, give '-' and pipe it in";
-    if (::access(path.c_str(), R_OK) != 0)
+    if (!os::CanRead(path))
         return std::string("it cannot be read (") + std::strerror(errno) + "); check its permissions";
     return "it cannot be opened";
 }
