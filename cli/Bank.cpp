@@ -104,7 +104,7 @@ int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err
         return Usage(err, "bank takes OUT.h and one or more INPUT files");
     const std::string& header = a.operands[0];
     const std::vector<std::string> inputs(a.operands.begin() + 1, a.operands.end());
-    if (header != "-" && fs::path(header).extension() != ".h" && fs::path(header).extension() != ".hpp")
+    if (header != "-" && os::PathOf(header).extension() != ".h" && os::PathOf(header).extension() != ".hpp")
         return Usage(err, "bank writes a C header: its name ends in .h, not '" + header + "'");
     if (std::find(inputs.begin(), inputs.end(), "-") != inputs.end())
         return Usage(err, "a bank reads its sounds from files, not from standard input");

@@ -17,15 +17,15 @@ std::string CannotCreateReason(const std::string& output)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (fs::is_directory(output, ec))
+    if (fs::is_directory(os::PathOf(output), ec))
         return "cannot write the output: '" + output + "' is a folder";
-    fs::path folder = fs::path(output).parent_path();
+    fs::path folder = os::PathOf(output).parent_path();
     if (folder.empty())
         folder = ".";
     if (!fs::is_directory(folder, ec))
-        return "cannot write the output: the folder '" + folder.string() + "' does not exist";
+        return "cannot write the output: the folder '" + os::Utf8Of(folder) + "' does not exist";
     if (!os::CanWrite(os::Utf8Of(folder)))
-        return "cannot write the output: the folder '" + folder.string() + "' is not writable";
+        return "cannot write the output: the folder '" + os::Utf8Of(folder) + "' is not writable";
     return "cannot write the output file '" + output + "'";
 }
 

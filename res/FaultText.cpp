@@ -3,6 +3,7 @@
 #include "filtered/SoundFaults.h"
 #include "res/Strings.h"
 #include "os/File.h"
+#include "os/Path.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -36,7 +37,7 @@ std::string FileStart(const std::string& head)
 std::string CannotOpenReason(const std::string& path)
 {
     std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
+    const auto status = std::filesystem::status(os::PathOf(path), ec);
     if (ec || !std::filesystem::exists(status))
         return "there is no such file; check the name and the folder";
     if (std::filesystem::is_directory(status))

@@ -2,8 +2,12 @@
 // the prefix that lets a path pass 259 characters, and the system's errors as errno values.
 #pragma once
 
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 
 #include <string>
