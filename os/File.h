@@ -76,9 +76,10 @@ bool IsDiskFull(int err);
 // A file for the atomic replacement of a file in folder, whose name nobody sees while it is
 // written and which the system removes should the program die: O_TMPFILE on Linux; on Windows a
 // named file beside the target marked to be deleted when closed. -1 where the system cannot make
-// one (the caller then writes a named one of its own).
+// one (the caller then writes a named one of its own). name gives a new full path for a file of
+// its own in folder, where the system needs one; it is asked again when the name is taken.
 bool HasUnnamedTemp();
-int OpenUnnamedTemp(const std::string& folder, const std::string& target);
+int OpenUnnamedTemp(const std::string& folder, const std::function<std::string()>& name);
 // Gives the file OpenUnnamedTemp made the name path: 0, or the errno. EEXIST where a file of that
 // name is there and this system cannot replace it in the same step (Linux: link, then rename).
 int LinkUnnamed(int fd, const std::string& path);
@@ -92,8 +93,8 @@ struct CTarget {
     std::string strPath;
     bool bExists = false;
     bool bRegular = false;
-    bool bThroughProc = false;
-    int nInherited = -1;
+    bool bThroughProc = false;  // /dev/stdout and its kind: a view of an open descriptor
+    int nInherited = -1;        // the descriptor of this process the path led to
     CFileStat st;
 };
 bool ResolveTarget(const std::string& path, CTarget& target);

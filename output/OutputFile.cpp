@@ -141,7 +141,7 @@ bool COutputFile::OpenFile(const std::string& path, const IByteSource* reading)
     // A folder that refuses new files refuses the save, even where the target itself could be
     // written: written in place, a failure part way would lose the file the save replaces.
     if (os::HasUnnamedTemp()) {
-        m_fd = os::OpenUnnamedTemp(os::FolderOf(m_strTarget), m_strTarget);
+        m_fd = os::OpenUnnamedTemp(os::FolderOf(m_strTarget), [this] { return TempName(m_strTarget); });
         m_bUnnamed = m_fd >= 0;
     }
     if (m_fd < 0) {

@@ -232,7 +232,7 @@ bool HasUnnamedTemp()
 #endif
 }
 
-int OpenUnnamedTemp(const std::string& folder, const std::string&)
+int OpenUnnamedTemp(const std::string& folder, const std::function<std::string()>&)
 {
 #if defined(O_TMPFILE)
     return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);

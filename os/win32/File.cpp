@@ -261,12 +261,10 @@ bool HasUnnamedTemp()
     return true;
 }
 
-int OpenUnnamedTemp(const std::string& folder, const std::string& target)
+int OpenUnnamedTemp(const std::string&, const std::function<std::string()>& makeName)
 {
-    const auto slash = target.find_last_of("\\/");
-    const std::string base = target.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 100);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring name = PathForCall(JoinPath(folder, "." + base + ".quavel-" + RandomHex(12) + ".tmp"));
+        const std::wstring name = PathForCall(makeName());
         SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, FALSE};
         const HANDLE h = ::CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, kShareAll, &sa, CREATE_NEW,
                                        FILE_ATTRIBUTE_NORMAL, nullptr);

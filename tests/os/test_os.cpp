@@ -97,7 +97,7 @@ TEST_P(Replace, TheTargetHoldsTheOldBytesUntilCommitAndNothingElseStays)
     COsScratch dir;
     const std::string target = c.bOldThere ? dir.Write("out.txt", "old") : dir.Path("out.txt");
     ASSERT_TRUE(os::HasUnnamedTemp()) << "this system makes no temporary file it removes itself";
-    const int fd = os::OpenUnnamedTemp(os::FolderOf(target), target);
+    const int fd = os::OpenUnnamedTemp(os::FolderOf(target), [&dir] { return dir.Path(".out.txt.tmp"); });
     ASSERT_GE(fd, 0) << errno;
     ASSERT_EQ(os::Write(fd, "new\n\x1a", 5), 5);
     EXPECT_EQ(Read(target), c.bOldThere ? "old" : "(cannot open: " + std::to_string(ENOENT) + ")");
