@@ -1,9 +1,10 @@
 #include "base/KeptSamples.h"
 
-#include <sys/mman.h>
+#include "os/Memory.h"
 
 #include <atomic>
 #include <cstdint>
+#include <cstddef>
 #include <cstdlib>
 
 namespace quavel {
@@ -28,16 +29,16 @@ void SetKeptSampleLimit(std::size_t samples)
 void* NewKeptChunk(std::size_t bytes, bool bHuge)
 {
     if (bytes < kKeptChunkBytes)
-        return std::malloc(bytes);
-    void* chunk = std::aligned_alloc(kKeptChunkBytes, kKeptChunkBytes);
+        return os::AllocAligned(alignof(std::max_align_t), bytes);
+    void* chunk = os::AllocAligned(kKeptChunkBytes, kKeptChunkBytes);
     if (chunk && bHuge)
-        ::madvise(chunk, kKeptChunkBytes, MADV_HUGEPAGE);
+        os::AdviseHugePages(chunk, kKeptChunkBytes);
     return chunk;
 }
 
 void FreeKeptChunk(void* chunk)
 {
-    std::free(chunk);
+    os::FreeAligned(chunk);
 }
 
 }  // namespace quavel

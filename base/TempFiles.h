@@ -9,7 +9,8 @@
 
 namespace quavel {
 
-// Puts path in the table: removed should SIGINT, SIGTERM, SIGHUP or SIGPIPE end the program.
+// Puts path in the table: removed should SIGINT, SIGTERM, SIGHUP or SIGPIPE end the program
+// (on Windows Ctrl+C, Ctrl+Break or the console's closing).
 // Returns the slot for ReleaseTempFile; -1 when the table is full or the path too long (the file
 // then simply is not removed on a signal).
 int RegisterTempFile(const char* path);
@@ -21,13 +22,14 @@ void ReleaseTempFile(int slot);
 // ignored (nohup, a background job) stays ignored. Called more than once, installs once.
 void RemoveTempFilesOnSignals();
 
-// The folder temporary files go to: $TMPDIR, or /tmp when it is unset or empty. Not checked: a
-// spool that cannot be made there says why.
+// The folder temporary files go to (os::TempFolder: $TMPDIR, or /tmp when it is unset or empty;
+// the system's on Windows). Not checked: a spool that cannot be made there says why.
 std::string TempFolder();
 
 // A temporary file in TempFolder() that goes with its owner however the program ends: unnamed
-// where the system allows (O_TMPFILE, opened again through /proc/self/fd), otherwise named and
-// removed on a signal as the outputs' temporary files are. It holds at most nBound bytes.
+// where the system allows (os::OpenSpool: O_TMPFILE, opened again through /proc/self/fd),
+// otherwise named and removed on a signal (on Windows, a console's Ctrl+C or closing) as the
+// outputs' temporary files are. It holds at most nBound bytes.
 class CTempSpool {
 public:
     explicit CTempSpool(std::uint64_t nBound = UINT64_MAX) : m_nBound(nBound) {}

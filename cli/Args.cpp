@@ -196,6 +196,9 @@ std::unique_ptr<CLI::App> MakeParser(CArgs& a)
 {
     auto app = std::make_unique<CLI::App>(PutTokens(kSynopsis, {{"SKETCH_BOARDS", BoardNames("|", "|", true)}}), "quavel-cli");
     app->footer(kFooter);
+    // A path such as /tmp/x.wav is an operand on every system, never a Windows-style option; the
+    // subcommands made below take the setting from here.
+    app->allow_windows_style_options(false);
     app->set_help_flag("-h,--help", "show this help (also after a command: quavel-cli convert --help)");
     app->set_version_flag("--version", "quavel-cli " QUAVEL_VERSION, "show the version");
     app->require_subcommand(0, 1);

@@ -7,13 +7,15 @@
 #include "output/Budget.h"
 #include "output/CName.h"
 #include "output/OutputFile.h"
+#include "os/File.h"
+#include "os/Path.h"
+#include "os/Process.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 
-#include <sys/stat.h>
 
 namespace quavel::cli {
 namespace {
@@ -48,9 +50,9 @@ public:
     {
         if (!m_spool.Open("quavel-bank", problem))
             return false;
-        m_file.open(m_spool.Path(), std::ios::binary | std::ios::trunc);
+        m_file.open(os::PathOf(m_spool.Path()), std::ios::binary | std::ios::trunc);
         if (!m_file) {
-            problem = "cannot write a temporary file in " + TempFolder() + "; set TMPDIR to a folder that can be written";
+            problem = "cannot write a temporary file in " + TempFolder() + "; set " + os::TempFolderSetting() + " to a folder that can be written";
             return false;
         }
         text.OpenStream(m_file, "standard output");
@@ -60,7 +62,7 @@ public:
     bool CopyTo(std::ostream& out)
     {
         m_file.close();
-        std::ifstream in(m_spool.Path(), std::ios::binary);
+        std::ifstream in(os::PathOf(m_spool.Path()), std::ios::binary);
         COutputFile text;
         text.OpenStream(out, "standard output");
         std::vector<char> block(std::size_t{1} << 16);
@@ -102,13 +104,13 @@ int Bank(const CArgs& a, const CChoices& c, std::ostream& out, std::ostream& err
         return Usage(err, "bank takes OUT.h and one or more INPUT files");
     const std::string& header = a.operands[0];
     const std::vector<std::string> inputs(a.operands.begin() + 1, a.operands.end());
-    if (header != "-" && fs::path(header).extension() != ".h" && fs::path(header).extension() != ".hpp")
+    if (header != "-" && os::PathOf(header).extension() != ".h" && os::PathOf(header).extension() != ".hpp")
         return Usage(err, "bank writes a C header: its name ends in .h, not '" + header + "'");
     if (std::find(inputs.begin(), inputs.end(), "-") != inputs.end())
         return Usage(err, "a bank reads its sounds from files, not from standard input");
     // Each sound is read more than once: a stream would be used up, or waited for, by the first.
     for (const std::string& input : inputs)
-        if (struct stat st {}; ::stat(input.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        if (os::CFileStat st; os::StatPath(input, st, true) && st.eKind != os::EKind::Regular && st.eKind != os::EKind::Folder)
             return Usage(err, "a bank reads its sounds from files: " + input + " is no regular file; save it to one first");
     for (const std::string& input : inputs)
         if (SameFile(header, input))

@@ -6,6 +6,7 @@
 #include "output/CName.h"
 #include "output/HeaderNames.h"
 #include "output/OutputFile.h"
+#include "os/Path.h"
 
 #include <nlohmann/json.hpp>
 
@@ -229,10 +230,10 @@ int ConvertBatch(const CArgs& a, const CChoices& c, const std::vector<std::strin
     std::vector<CJob> jobs;
     std::map<std::string, std::string> taken;  // output (as FileIdentity has it) -> the input that writes it
     std::vector<std::string> clashes(inputs.size());
-    const std::string folder = dir.back() == '/' ? dir : dir + "/";
+    const std::string folder = os::IsSeparator(dir.back()) ? dir : os::JoinPath(dir, "");
     std::vector<std::string> outputs;
     for (const std::string& input : inputs)
-        outputs.push_back(folder + (input == "-" ? std::string("stdin") : fs::path(input).stem().string()) +
+        outputs.push_back(folder + (input == "-" ? std::string("stdin") : os::Utf8Of(os::PathOf(input).stem())) +
                           (c.bCArray ? ".h" : ".txt"));
     // Standard input has no name to make one from: its output's name serves, as for one file.
     std::vector<std::string> named = inputs;
@@ -251,11 +252,11 @@ int ConvertBatch(const CArgs& a, const CChoices& c, const std::vector<std::strin
     if (std::string problem = a.bForce ? std::string() : SoundOutputProblem(jobs, true); !problem.empty())
         return Usage(err, problem);
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) {
-        const fs::path parent = fs::path(dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir).parent_path();
+    if (!fs::is_directory(os::PathOf(dir), ec)) {
+        const fs::path parent = os::PathOf(os::IsSeparator(dir.back()) ? dir.substr(0, dir.size() - 1) : dir).parent_path();
         if (!parent.empty() && !fs::is_directory(parent, ec))
-            return Usage(err, "the output folder '" + dir + "' cannot be made: '" + parent.string() + "' does not exist");
-        if (!fs::create_directory(dir, ec) && !fs::is_directory(dir)) {
+            return Usage(err, "the output folder '" + dir + "' cannot be made: '" + os::Utf8Of(parent) + "' does not exist");
+        if (!fs::create_directory(os::PathOf(dir), ec) && !fs::is_directory(os::PathOf(dir))) {
             err << "quavel-cli: " << dir << ": cannot make the output folder (" << ec.message() << ")\n";
             return kExitFailed;
         }
@@ -310,7 +311,7 @@ int ConvertBatch(const CArgs& a, const CChoices& c, const std::vector<std::strin
 bool NamesAFolder(const std::string& path)
 {
     std::error_code ec;
-    return !path.empty() && path != "-" && (path.back() == '/' || fs::is_directory(path, ec));
+    return !path.empty() && path != "-" && (os::IsSeparator(path.back()) || fs::is_directory(os::PathOf(path), ec));
 }
 
 }  // namespace

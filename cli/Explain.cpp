@@ -1,11 +1,12 @@
 #include "cli/Explain.h"
 
 #include "res/FaultText.h"
+#include "os/File.h"
+#include "os/Path.h"
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace quavel::cli {
 namespace {
@@ -16,15 +17,15 @@ std::string CannotCreateReason(const std::string& output)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (fs::is_directory(output, ec))
+    if (fs::is_directory(os::PathOf(output), ec))
         return "cannot write the output: '" + output + "' is a folder";
-    fs::path folder = fs::path(output).parent_path();
+    fs::path folder = os::PathOf(output).parent_path();
     if (folder.empty())
         folder = ".";
     if (!fs::is_directory(folder, ec))
-        return "cannot write the output: the folder '" + folder.string() + "' does not exist";
-    if (::access(folder.c_str(), W_OK) != 0)
-        return "cannot write the output: the folder '" + folder.string() + "' is not writable";
+        return "cannot write the output: the folder '" + os::Utf8Of(folder) + "' does not exist";
+    if (!os::CanWrite(os::Utf8Of(folder)))
+        return "cannot write the output: the folder '" + os::Utf8Of(folder) + "' is not writable";
     return "cannot write the output file '" + output + "'";
 }
 
@@ -56,7 +57,7 @@ std::string RatesText(const CRateRange& range, const CFault& refusal)
 
 std::string WaveFileProblem(const CFault& fault, const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(os::PathOf(path), std::ios::binary);
     char head[12] = {};
     in.read(head, sizeof head);
     const auto got = static_cast<std::size_t>(in.gcount());

@@ -1,6 +1,8 @@
 #include "cli/Commands.h"
 
 #include "cli/Explain.h"
+#include "os/File.h"
+#include "os/Path.h"
 #include "output/OutputFile.h"
 #include "res/FaultText.h"
 
@@ -8,44 +10,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
 #include <istream>
 #include <ostream>
-#include <poll.h>
-#include <unistd.h>
 
 namespace quavel::cli {
 
 namespace {
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-
-// A FIFO opened without waiting: the wait for a writer is then the poll's, and told first when it
-// lasts. A writer that has come and gone leaves its bytes readable, and its end as a hangup.
-int OpenFifo(const std::string& path, const std::function<void()>& waiting)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct pollfd p {fd, POLLIN, 0};
-    // A writer started with the command (convert <(sox ...)) is given a moment before the line.
-    int ready = 0;
-    for (int timeout : {100, -1}) {
-        while ((ready = ::poll(&p, 1, timeout)) < 0 && errno == EINTR) {
-        }
-        if (ready != 0)
-            break;
-        if (waiting)
-            waiting();
-    }
-    if (ready < 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 std::string BytesText(std::uint64_t n)
 {
@@ -72,12 +45,12 @@ std::function<void()> SayWaiting(const std::string& input, std::ostream& err, st
 std::string CSpooledInput::Take(const std::string& path, std::istream& in, std::string& problem,
                                 const std::function<void()>& waiting)
 {
-    struct stat st {};
-    const bool fifo = path != "-" && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    os::CFileStat st;
+    const bool fifo = path != "-" && os::StatPath(path, st, true) && st.eKind == os::EKind::Fifo;
     if (path != "-" && !fifo) {
         // A file that cannot be stated is the conversions' to explain.
-        if (::stat(path.c_str(), &st) == 0 && (S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
-            problem = std::string("is ") + (S_ISSOCK(st.st_mode) ? "a socket" : "a device") +
+        if (os::StatPath(path, st, true) && (st.eKind == os::EKind::Socket || st.eKind == os::EKind::Device)) {
+            problem = std::string("is ") + (st.eKind == os::EKind::Socket ? "a socket" : "a device") +
                       ", not a sound file; give a file, a FIFO or - for standard input";
             return {};
         }
@@ -86,7 +59,8 @@ std::string CSpooledInput::Take(const std::string& path, std::istream& in, std::
     if (!m_spool.Open(fifo ? "quavel-fifo" : "quavel-stdin", problem))
         return {};
     int fd = -1;
-    if (fifo && (fd = OpenFifo(path, waiting)) < 0) {
+    // A writer that has come and gone leaves its bytes readable, and its end as a hangup.
+    if (fifo && (fd = os::OpenFifo(path, waiting)) < 0) {
         problem = std::string("cannot be read (") + std::strerror(errno) + ")";
         return {};
     }
@@ -97,9 +71,7 @@ std::string CSpooledInput::Take(const std::string& path, std::istream& in, std::
             got = static_cast<std::size_t>(in.gcount());
             return !in.bad();
         }
-        ssize_t n;
-        while ((n = ::read(fd, block, size)) < 0 && errno == EINTR) {
-        }
+        const std::int64_t n = os::Read(fd, block, size);
         got = n > 0 ? static_cast<std::size_t>(n) : 0;
         return n >= 0;
     };
@@ -128,7 +100,7 @@ std::string CSpooledInput::Take(const std::string& path, std::istream& in, std::
         ok = ok && m_spool.Write(block, got, problem);
     }
     if (fd >= 0)
-        ::close(fd);
+        os::Close(fd);
     if (m_spool.Full())
         problem = "holds more than the " + BytesText(StreamBound()) + " kept of a stream; save it to a file and convert that";
     else if (ok && problem.empty())
@@ -144,24 +116,21 @@ namespace fs = std::filesystem;
 
 // Where a path leads, also when it does not exist yet: the device and inode of the deepest part
 // of it that exists, and the rest of the path below that. Links are followed, dangling ones too.
-bool Identify(const std::string& path, dev_t& dev, ino_t& ino, std::string& rest)
+bool Identify(const std::string& path, os::CFileId& id, std::string& rest)
 {
-    fs::path p = fs::path(path).lexically_normal(), below;
+    fs::path p = os::PathOf(path).lexically_normal(), below;
     for (int steps = 0; steps < 4096; ++steps) {
-        struct stat st {};
-        if (::stat(p.c_str(), &st) == 0) {
-            dev = st.st_dev;
-            ino = st.st_ino;
-            rest = below.lexically_normal().string();
+        os::CFileStat st;
+        if (os::StatPath(os::Utf8Of(p), st, true)) {
+            id = st.id;
+            rest = os::Utf8Of(below.lexically_normal());
             return true;
         }
-        if (::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-            std::string link(4096, '\0');
-            const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
-            if (n <= 0 || static_cast<std::size_t>(n) >= link.size())
+        if (std::string link; os::StatPath(os::Utf8Of(p), st, false) && st.eKind == os::EKind::Link) {
+            if (!os::ReadLink(os::Utf8Of(p), link))
                 return false;
-            link.resize(static_cast<std::size_t>(n));
-            p = (fs::path(link).is_absolute() ? fs::path(link) : p.parent_path() / link).lexically_normal();
+            const fs::path to = os::PathOf(link);
+            p = (to.is_absolute() ? to : p.parent_path() / to).lexically_normal();
             continue;
         }
         below = below.empty() ? p.filename() : p.filename() / below;
@@ -176,12 +145,11 @@ bool Identify(const std::string& path, dev_t& dev, ino_t& ino, std::string& rest
 
 std::string FileIdentity(const std::string& path)
 {
-    dev_t dev = 0;
-    ino_t ino = 0;
+    os::CFileId id;
     std::string rest;
-    if (path == "-" || !Identify(path, dev, ino, rest))
+    if (path == "-" || !Identify(path, id, rest))
         return path;
-    return std::to_string(dev) + ":" + std::to_string(ino) + "/" + rest;
+    return std::to_string(id.nVolume) + ":" + std::to_string(id.nIndex) + "/" + rest;
 }
 
 bool SameFile(const std::string& a, const std::string& b)

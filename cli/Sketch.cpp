@@ -5,13 +5,14 @@
 #include "output/HeaderNames.h"
 #include "output/Sketch.h"
 #include "output/OutputFile.h"
+#include "os/File.h"
+#include "os/Path.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
 
-#include <sys/stat.h>
 
 namespace quavel::cli {
 namespace {
@@ -24,16 +25,16 @@ bool WriteFiles(const std::vector<CSketchFile>& files, const fs::path& dir, COut
     std::vector<CMessage> said;
     const CMessageScope scope([&said](const CMessage& m) { said.push_back(m); });
     for (const CSketchFile& f : files) {
-        const fs::path path = dir / f.strName;
+        const fs::path path = dir / os::PathOf(f.strName);
         COutputFile text;
         text.CommitWith(&group);
-        if (text.OpenFile(path.string()) && text.Write(f.strText.data(), f.strText.size()) && text.Commit())
+        if (text.OpenFile(os::Utf8Of(path)) && text.Write(f.strText.data(), f.strText.size()) && text.Commit())
             continue;
         text.Abort();
         CExplainContext context;
-        context.strOutput = path.string();
+        context.strOutput = os::Utf8Of(path);
         for (const CMessage& m : said)
-            err << "quavel-cli: " << path.string() << ": " << Explain(m, context) << "\n";
+            err << "quavel-cli: " << os::Utf8Of(path) << ": " << Explain(m, context) << "\n";
         return false;
     }
     return true;
@@ -48,15 +49,17 @@ std::string FilesProblem(const std::vector<fs::path>& files, const std::vector<s
     for (const std::string& input : inputs)
         taken.emplace(FileIdentity(input), "the input " + input);
     for (const fs::path& file : files) {
-        const std::string path = file.string();
+        const std::string path = os::Utf8Of(file);
         if (const auto it = taken.find(FileIdentity(path)); it != taken.end())
             return path + " is " + it->second + ": the sketch would write over it; choose another folder with -o DIR";
-        taken.emplace(FileIdentity(path), "the sketch's own " + file.filename().string());
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        taken.emplace(FileIdentity(path), "the sketch's own " + os::Utf8Of(file.filename()));
+        os::CFileStat st;
+        if (!os::StatPath(path, st, false) || st.eKind == os::EKind::Regular)
             continue;
-        const char* kind = S_ISLNK(st.st_mode) ? "a link" : S_ISDIR(st.st_mode) ? "a folder" : "no regular file";
-        return path + " is " + kind + " where the sketch writes its " + file.filename().string() +
+        const char* kind = st.eKind == os::EKind::Link     ? "a link"
+                           : st.eKind == os::EKind::Folder ? "a folder"
+                                                           : "no regular file";
+        return path + " is " + kind + " where the sketch writes its " + os::Utf8Of(file.filename()) +
                "; remove it or choose another folder with -o DIR";
     }
     if (const auto it = preview.empty() ? taken.end() : taken.find(FileIdentity(preview));
@@ -69,20 +72,20 @@ std::string FilesProblem(const std::vector<fs::path>& files, const std::vector<s
 // user's that the sketch would write over (unless --force).
 std::string FolderProblem(const CArgs& a, const std::string& dir, const std::vector<std::string>& inputs)
 {
-    const std::string folder = fs::path(dir).filename().string();
+    const std::string folder = os::Utf8Of(os::PathOf(dir).filename());
     if (!SketchFolderName(folder))
         return "the sketch's folder '" + folder + "' is no name the Arduino IDE opens: a letter or digit, then letters, "
                "digits, '_', '-' or '.' (63 at most); choose another with -o DIR";
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(dir, ec)))
+    if (!fs::exists(fs::symlink_status(os::PathOf(dir), ec)))
         return {};
-    if (!fs::is_directory(dir, ec))
+    if (!fs::is_directory(os::PathOf(dir), ec))
         return dir + " is a file, not a folder for the sketch; choose another with -o DIR";
     if (!a.bForce && !fs::is_empty(dir, ec))
         return "the folder " + dir + " already holds files: a sketch there would replace its own (--force writes it "
                "there all the same)";
     for (const std::string& input : inputs)
-        if (FileIdentity(fs::path(input).parent_path().empty() ? "." : fs::path(input).parent_path().string()) ==
+        if (FileIdentity(os::PathOf(input).parent_path().empty() ? "." : os::Utf8Of(os::PathOf(input).parent_path())) ==
             FileIdentity(dir))
             return "the input " + input + " is in the sketch's folder " + dir + ": give the sketch a folder of its own";
     return {};
@@ -107,7 +110,7 @@ int Sketch(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& ou
         return Usage(err, "--preview writes one sound: it takes one INPUT");
 
     std::string dir = a.strOutputDir.empty() ? CNameFromFileName(inputs.front()) : a.strOutputDir;
-    while (dir.size() > 1 && dir.back() == '/')
+    while (dir.size() > 1 && os::IsSeparator(dir.back()))
         dir.pop_back();
     if (std::string problem = FolderProblem(a, dir, inputs); !problem.empty())
         return Usage(err, problem);
@@ -115,20 +118,20 @@ int Sketch(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& ou
                                   : SketchSoundName(inputs.front());
     if (std::string problem = bank ? HeaderFileProblem(name) : std::string(); !problem.empty())
         return Usage(err, "--name " + name + ": " + problem + "; choose another name with --name");
-    const fs::path header = fs::path(dir) / (name + ".h");
+    const fs::path header = os::PathOf(dir) / os::PathOf(name + ".h");
     const std::string first = bank ? CNamesFromFileNames(inputs).front() : name;
-    const std::vector<CSketchFile> program = SketchFiles(a.strBoard, fs::path(dir).filename().string(), name, bank, first);
+    const std::vector<CSketchFile> program = SketchFiles(a.strBoard, os::Utf8Of(os::PathOf(dir).filename()), name, bank, first);
     std::vector<fs::path> files = {header};
     for (const CSketchFile& f : program)
-        files.push_back(fs::path(dir) / f.strName);
+        files.push_back(os::PathOf(dir) / os::PathOf(f.strName));
     if (std::string problem = FilesProblem(files, inputs, a.strPreview); !problem.empty())
         return Usage(err, problem);
 
-    const fs::path parent = fs::path(dir).parent_path();
+    const fs::path parent = os::PathOf(dir).parent_path();
     std::error_code ec;
     if (!parent.empty() && !fs::is_directory(parent, ec))
-        return Usage(err, "the sketch's folder '" + dir + "' cannot be made: '" + parent.string() + "' does not exist");
-    const bool made = fs::create_directory(dir, ec);
+        return Usage(err, "the sketch's folder '" + dir + "' cannot be made: '" + os::Utf8Of(parent) + "' does not exist");
+    const bool made = fs::create_directory(os::PathOf(dir), ec);
     if (ec) {
         err << "quavel-cli: " << dir << ": cannot make the sketch's folder (" << ec.message() << ")\n";
         return kExitFailed;
@@ -141,7 +144,7 @@ int Sketch(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& ou
     sub.strOutputDir.clear();
     sub.bProgmem = true;
     sub.strBankName = name;
-    sub.operands = bank ? std::vector<std::string>{header.string()} : std::vector<std::string>{inputs.front(), header.string()};
+    sub.operands = bank ? std::vector<std::string>{os::Utf8Of(header)} : std::vector<std::string>{inputs.front(), os::Utf8Of(header)};
     if (bank)
         sub.operands.insert(sub.operands.end(), inputs.begin(), inputs.end());
     else
@@ -166,12 +169,12 @@ int Sketch(const CArgs& a, const CChoices& c, std::istream& in, std::ostream& ou
     if (code != kExitOk) {
         group.AbortAll();
         if (made)
-            fs::remove(dir, ec);  // only once empty: nothing of anyone else's goes
+            fs::remove(os::PathOf(dir), ec);  // only once empty: nothing of anyone else's goes
         return code;
     }
     out << dir << ":";
     for (const fs::path& path : files)
-        out << " " << path.filename().string();
+        out << " " << os::Utf8Of(path.filename());
     out << "\n";
     return kExitOk;
 }

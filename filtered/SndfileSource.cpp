@@ -11,10 +11,6 @@
 #include <functional>
 #include <mutex>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace quavel {
 namespace {
 
@@ -54,6 +50,26 @@ sf_count_t MemWrite(const void*, sf_count_t, void*)
 sf_count_t MemTell(void* user)
 {
     return static_cast<CSndfileSource::CMemory*>(user)->nPos;
+}
+
+sf_count_t FileLength(void* user)
+{
+    return static_cast<CSourceFile*>(user)->Length();
+}
+
+sf_count_t FileSeek(sf_count_t offset, int whence, void* user)
+{
+    return static_cast<CSourceFile*>(user)->Seek(offset, whence);
+}
+
+sf_count_t FileRead(void* ptr, sf_count_t count, void* user)
+{
+    return static_cast<CSourceFile*>(user)->Read(ptr, count);
+}
+
+sf_count_t FileTell(void* user)
+{
+    return static_cast<CSourceFile*>(user)->Tell();
 }
 
 std::string Reason(SNDFILE* file)
@@ -160,10 +176,9 @@ bool StreamedSize(std::uint32_t size)
     return size == 0 || size == 0xffffffffu || size == 0x7ffff000u || size == 0x7ffff000u + 36;
 }
 
-CSoundStamp StampOf(const struct stat& st)
+CSoundStamp StampOf(const os::CFileStat& st)
 {
-    return CSoundStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                       static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    return CSoundStamp{st.id.nVolume, st.id.nIndex, st.nSize, st.nModifiedSec, st.nModifiedNsec};
 }
 
 }  // namespace
@@ -171,8 +186,6 @@ CSoundStamp StampOf(const struct stat& st)
 CSndfileSource::~CSndfileSource()
 {
     Close();
-    if (m_nFd >= 0)
-        ::close(m_nFd);
 }
 
 void CSndfileSource::Close()
@@ -185,9 +198,7 @@ void CSndfileSource::Close()
 bool CSndfileSource::OpenFile(const std::string& path, std::string& strError)
 {
     Close();
-    if (m_nFd >= 0)
-        ::close(m_nFd);
-    m_nFd = -1;
+    m_file.Close();
     m_strPath = path;
     m_bMemory = false;
     m_info = SF_INFO{};
@@ -198,16 +209,14 @@ bool CSndfileSource::OpenFile(const std::string& path, std::string& strError)
     // compared after each.
     // Non-blocking, so that a FIFO (which the command line reads as a stream before it comes
     // here) or a device is refused instead of waited on; a regular file reads the same.
-    m_nFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat st {};
-    if (m_nFd >= 0 && ::fstat(m_nFd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        ::close(m_nFd);
-        m_nFd = -1;
+    os::CFileStat st;
+    if (m_file.Open(path) && m_file.Stat(st) && st.eKind != os::EKind::Regular && st.eKind != os::EKind::Folder) {
+        m_file.Close();
         m_problem = {ESourceProblem::CannotOpen, 0, {}};
         strError = "it is not a regular file";
         return false;
     }
-    if (m_nFd < 0 || ::fstat(m_nFd, &st) != 0) {
+    if (!m_file.IsOpen() || !m_file.Stat(st)) {
         m_problem = {ESourceProblem::CannotOpen, errno, {}};
         // libsndfile's own words for a file it cannot open.
         int error = 0;
@@ -219,12 +228,12 @@ bool CSndfileSource::OpenFile(const std::string& path, std::string& strError)
         return false;
     }
     m_stamp = StampOf(st);
-    if (OpenDescriptor(strError))
+    if (OpenHeld(strError))
         return true;
     // libsndfile's words stay in strError; what can be told of the file without them, here.
-    if (S_ISDIR(st.st_mode)) {
+    if (st.eKind == os::EKind::Folder) {
         m_problem.eProblem = ESourceProblem::Folder;
-    } else if (st.st_size == 0) {
+    } else if (st.nSize == 0) {
         m_problem.eProblem = ESourceProblem::Empty;
     } else if (m_nOpenError == SF_ERR_UNRECOGNISED_FORMAT) {
         std::uint8_t head[12];
@@ -234,22 +243,17 @@ bool CSndfileSource::OpenFile(const std::string& path, std::string& strError)
     return false;
 }
 
-bool CSndfileSource::OpenDescriptor(std::string& strError)
+bool CSndfileSource::OpenHeld(std::string& strError)
 {
-    // libsndfile takes the descriptor's position as the start of the sound.
-    if (::lseek(m_nFd, 0, SEEK_SET) != 0) {
-        strError = std::strerror(errno);
+    // libsndfile reads the file through the callbacks, from its start: the file stays ours to
+    // read its first bytes and to open again (where it cannot open the sound, libsndfile closes
+    // a descriptor it was given, whatever it was told: libsndfile issue 949).
+    static SF_VIRTUAL_IO io{FileLength, FileSeek, FileRead, MemWrite, FileTell};
+    if (m_file.Seek(0, SEEK_SET) != 0) {
+        strError = std::strerror(EBADF);
         return false;
     }
-    // libsndfile gets a descriptor of its own: where it cannot open the sound it closes the one
-    // it was given, whatever it was told (libsndfile issue 949), and the file stays ours to read
-    // its first bytes and to open again. Both share the position just set.
-    const int fd = ::fcntl(m_nFd, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) {
-        strError = std::strerror(errno);
-        return false;
-    }
-    m_pFile = OpenLocked([&] { return SoundLibs().sf_open_fd(fd, SFM_READ, &m_info, SF_TRUE); }, strError, m_nOpenError);
+    m_pFile = OpenLocked([&] { return SoundLibs().sf_open_virtual(&io, SFM_READ, &m_info, &m_file); }, strError, m_nOpenError);
     return m_pFile != nullptr;
 }
 
@@ -263,8 +267,7 @@ std::size_t CSndfileSource::Peek(std::uint64_t offset, std::uint8_t* out, std::s
             std::memcpy(out, m_memory.pData + offset, n);
         return n;
     }
-    const ssize_t n = m_nFd >= 0 ? ::pread(m_nFd, out, size, static_cast<off_t>(offset)) : -1;
-    return n > 0 ? static_cast<std::size_t>(n) : 0;
+    return m_file.Peek(offset, out, size);
 }
 
 // libsndfile counts the frames a WAV's data chunk holds, however many more its size declares:
@@ -302,10 +305,10 @@ bool CSndfileSource::LengthStated() const
 
 bool CSndfileSource::Changed() const
 {
-    struct stat st {};
-    if (m_bMemory || m_nFd < 0)
+    os::CFileStat st;
+    if (m_bMemory || !m_file.IsOpen())
         return false;
-    return ::fstat(m_nFd, &st) != 0 || StampOf(st) != m_stamp;
+    return !m_file.Stat(st) || StampOf(st) != m_stamp;
 }
 
 bool CSndfileSource::OpenMemory(const std::uint8_t* data, std::size_t size, std::string& strError)
@@ -328,7 +331,7 @@ bool CSndfileSource::Reopen(std::string& strError)
         return OpenMemory(m_memory.pData, static_cast<std::size_t>(m_memory.nSize), strError);
     Close();
     m_info = SF_INFO{};
-    return m_nFd >= 0 && OpenDescriptor(strError);
+    return m_file.IsOpen() && OpenHeld(strError);
 }
 
 bool CSndfileSource::FramesExact() const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "filtered/SoundSource.h"
+#include "filtered/SourceFile.h"
 
 #include <sndfile.h>
 
@@ -52,7 +53,7 @@ public:
 private:
     void Close();
 
-    bool OpenDescriptor(std::string& strError);
+    bool OpenHeld(std::string& strError);
     // Up to size bytes of the source from offset into out; how many came.
     std::size_t Peek(std::uint64_t offset, std::uint8_t* out, std::size_t size) const;
 
@@ -60,7 +61,7 @@ private:
     SF_INFO m_info{};
     std::string m_strPath;
     // The file, held open from OpenFile to the end, and what it was when opened.
-    int m_nFd = -1;
+    CSourceFile m_file;
     CSoundStamp m_stamp;
     CSourceProblem m_problem;
     // libsndfile's error number for the last open that failed.

@@ -2,14 +2,16 @@
 // whether it names a C header.
 #pragma once
 
+#include "os/Path.h"
+
 #include <string>
 
 namespace quavel {
 
-// What follows the last '/'; the whole path when it has none.
+// What follows the last separator ('/', and '\' on Windows); the whole path when it has none.
 inline std::string BaseName(const std::string& path)
 {
-    const auto slash = path.find_last_of('/');
+    const auto slash = os::LastSeparator(path);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

@@ -1,8 +1,8 @@
 // Where an output goes, whichever it is: the hex text, a C header, a preview WAV, a sketch's
 // files. A file is written to a temporary file in the target's folder and put in the target's
 // place only when complete, so a failed or cancelled save leaves no half-written file and loses
-// no file it would have replaced. The temporary file has no name where the filesystem allows
-// (O_TMPFILE): a program killed outright leaves nothing behind. A named one is removed by the
+// no file it would have replaced. The temporary file is one the system removes where it can
+// (os/File.h: O_TMPFILE, delete-on-close): a program killed outright leaves nothing behind. A named one is removed by the
 // signal handler of base/TempFiles.
 #pragma once
 
@@ -84,7 +84,7 @@ private:
     std::ostream* m_pStream = nullptr;
     int m_fd = -1;
     bool m_bFailed = false;
-    bool m_bUnnamed = false;   // m_fd is an O_TMPFILE file, linked in on Commit
+    bool m_bUnnamed = false;   // m_fd is the system's unnamed temporary file, named on Commit
     bool m_bSync = true;
     // A regular file written in place (standard output sent to a file): what it held before,
     // kept when the save fails.

@@ -1,10 +1,9 @@
 // What tells a sound file from the text an output would put in its place (output/OutputFile.h).
 #include "output/OutputFile.h"
 
+#include "os/File.h"
+
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quavel {
 
@@ -32,16 +31,16 @@ bool StartsAsSound(const unsigned char* head, std::size_t size)
 
 bool HoldsSound(const std::string& path)
 {
-    struct stat st {};
+    os::CFileStat st;
     // A FIFO or a device is no file to keep, and opening one could block or consume it.
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!os::StatPath(path, st, true) || st.eKind != os::EKind::Regular)
         return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = os::OpenRead(path, false);
     if (fd < 0)
         return false;
     unsigned char head[32];
-    const ssize_t n = ::pread(fd, head, sizeof head, 0);
-    ::close(fd);
+    const std::int64_t n = os::ReadAt(fd, head, sizeof head, 0);
+    os::Close(fd);
     return n > 0 && StartsAsSound(head, static_cast<std::size_t>(n));
 }
 

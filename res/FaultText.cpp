@@ -2,13 +2,14 @@
 
 #include "filtered/SoundFaults.h"
 #include "res/Strings.h"
+#include "os/File.h"
+#include "os/Path.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 
 namespace quavel {
 namespace {
@@ -36,14 +37,14 @@ std::string FileStart(const std::string& head)
 std::string CannotOpenReason(const std::string& path)
 {
     std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
+    const auto status = std::filesystem::status(os::PathOf(path), ec);
     if (ec || !std::filesystem::exists(status))
         return "there is no such file; check the name and the folder";
     if (std::filesystem::is_directory(status))
         return "it is a folder, not a file";
     if (!std::filesystem::is_regular_file(status))
         return "it is not a regular file (a pipe or a device); to read a stream, give '-' and pipe it in";
-    if (::access(path.c_str(), R_OK) != 0)
+    if (!os::CanRead(path))
         return std::string("it cannot be read (") + std::strerror(errno) + "); check its permissions";
     return "it cannot be opened";
 }

@@ -3,37 +3,29 @@
 #include "base/Message.h"
 #include "wave/RiffWalk.h"
 
+#include "os/File.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quavel {
 namespace {
 
 class CFileSource final : public IByteSource {
 public:
-    CFileSource(int fd, const struct stat& st)
-        : m_fd(fd), m_size(static_cast<std::uint64_t>(st.st_size)), m_dev(st.st_dev), m_ino(st.st_ino),
-          m_mtime(st.st_mtim)
-    {
-    }
+    CFileSource(int fd, const os::CFileStat& st) : m_fd(fd), m_stat(st) {}
     ~CFileSource() override
     {
         if (m_fd >= 0)
-            ::close(m_fd);
+            os::Close(m_fd);
     }
-    std::uint64_t Size() const override { return m_size; }
+    std::uint64_t Size() const override { return m_stat.nSize; }
     std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override
     {
         std::size_t done = 0;
         auto* out = static_cast<unsigned char*>(buffer);
         while (done < count) {
-            ssize_t n = ::pread(m_fd, out + done, count - done, static_cast<off_t>(offset + done));
-            if (n < 0 && errno == EINTR)
-                continue;
+            const std::int64_t n = os::ReadAt(m_fd, out + done, count - done, offset + done);
             if (n <= 0)
                 break;
             done += static_cast<std::size_t>(n);
@@ -42,26 +34,23 @@ public:
     }
     bool Changed() const override
     {
-        struct stat st {};
-        if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        os::CFileStat st;
+        if (m_fd < 0 || !os::StatOf(m_fd, st))
             return true;
-        return static_cast<std::uint64_t>(st.st_size) != m_size || st.st_mtim.tv_sec != m_mtime.tv_sec ||
-               st.st_mtim.tv_nsec != m_mtime.tv_nsec;
+        return st.nSize != m_stat.nSize || st.nModifiedSec != m_stat.nModifiedSec ||
+               st.nModifiedNsec != m_stat.nModifiedNsec;
     }
-    bool IsFile(std::uint64_t dev, std::uint64_t ino) const override { return dev == m_dev && ino == m_ino; }
+    bool IsFile(std::uint64_t dev, std::uint64_t ino) const override { return m_stat.id == os::CFileId{dev, ino}; }
     int Release() override
     {
         int fd = m_fd;
         m_fd = -1;
-        return fd >= 0 && ::close(fd) != 0 ? kWaveErrCannotClose : 0;
+        return fd >= 0 && os::Close(fd) != 0 ? kWaveErrCannotClose : 0;
     }
 
 private:
     int m_fd;
-    std::uint64_t m_size;
-    std::uint64_t m_dev;
-    std::uint64_t m_ino;
-    struct timespec m_mtime;
+    os::CFileStat m_stat;  // as it was opened
 };
 
 }  // namespace
@@ -86,10 +75,10 @@ int CWaveFile::Open(const std::string& path)
         return Fail(kWaveErrEmptyPath, EFault::WaveNotReadable, EWaveProblem::EmptyPath, path);
 
     // Non-blocking, so that a FIFO chosen by mistake is refused instead of waiting for a writer.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
+    int fd = os::OpenRead(path, true);
+    os::CFileStat st;
+    if (fd >= 0 && (!os::StatOf(fd, st) || st.eKind != os::EKind::Regular)) {
+        os::Close(fd);
         fd = -1;
     }
     if (fd < 0)
