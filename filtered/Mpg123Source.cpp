@@ -3,14 +3,13 @@
 #include "filtered/Mp3Length.h"
 #include "filtered/SoundLibs.h"
 #include "filtered/Stage.h"
+#include "filtered/SourceFile.h"
+#include "os/File.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quavel {
 namespace {
@@ -18,12 +17,6 @@ namespace {
 // libsndfile's words for what its MP3 reader meets, so that a file fails as it did there.
 constexpr const char* kMalformed = "Supported file format but file is malformed.";
 constexpr const char* kInternal = "Unspecified internal error.";
-
-CSoundStamp StampOf(const struct stat& st)
-{
-    return CSoundStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                       static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-}
 
 mpg123_ssize_t ReadBytes(void* user, void* out, std::size_t size)
 {
@@ -71,9 +64,7 @@ std::int64_t CMpg123Source::CBytes::ReadAt(std::uint64_t offset, void* out, std:
     // A read error is one, not an early end: libmpg123 then fails the read, which says so.
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(nFd, static_cast<char*>(out) + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const std::int64_t n = os::ReadAt(nFd, static_cast<char*>(out) + done, size - done, offset + done);
         if (n < 0)
             return -1;
         if (n == 0)
@@ -87,7 +78,7 @@ CMpg123Source::~CMpg123Source()
 {
     Close();
     if (m_bytes.nFd >= 0)
-        ::close(m_bytes.nFd);
+        os::Close(m_bytes.nFd);
 }
 
 void CMpg123Source::Close()
@@ -103,27 +94,27 @@ bool CMpg123Source::OpenFile(const std::string& path, std::string& strError)
 {
     Close();
     if (m_bytes.nFd >= 0)
-        ::close(m_bytes.nFd);
+        os::Close(m_bytes.nFd);
     m_bytes = CBytes{};
     m_stamp = {};
     if (!LoadSoundLibs(strError))
         return false;
     // Held open to the end, as libsndfile's source holds its file: every pass reads the same file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
+    const int fd = os::OpenRead(path, true);
+    os::CFileStat st;
+    if (fd < 0 || !os::StatOf(fd, st)) {
         strError = std::strerror(errno);
         if (fd >= 0)
-            ::close(fd);
+            os::Close(fd);
         return false;
     }
     m_bytes.nFd = fd;
-    if (!S_ISREG(st.st_mode)) {
+    if (st.eKind != os::EKind::Regular) {
         strError = "it is not a regular file";
         return false;
     }
-    m_bytes.nSize = static_cast<std::uint64_t>(st.st_size);
-    m_stamp = StampOf(st);
+    m_bytes.nSize = st.nSize;
+    m_stamp = SoundStampOf(st);
     return Start(strError);
 }
 
@@ -181,10 +172,10 @@ bool CMpg123Source::Reopen(std::string& strError)
 
 bool CMpg123Source::Changed() const
 {
-    struct stat st {};
+    os::CFileStat st;
     if (m_bytes.nFd < 0)
         return false;
-    return ::fstat(m_bytes.nFd, &st) != 0 || StampOf(st) != m_stamp;
+    return !os::StatOf(m_bytes.nFd, st) || SoundStampOf(st) != m_stamp;
 }
 
 std::string CMpg123Source::Decoder() const

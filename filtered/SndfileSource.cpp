@@ -176,11 +176,6 @@ bool StreamedSize(std::uint32_t size)
     return size == 0 || size == 0xffffffffu || size == 0x7ffff000u || size == 0x7ffff000u + 36;
 }
 
-CSoundStamp StampOf(const os::CFileStat& st)
-{
-    return CSoundStamp{st.id.nVolume, st.id.nIndex, st.nSize, st.nModifiedSec, st.nModifiedNsec};
-}
-
 }  // namespace
 
 CSndfileSource::~CSndfileSource()
@@ -227,7 +222,7 @@ bool CSndfileSource::OpenFile(const std::string& path, std::string& strError)
             SoundLibs().sf_close(file);
         return false;
     }
-    m_stamp = StampOf(st);
+    m_stamp = SoundStampOf(st);
     if (OpenHeld(strError))
         return true;
     // libsndfile's words stay in strError; what can be told of the file without them, here.
@@ -308,7 +303,7 @@ bool CSndfileSource::Changed() const
     os::CFileStat st;
     if (m_bMemory || !m_file.IsOpen())
         return false;
-    return !m_file.Stat(st) || StampOf(st) != m_stamp;
+    return !m_file.Stat(st) || SoundStampOf(st) != m_stamp;
 }
 
 bool CSndfileSource::OpenMemory(const std::uint8_t* data, std::size_t size, std::string& strError)

@@ -3,6 +3,7 @@
 // each time, as a decoder's own file code would. One open file serves every pass.
 #pragma once
 
+#include "filtered/Pipeline.h"
 #include "os/File.h"
 
 #include <cstdint>
@@ -10,6 +11,12 @@
 #include <string>
 
 namespace quavel {
+
+// What a source keeps of its file to tell later whether it is still the file it opened.
+inline CSoundStamp SoundStampOf(const os::CFileStat& st)
+{
+    return CSoundStamp{st.id.nVolume, st.id.nIndex, st.nSize, st.nModifiedSec, st.nModifiedNsec};
+}
 
 class CSourceFile {
 public:
