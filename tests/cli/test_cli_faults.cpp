@@ -253,13 +253,13 @@ TEST(CliWords, ADamagedMp3OrACutOggSaysOneLineOfItsOwn)
         bool corrupt;  // else cut to half
         const char* says;
     } cases[] = {
-        {"bad.mp3", "-c:a libmp3lame", true, "cannot be decoded to its end: "},
-        {"cut.ogg", "-c:a libvorbis", false, "ends early: only "},
+        {"bad.mp3", "libmp3lame", true, "cannot be decoded to its end: "},
+        {"cut.ogg", "libvorbis", false, "ends early: only "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string made = dir.Path(std::string("made-") + c.name);
-        if (Quiet(ffmpeg + " -y -f lavfi -i sine=frequency=440:sample_rate=44100:duration=3 -ac 2 " + c.codec + " " + made) != 0)
+        if (Quiet({ffmpeg, "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3", "-ac", "2", "-c:a", c.codec, made}) != 0)
             GTEST_SKIP() << "this ffmpeg cannot write " << c.name;
         std::string bytes = ReadFile(made);
         if (c.corrupt)
@@ -269,8 +269,7 @@ TEST(CliWords, ADamagedMp3OrACutOggSaysOneLineOfItsOwn)
             bytes.resize(bytes.size() / 2);
         const std::string in = dir.Write(c.name, Bytes(bytes.begin(), bytes.end()));
         const std::string err = dir.Path("err.txt");
-        const int status = std::system((std::string(QUAVEL_CLI) + " convert '" + in + "' '" + dir.Path("out.txt") + "' 2>'" + err + "'").c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_EQ(Spawn({QUAVEL_CLI, "convert", in, dir.Path("out.txt")}, {.strErr = err}), 1);
         const std::string said = ReadFile(err);
         const std::string start = "quavel-cli: " + in + ": " + c.says;
         EXPECT_EQ(said.rfind(start, 0), 0u) << said;

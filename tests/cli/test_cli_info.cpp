@@ -22,7 +22,7 @@ namespace {
 std::string CutOgg(const CScratchDir& dir)
 {
     const std::string whole = dir.Path("whole.ogg");
-    if (Shell("sox -n -r 44100 -c 1 '" + whole + "' synth 3 sine 440") != 0)
+    if (RunTool({"sox", "-n", "-r", "44100", "-c", "1", whole, "synth", "3", "sine", "440"}) != 0)
         return {};
     const std::string bytes = ReadFile(whole);
     return dir.Write("cut.ogg", Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2)));

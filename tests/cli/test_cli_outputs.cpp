@@ -444,7 +444,7 @@ TEST(StreamInput, EachKindOfSoundPassesItsFirstBytesLook)
                              "ircam", "mat5", "pvf"}) {
         SCOPED_TRACE(kind);
         const std::string sound = dir.Path(std::string("t.") + kind);
-        ASSERT_EQ(Quiet("sox -n -r 8000 -c 1 -b 16 '" + sound + "' synth 0.2 sine 440"), 0);
+        ASSERT_EQ(Quiet({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", sound, "synth", "0.2", "sine", "440"}), 0);
         ASSERT_EQ(RunCli({"convert", sound, dir.Path("file.txt")}).code, 0);
         std::istringstream in(ReadFile(sound));
         std::ostringstream out, err;

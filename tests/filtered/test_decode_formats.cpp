@@ -79,10 +79,10 @@ TEST_P(CFilteredFormats, ConvertsToTheLengthAndSoundOfAnotherDecode)
     CScratchDir dir;
     const std::string source = dir.Write("source.wav", TwoToneWav());
     const std::string file = dir.Path(c.file);
-    const std::string make = c.sox ? sox + " " + source + " " + c.sox + " " + file
-                                   : ffmpeg + " -y -i " + source + " " + c.ffmpeg + " " + file;
+    const std::vector<std::string> make = c.sox ? Args({{sox, source}, Words(c.sox), {file}})
+                                                : Args({{ffmpeg, "-y", "-i", source}, Words(c.ffmpeg), {file}});
     if (Quiet(make) != 0)
-        GTEST_SKIP() << c.label << ": this machine's " << (c.sox ? "sox" : "ffmpeg") << " cannot write it (" << make << ")";
+        GTEST_SKIP() << c.label << ": this machine's " << (c.sox ? "sox" : "ffmpeg") << " cannot write it (" << CommandLine(make) << ")";
 
     CSoundInfo info;
     std::string error;
@@ -104,8 +104,8 @@ TEST_P(CFilteredFormats, ConvertsToTheLengthAndSoundOfAnotherDecode)
     EXPECT_EQ(count, ours.size());
 
     const std::string ref = dir.Path("ref.wav"), ref8k = dir.Path("ref.f32");
-    ASSERT_EQ(Quiet(ffmpeg + " -y -i " + file + " -c:a pcm_f32le " + ref), 0);
-    ASSERT_EQ(Quiet(sox + " " + ref + " -t f32 -c 1 -r 8000 " + ref8k), 0);
+    ASSERT_EQ(Quiet({ffmpeg, "-y", "-i", file, "-c:a", "pcm_f32le", ref}), 0);
+    ASSERT_EQ(Quiet({sox, ref, "-t", "f32", "-c", "1", "-r", "8000", ref8k}), 0);
     const double correlation = BestCorrelation(ours, ReadFloats(ref8k), c.lossy ? 200 : 0);
     EXPECT_GE(correlation, c.lossy ? 0.99 : 0.999) << c.label;
 }
@@ -159,7 +159,7 @@ TEST(FilteredFormats, ACutFlacIsRefusedWithItsReason)
         GTEST_SKIP() << "sox makes the FLAC; install it (make deps)";
     CScratchDir dir;
     const std::string whole = dir.Path("whole.flac");
-    ASSERT_EQ(Quiet(sox + " " + dir.Write("source.wav", TwoToneWav()) + " " + whole), 0);
+    ASSERT_EQ(Quiet({sox, dir.Write("source.wav", TwoToneWav()), whole}), 0);
     const std::string flac = ReadFile(whole);
     const std::string cut = dir.Write("cut.flac", Bytes(flac.begin(), flac.begin() + flac.size() / 2));
     CMessageRecorder messages;
@@ -186,7 +186,7 @@ TEST(FilteredFormats, AFlacFailsOnBrokenFramesPastTheFramesItDeclares)
         GTEST_SKIP() << "sox makes the FLAC; install it (make deps)";
     CScratchDir dir;
     const std::string whole = dir.Path("whole.flac");
-    ASSERT_EQ(Quiet(sox + " " + dir.Write("source.wav", TwoToneWav()) + " " + whole + " trim 0 0.5"), 0);
+    ASSERT_EQ(Quiet({sox, dir.Write("source.wav", TwoToneWav()), whole, "trim", "0", "0.5"}), 0);
     std::string flac = ReadFile(whole);
     // STREAMINFO's last 36 bits of the 8 bytes from offset 18: the total frames.
     std::uint64_t info = 0;
@@ -251,8 +251,8 @@ TEST(FilteredFormats, AnMp3IsHeldToTheLengthItStates)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string made = dir.Path("made.mp3");
-        ASSERT_EQ(Quiet(ffmpeg + " -y -f lavfi -i sine=frequency=440:sample_rate=" + std::to_string(c.rate) +
-                        ":duration=3 " + c.made + " " + made),
+        ASSERT_EQ(Quiet(Args({{ffmpeg, "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=" + std::to_string(c.rate) + ":duration=3"},
+                              Words(c.made), {made}})),
                   0);
         std::string bytes = ReadFile(made);
         if (c.damage == EDamage::CutToAFifth)

@@ -2,12 +2,15 @@
 // samples.
 #pragma once
 
+#include "support/Process.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -52,9 +55,17 @@ class CScratchDir {
 public:
     CScratchDir()
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "quavel-test-XXXXXX").string();
-        if (char* made = ::mkdtemp(tmpl.data()))
-            m_path = made;
+        static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+        std::random_device random;
+        const std::filesystem::path root = ScratchRoot();
+        for (int nTry = 0; nTry < 100 && m_path.empty(); ++nTry) {
+            std::string name = "quavel-test-";
+            for (int i = 0; i < 6; ++i)
+                name += kLetters[random() % (sizeof kLetters - 1)];
+            std::error_code ec;
+            if (std::filesystem::create_directory(root / name, ec))
+                m_path = root / name;
+        }
     }
     ~CScratchDir()
     {
@@ -83,15 +94,9 @@ public:
     {
         if (const char* old = std::getenv(name))
             m_old = old;
-        ::setenv(name, value.c_str(), 1);
+        SetEnv(name, value.c_str());
     }
-    ~CScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_pszName, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_pszName);
-    }
+    ~CScopedEnv() { SetEnv(m_pszName, m_old ? m_old->c_str() : nullptr); }
     CScopedEnv(const CScopedEnv&) = delete;
     CScopedEnv& operator=(const CScopedEnv&) = delete;
 
