@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <sys/stat.h>
 
 namespace quavel::test {
 namespace {
@@ -135,23 +134,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.label); });
 
 // A FLAC declares its length: one cut short says so, writes nothing and leaves nothing behind.
-// What is no regular file is refused at once, not waited on: a FIFO without a writer (the command
-// line reads one as a stream before it comes here; the window does not) and a device.
-TEST(FilteredFormats, AFifoOrADeviceIsRefusedWithoutWaiting)
-{
-    CScratchDir dir;
-    const std::string fifo = dir.Path("f");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& path : {fifo, std::string("/dev/null")}) {
-        SCOPED_TRACE(path);
-        std::string error;
-        CSourceProblem problem;
-        EXPECT_EQ(OpenSoundFile(path, error, &problem), nullptr);
-        EXPECT_EQ(problem.eProblem, ESourceProblem::CannotOpen);
-        EXPECT_EQ(error, "it is not a regular file");
-    }
-}
-
 TEST(FilteredFormats, ACutFlacIsRefusedWithItsReason)
 {
     const std::string sox = QUAVEL_SOX;

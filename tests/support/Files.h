@@ -4,6 +4,7 @@
 
 #include "support/Process.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +40,16 @@ inline std::vector<std::int16_t> ReadRawS16(const std::string& path)
         s.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[0]) |
                                                                          (static_cast<std::uint8_t>(b[1]) << 8))));
     return s;
+}
+
+// Makes a file's modification time an hour old, so that a write in the same tick of the clock
+// still shows; false when it could not.
+inline bool MakeAnHourOld(const std::string& path)
+{
+    std::error_code ec;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::last_write_time(path, now - std::chrono::hours(1), ec);
+    return !ec;
 }
 
 // Every entry of a folder, hidden temporary files included.
