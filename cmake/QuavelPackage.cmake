@@ -33,7 +33,7 @@ set(CPACK_DEBIAN_CLI_DESCRIPTION
 string(REPLACE ";" "" CPACK_DEBIAN_CLI_DESCRIPTION "${CPACK_DEBIAN_CLI_DESCRIPTION}")
 # The filtered conversion loads libsndfile and libsoxr when it first needs them, so that
 # dpkg-shlibdeps cannot see them.
-set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS "libsndfile1 (>= 1.2), libsoxr0")
+set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS "libsndfile1 (>= 1.2), libsoxr0, libmpg123-0")
 # Older packages named quavel held quavel-cli and its files.
 set(CPACK_DEBIAN_CLI_PACKAGE_REPLACES "quavel (<< ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_CLI_PACKAGE_BREAKS "quavel (<< ${PROJECT_VERSION})")

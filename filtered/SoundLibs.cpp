@@ -19,13 +19,22 @@ bool Find(void* library, const char* name, F& function, std::string& error)
     return function != nullptr;
 }
 
+// A function's exported name as the header spells it after its renaming.
+#define QUAVEL_EXPORTED_NAME(function) QUAVEL_NAME_TEXT(function)
+#define QUAVEL_NAME_TEXT(function) #function
+
 CLoaded Load()
 {
     CLoaded l;
-    // The sonames of Debian's libsndfile1 and libsoxr0, the versions the headers are from.
+    // The sonames of Debian's libsndfile1, libmpg123-0 and libsoxr0, the versions the headers are from.
     void* sndfile = ::dlopen("libsndfile.so.1", RTLD_NOW | RTLD_LOCAL);
     if (!sndfile) {
         l.strError = std::string("libsndfile cannot be loaded (") + ::dlerror() + "); install libsndfile1";
+        return l;
+    }
+    void* mpg123 = ::dlopen("libmpg123.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!mpg123) {
+        l.strError = std::string("libmpg123 cannot be loaded (") + ::dlerror() + "); install libmpg123-0";
         return l;
     }
     void* soxr = ::dlopen("libsoxr.so.0", RTLD_NOW | RTLD_LOCAL);
@@ -43,6 +52,18 @@ CLoaded Load()
     Find(sndfile, "sf_strerror", f.sf_strerror, missing);
     Find(sndfile, "sf_error", f.sf_error, missing);
     Find(sndfile, "sf_command", f.sf_command, missing);
+    Find(mpg123, QUAVEL_EXPORTED_NAME(mpg123_new), f.mpg123_new, missing);
+    Find(mpg123, QUAVEL_EXPORTED_NAME(mpg123_delete), f.mpg123_delete, missing);
+    Find(mpg123, QUAVEL_EXPORTED_NAME(mpg123_close), f.mpg123_close, missing);
+    Find(mpg123, QUAVEL_EXPORTED_NAME(mpg123_param), f.mpg123_param, missing);
+    Find(mpg123, QUAVEL_EXPORTED_NAME(mpg123_replace_reader_handle), f.mpg123_replace_reader_handle, missing);
+    Find(mpg123, QUAVEL_EXPORTED_NAME(mpg123_open_handle), f.mpg123_open_handle, missing);
+    Find(mpg123, QUAVEL_EXPORTED_NAME(mpg123_getformat), f.mpg123_getformat, missing);
+    Find(mpg123, QUAVEL_EXPORTED_NAME(mpg123_format), f.mpg123_format, missing);
+    Find(mpg123, QUAVEL_EXPORTED_NAME(mpg123_length), f.mpg123_length, missing);
+    Find(mpg123, QUAVEL_EXPORTED_NAME(mpg123_read), f.mpg123_read, missing);
+    Find(mpg123, QUAVEL_EXPORTED_NAME(mpg123_current_decoder), f.mpg123_current_decoder, missing);
+    Find(mpg123, QUAVEL_EXPORTED_NAME(mpg123_plain_strerror), f.mpg123_plain_strerror, missing);
     Find(soxr, "soxr_create", f.soxr_create, missing);
     Find(soxr, "soxr_process", f.soxr_process, missing);
     Find(soxr, "soxr_delete", f.soxr_delete, missing);
@@ -50,7 +71,7 @@ CLoaded Load()
     Find(soxr, "soxr_quality_spec", f.soxr_quality_spec, missing);
     Find(soxr, "soxr_runtime_spec", f.soxr_runtime_spec, missing);
     if (!missing.empty())
-        l.strError = "libsndfile or libsoxr is too old: " + missing;
+        l.strError = "libsndfile, libmpg123 or libsoxr is too old: " + missing;
     return l;
 }
 
