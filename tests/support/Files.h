@@ -75,7 +75,7 @@ public:
                 name += kLetters[random() % (sizeof kLetters - 1)];
             std::error_code ec;
             if (std::filesystem::create_directory(root / name, ec))
-                m_path = root / name;
+                m_path = (root / name).generic_string();
         }
     }
     ~CScratchDir()
@@ -84,7 +84,8 @@ public:
         std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, ec);
         std::filesystem::remove_all(m_path, ec);
     }
-    std::string Path(const std::string& name) const { return (m_path / name).string(); }
+    // With "/" between the parts on Windows too, where the path is handed to Linux programs.
+    std::string Path(const std::string& name) const { return (m_path / name).generic_string(); }
     std::string Write(const std::string& name, const Bytes& bytes) const
     {
         std::string p = Path(name);
