@@ -155,12 +155,13 @@ test-web: deps web
 # cross-built and run by ctest through wine64, then quavel-cli.exe held to the Linux release
 # build's quavel-cli by bench/compare-builds, byte for byte, with the Windows cases added. Wine
 # runs in a prefix of its own, made afresh in build/windows/wine (the user's ~/.wine untouched;
-# its first start takes some 15 s); the DLLs are found beside the programs, in the dependencies'
-# cache and in mingw-w64's runtime folders.
+# its first start takes some 15 s); the DLLs are found beside the programs, in the sound
+# libraries' prefix the build was configured with and in mingw-w64's runtime folders.
 WINDOWS_BUILD ?= build/windows
 WINE ?= $(firstword $(shell command -v wine64 2>/dev/null) /usr/lib/wine/wine64)
-WINDOWS_PREFIX = $(CURDIR)/$(WINDOWS_BUILD)/wine
-WINDOWS_DLL_DIRS = $(CURDIR)/$(WINDOWS_BUILD) $(wildcard $(HOME)/.cache/quavel/windows-deps-*/bin) \
+WINDOWS_PREFIX = $(abspath $(WINDOWS_BUILD))/wine
+WINDOWS_SOUND_PREFIX = $(shell sed -n 's/^QUAVEL_SOUND_PREFIX:[A-Z]*=//p' $(WINDOWS_BUILD)/CMakeCache.txt 2>/dev/null)
+WINDOWS_DLL_DIRS = $(abspath $(WINDOWS_BUILD)) $(addsuffix /bin,$(WINDOWS_SOUND_PREFIX)) \
   $(wildcard /usr/lib/gcc/x86_64-w64-mingw32/*-posix) /usr/x86_64-w64-mingw32/lib
 WINDOWS_ENV = WINEPREFIX=$(WINDOWS_PREFIX) WINEDEBUG=-all WINEPATH="$(subst $() ,;,$(addprefix Z:,$(WINDOWS_DLL_DIRS)))"
 test-windows: deps
