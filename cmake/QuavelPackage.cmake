@@ -50,4 +50,38 @@ if(TARGET quavel)
   set(CPACK_COMPONENT_WINDOW_DEPENDS cli)
   list(APPEND CPACK_COMPONENTS_ALL window)
 endif()
+
+if(WIN32)
+  # make windows: a zip to unpack anywhere and an installer (NSIS), each of the whole install tree
+  # as one package: the programs in bin\ with every DLL they load, the font, the licences. Without
+  # Qt for mingw there is no window: a zip of the command line alone.
+  set(CPACK_MONOLITHIC_INSTALL ON)
+  unset(CPACK_COMPONENTS_ALL)
+  unset(CPACK_PACKAGING_INSTALL_PREFIX)
+  set(CPACK_PACKAGE_VENDOR "the Quavel authors")
+  set(CPACK_PACKAGE_INSTALL_DIRECTORY Quavel)
+  set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+  if(TARGET quavel)
+    set(CPACK_GENERATOR ZIP NSIS)
+    set(CPACK_PACKAGE_FILE_NAME Quavel-${PROJECT_VERSION}-win64)
+    # Installed for everyone in Program Files\Quavel, a shortcut to the window in the Start menu,
+    # an uninstaller there and in the system's list of programs. The command line is not put on
+    # PATH: its folder holds a C++ runtime that another program found on PATH would take for its own.
+    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+    set(CPACK_NSIS_PACKAGE_NAME Quavel)
+    set(CPACK_NSIS_DISPLAY_NAME Quavel)
+    set(CPACK_PACKAGE_EXECUTABLES quavel Quavel)
+    set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\quavel.exe")
+    set(CPACK_NSIS_MUI_ICON ${QUAVEL_WINDOWS_ICON})
+    set(CPACK_NSIS_MUI_UNIICON ${QUAVEL_WINDOWS_ICON})
+    set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+    set(CPACK_NSIS_MODIFY_PATH OFF)
+    # A 64-bit installer for a 64-bit program: it runs where there is no 32-bit layer (a Wine
+    # without wine32), and its uninstaller's entry goes in the 64-bit registry.
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+  else()
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_FILE_NAME quavel-cli-${PROJECT_VERSION}-win64)
+  endif()
+endif()
 include(CPack)

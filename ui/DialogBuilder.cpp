@@ -4,7 +4,10 @@
 #include "ui/UpDownSpinBox.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -110,6 +113,17 @@ QWidget* DlgItem(const QWidget& dlg, int nId)
     return dlg.findChild<QWidget*>(ItemName(nId));
 }
 
+void LoadShippedFonts()
+{
+    static const bool bLoaded = [] {
+        const QDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
+        for (const QFileInfo& file : dir.entryInfoList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files))
+            QFontDatabase::addApplicationFont(file.filePath());
+        return true;
+    }();
+    (void)bLoaded;
+}
+
 QFont DialogFont(const char* pszFamily, int nPointSize)
 {
     QFont font(QString::fromUtf8(pszFamily), nPointSize);
@@ -118,6 +132,11 @@ QFont DialogFont(const char* pszFamily, int nPointSize)
     QFont fallback(QString::fromUtf8(kFallbackFamily), nPointSize);
     if (Resolves(fallback, fallback.family()))
         return fallback;
+    LoadShippedFonts();
+    // A new font: the one above keeps the face it resolved to before the files were added.
+    QFont shipped(QString::fromUtf8(kFallbackFamily), nPointSize);
+    if (Resolves(shipped, shipped.family()))
+        return shipped;
     QFont any;
     any.setPointSize(nPointSize);
     return any;

@@ -15,10 +15,15 @@ class QWidget;
 
 namespace quavel::ui {
 
-// The template's face when the system has it, else IPA Gothic, whose metrics are close; else
-// whatever the application uses. Checked against the family that really resolved, because
-// fontconfig hands out a substitute for any name without saying so.
+// The template's face when the system has it, else IPA Gothic, whose metrics are close, from the
+// system or from the fonts shipped beside the program; else whatever the application uses.
+// Checked against the family that really resolved, because fontconfig hands out a substitute
+// for any name without saying so.
 QFont DialogFont(const char* pszFamily, int nPointSize);
+
+// Adds the font files of the folder fonts/ beside the program to the application's fonts, once:
+// a Windows without MS UI Gothic has no IPA Gothic either unless the program brings it.
+void LoadShippedFonts();
 
 // Dialog units to pixels from the font's own metrics: horizontally a quarter of the average
 // width of the 52 letters A-Z a-z, vertically an eighth of the font's height.
