@@ -17,7 +17,7 @@ FUZZ_FLAGS = -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=20 -rss_lim
 # The public WAV corpus beside the project, read as seeds when it is there.
 SHARED_WAV := $(wildcard ../shared/corpus/wav)
 
-.PHONY: all deps build run install test test-core test-asan fuzz bench package screenshot clean web serve-web test-web test-web-core screenshot-web
+.PHONY: all deps build run install test test-core test-asan fuzz bench package screenshot clean web serve-web test-web test-web-core screenshot-web test-windows
 
 all: build
 
@@ -150,6 +150,33 @@ test-web: deps web
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS) --target quavel-cli
 	cd tests/web && QUAVEL_WEB_MODULE=$(WEB_MODULE) node --test zip.test.js page.test.js
+
+# The Windows build (build/windows, which make windows configures) under Wine: the core's suites
+# cross-built and run by ctest through wine64, then quavel-cli.exe held to the Linux release
+# build's quavel-cli by bench/compare-builds, byte for byte, with the Windows cases added. Wine
+# runs in a prefix of its own, made afresh in build/windows/wine (the user's ~/.wine untouched;
+# its first start takes some 15 s); the DLLs are found beside the programs, in the sound
+# libraries' prefix the build was configured with and in mingw-w64's runtime folders.
+WINDOWS_BUILD ?= build/windows
+WINE ?= $(firstword $(shell command -v wine64 2>/dev/null) /usr/lib/wine/wine64)
+WINDOWS_PREFIX = $(abspath $(WINDOWS_BUILD))/wine
+WINDOWS_SOUND_PREFIX = $(shell sed -n 's/^QUAVEL_SOUND_PREFIX:[A-Z]*=//p' $(WINDOWS_BUILD)/CMakeCache.txt 2>/dev/null)
+WINDOWS_DLL_DIRS = $(abspath $(WINDOWS_BUILD)) $(addsuffix /bin,$(WINDOWS_SOUND_PREFIX)) \
+  $(wildcard /usr/lib/gcc/x86_64-w64-mingw32/*-posix) /usr/x86_64-w64-mingw32/lib
+WINDOWS_ENV = WINEPREFIX=$(WINDOWS_PREFIX) WINEDEBUG=-all WINEPATH="$(subst $() ,;,$(addprefix Z:,$(WINDOWS_DLL_DIRS)))"
+test-windows: deps
+	@[ -f $(WINDOWS_BUILD)/CMakeCache.txt ] || { echo "make test-windows: $(WINDOWS_BUILD) is not configured; run make windows first" >&2; exit 1; }
+	@./scripts/install-deps $(TEST_PACKAGES)
+	cmake $(WINDOWS_BUILD) -DQUAVEL_BUILD_TESTS=ON >/dev/null
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target quavel-cli
+	rm -rf $(WINDOWS_PREFIX)
+	$(WINDOWS_ENV) $(WINE) wineboot -i
+	$(WINDOWS_ENV) $(dir $(WINE))wineserver -p
+	$(WINDOWS_ENV) ctest --test-dir $(WINDOWS_BUILD) -j $(JOBS) --output-on-failure; \
+	  status=$$?; $(WINDOWS_ENV) bench/compare-builds build/release $(WINDOWS_BUILD) --new-runner wine || status=1; \
+	  $(WINDOWS_ENV) $(dir $(WINE))wineserver -k; exit $$status
 
 # The page's picture in docs/, from the browser tests.
 screenshot-web:

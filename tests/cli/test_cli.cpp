@@ -643,10 +643,11 @@ TEST_F(Cli, BankPlaysEachSoundByNumberAsConvertedAlone)
     }
     std::ofstream(dir.Path("main.c")) << BankPlayer("sounds_ten == 0 && sounds_wav_2_beep == 1 && sounds_U == 2 ? 0 : 1");
     const std::string d = dir.Root().string() + "/";
-    for (const std::string compiler : {QUAVEL_C_COMPILER " -std=c99", QUAVEL_CXX_COMPILER " -x c++"}) {
-        ASSERT_EQ(std::system((compiler + " -Wall -Wextra -Werror -pedantic -o " + d + "play " + d + "main.c && " + d + "play > " + d + "played").c_str()), 0)
-            << compiler;
-        EXPECT_EQ(ReadFile(d + "played"), expected) << compiler;
+    const std::vector<std::vector<std::string>> compilers = {{QUAVEL_C_COMPILER, "-std=c99"}, {QUAVEL_CXX_COMPILER, "-x", "c++"}};
+    for (const std::vector<std::string>& compiler : compilers) {
+        ASSERT_EQ(RunTool(Args({compiler, {"-Wall", "-Wextra", "-Werror", "-pedantic", "-o", d + "play", d + "main.c"}})), 0) << compiler[0];
+        ASSERT_EQ(RunTool({d + "play"}, {.strOut = d + "played"}), 0) << compiler[0];
+        EXPECT_EQ(ReadFile(d + "played"), expected) << compiler[0];
     }
 
     // A bank never writes over one of its sounds, and writes nothing when a sound fails.
@@ -671,7 +672,7 @@ TEST_F(Cli, TheFilteredConversionIsTheDefaultAndExactIsAskedFor)
     if (!HaveTool("sox"))
         GTEST_SKIP() << "sox makes the FLAC; install it (make test installs it)";
     const std::string flac = dir.Path("tone.flac");
-    ASSERT_EQ(std::system(("sox -n -r 22050 -c 1 -b 16 '" + flac + "' synth 0.1 sine 440 2>/dev/null").c_str()), 0)
+    ASSERT_EQ(Quiet({"sox", "-n", "-r", "22050", "-c", "1", "-b", "16", flac, "synth", "0.1", "sine", "440"}), 0)
         << "sox makes the FLAC";
     const struct {
         std::string input;
@@ -841,9 +842,8 @@ TEST_F(Cli, ExactBankHoldsEachSoundsExactBytes)
     }
     std::ofstream(dir.Path("main.c")) << BankPlayer("0");
     const std::string d = dir.Root().string() + "/";
-    ASSERT_EQ(std::system((QUAVEL_C_COMPILER " -std=c99 -Wall -Wextra -Werror -pedantic -o " + d + "play " + d + "main.c && " +
-                           d + "play > " + d + "played").c_str()),
-              0);
+    ASSERT_EQ(RunTool({QUAVEL_C_COMPILER, "-std=c99", "-Wall", "-Wextra", "-Werror", "-pedantic", "-o", d + "play", d + "main.c"}), 0);
+    ASSERT_EQ(RunTool({d + "play"}, {.strOut = d + "played"}), 0);
     EXPECT_EQ(ReadFile(d + "played"), expected);
 
     std::filesystem::remove(header);

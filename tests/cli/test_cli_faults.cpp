@@ -1,6 +1,5 @@
 // The command line over files that are odd, huge or oddly named, and over a disk that fills up:
 // each ends in its read-out, its text or its message, with the exit status that says which.
-#include "support/Child.h"
 #include "support/CliRun.h"
 #include "support/Tools.h"
 #include "support/WavBuilder.h"
@@ -14,11 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include <fcntl.h>
 #include <sstream>
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
 
 namespace quavel::test {
 namespace {
@@ -110,7 +105,7 @@ TEST(OddPaths, InputAndOutputNamesAreTakenAsTheyAre)
         std::string folder = dir.Root().string();
         for (const auto& part : parts) {
             folder += "/" + part;
-            ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << folder;
+            ASSERT_TRUE(std::filesystem::create_directory(folder)) << folder;
         }
         const std::string in = folder + "/ in put 入力.wav";
         const std::string out = folder + "/out put 出力.txt";
@@ -131,22 +126,6 @@ TEST(OddPaths, InputAndOutputNamesAreTakenAsTheyAre)
 
 // ---- files of more than 2 GiB, sparse so that they take no room ----
 
-// A WAV header for `size` bytes of data, the data a hole of zeros, and the bytes of `patches`
-// written at their offsets into the data.
-std::string SparseWav(const CScratchDir& dir, const char* name, std::uint16_t channels, std::uint32_t rate,
-                      std::uint16_t bits, std::uint32_t size, const std::vector<std::pair<std::uint64_t, Bytes>>& patches = {})
-{
-    Bytes header = CWavBuilder().Fmt(channels, rate, bits).ChunkDeclared("data", size, {}).Build();
-    const std::string path = dir.Write(name, header);
-    EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(header.size() + std::uint64_t{size})), 0);
-    int fd = ::open(path.c_str(), O_WRONLY);
-    for (const auto& [offset, bytes] : patches)
-        EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(header.size() + offset)),
-                  static_cast<ssize_t>(bytes.size()));
-    ::close(fd);
-    return path;
-}
-
 TEST(HugeFile, SizesAboveTwoToThe31AreShownAsTheyAre)
 {
     CScratchDir dir;
@@ -161,64 +140,6 @@ TEST(HugeFile, SizesAboveTwoToThe31AreShownAsTheyAre)
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.rfind("Sample per sec: 44100 Hz\nChannel: 2\nBit per sample: 16\nSize: 4294967292 Bytes\n"
                           "Length: 24347.89 Sec\nOutput size: 194783097 Bytes\nSample duration: 125 MicroSec\n", 0), 0u);
-}
-
-// The whole of a file just over 2 GiB converted by quavel-cli in a process of its own, whose
-// peak memory is then read: it stays a few MiB, whatever the size of the file. At 1 Hz the text
-// is short, yet both passes read the data to its end: the one loud frame, beyond 2^31 bytes, is
-// the peak and the last frame the positions land on.
-TEST(HugeFile, ConvertsAFileOfMoreThan2GiBInBoundedMemory)
-{
-    constexpr std::uint32_t kSize = (1u << 31) + (1u << 20);
-    constexpr std::uint64_t kLoudFrame = 12179ull * 44100;  // the last position: 12180 records
-    static_assert(kLoudFrame * 4 > (1ull << 31) && kLoudFrame * 4 < kSize);
-    CScratchDir dir;
-    const std::string in = SparseWav(dir, "huge.wav", 2, 44100, 16, kSize, {{kLoudFrame * 4, Samples16({32767, 0})}});
-    const std::string out = dir.Path("huge.txt");
-
-    std::fflush(nullptr);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execl(QUAVEL_CLI, QUAVEL_CLI, "convert", in.c_str(), out.c_str(), "--rate", "1", "--exact", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak memory in KiB";
-
-    std::string expected;
-    for (int i = 0; i < 12179; ++i)
-        expected += "0x80,";
-    expected += "0xff,"s + '\0';
-    EXPECT_TRUE(ReadFile(out) == expected) << ReadFile(out).size() << " bytes, not " << expected.size();
-    EXPECT_EQ(dir.Entries().size(), 2u);
-}
-
-// ---- a disk that fills up ----
-
-TEST(CliDiskFull, ExitsWithOneTheMessageAndTheOldFileKept)
-{
-    CScratchDir dir;
-    const std::string in = dir.Write("ten.wav", TenSecondStereo());
-    const std::string out = dir.Write("out.txt", Bytes(kKeep.begin(), kKeep.end()));
-    int rc = InChild([&] {
-        struct rlimit limit {100000, 100000};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            return 101;
-        CRun r = RunCli({"convert", in, out, "--exact"});
-        if (r.code != 1)
-            return 102;
-        return r.err == "quavel-cli: " + in + ": " + FormatText(text::kDiskFull, out) +
-                            ": the disk is full; free some space and run again (nothing was written)\n"
-                   ? 0
-                   : 103;
-    });
-    EXPECT_EQ(rc, 0);
-    EXPECT_EQ(ReadFile(out), kKeep);
-    EXPECT_EQ(dir.Entries().size(), 2u);
 }
 
 // An input that changes while it is read is told in the same words whichever conversion read it.
@@ -253,13 +174,13 @@ TEST(CliWords, ADamagedMp3OrACutOggSaysOneLineOfItsOwn)
         bool corrupt;  // else cut to half
         const char* says;
     } cases[] = {
-        {"bad.mp3", "-c:a libmp3lame", true, "cannot be decoded to its end: "},
-        {"cut.ogg", "-c:a libvorbis", false, "ends early: only "},
+        {"bad.mp3", "libmp3lame", true, "cannot be decoded to its end: "},
+        {"cut.ogg", "libvorbis", false, "ends early: only "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string made = dir.Path(std::string("made-") + c.name);
-        if (Quiet(ffmpeg + " -y -f lavfi -i sine=frequency=440:sample_rate=44100:duration=3 -ac 2 " + c.codec + " " + made) != 0)
+        if (Quiet({ffmpeg, "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3", "-ac", "2", "-c:a", c.codec, made}) != 0)
             GTEST_SKIP() << "this ffmpeg cannot write " << c.name;
         std::string bytes = ReadFile(made);
         if (c.corrupt)
@@ -269,8 +190,7 @@ TEST(CliWords, ADamagedMp3OrACutOggSaysOneLineOfItsOwn)
             bytes.resize(bytes.size() / 2);
         const std::string in = dir.Write(c.name, Bytes(bytes.begin(), bytes.end()));
         const std::string err = dir.Path("err.txt");
-        const int status = std::system((std::string(QUAVEL_CLI) + " convert '" + in + "' '" + dir.Path("out.txt") + "' 2>'" + err + "'").c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_EQ(Spawn({QUAVEL_CLI, "convert", in, dir.Path("out.txt")}, {.strErr = err}), 1);
         const std::string said = ReadFile(err);
         const std::string start = "quavel-cli: " + in + ": " + c.says;
         EXPECT_EQ(said.rfind(start, 0), 0u) << said;

@@ -1,6 +1,5 @@
 // info over hostile files and a standard output that does not take what it writes: what it cannot
 // trust is said to be unknown, never stated as a number, and a failed write is a failure.
-#include "support/Child.h"
 #include "support/CliRun.h"
 #include "support/Tools.h"
 #include "support/WavBuilder.h"
@@ -8,10 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
 #include <functional>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace quavel::test {
 namespace {
@@ -22,7 +18,7 @@ namespace {
 std::string CutOgg(const CScratchDir& dir)
 {
     const std::string whole = dir.Path("whole.ogg");
-    if (Shell("sox -n -r 44100 -c 1 '" + whole + "' synth 3 sine 440") != 0)
+    if (RunTool({"sox", "-n", "-r", "44100", "-c", "1", whole, "synth", "3", "sine", "440"}) != 0)
         return {};
     const std::string bytes = ReadFile(whole);
     return dir.Write("cut.ogg", Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2)));
@@ -197,42 +193,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "--reserve is what a --board keeps for the program: give --board too", 0},
         CBudgetCase{"board_unknown", {"--board", "uno3"}, 2, "--board takes uno, nano, attiny85, mega2560, pico, esp32, not 'uno3'", 0}),
     [](const auto& p) { return std::string(p.param.name); });
-
-// ---- a standard output that does not take what info writes ----
-
-struct CWriteCase {
-    const char* name;
-    bool bJson;
-    bool bClosed;  // standard output closed; otherwise /dev/full
-};
-
-void PrintTo(const CWriteCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class InfoWrite : public ::testing::TestWithParam<CWriteCase> {};
-
-TEST_P(InfoWrite, FailsWithAMessageWhenStandardOutputDoesNotTakeIt)
-{
-    const CWriteCase& c = GetParam();
-    CScratchDir dir;
-    const std::string in = dir.Write("in.wav", CWavBuilder().Fmt(1, 8000, 8).Data({1, 2, 3}).Build());
-    const std::string said = dir.Path("said.txt");
-    EXPECT_EQ(RunWithFailingOutput({QUAVEL_CLI, "info", in, c.bJson ? "--json" : "--rate", c.bJson ? "--hq" : "8000"},
-                                   c.bClosed, said),
-              1);
-    const std::string message = "quavel-cli: " + in + ": writing the information to standard output failed (" +
-                                (c.bClosed ? "Bad file descriptor" : "No space left on device") + ")\n";
-    EXPECT_EQ(ReadFile(said), message);
-}
-
-INSTANTIATE_TEST_SUITE_P(Failing, InfoWrite,
-                         ::testing::Values(CWriteCase{"text_to_dev_full", false, false},
-                                           CWriteCase{"json_to_dev_full", true, false},
-                                           CWriteCase{"text_to_closed", false, true},
-                                           CWriteCase{"json_to_closed", true, true}),
-                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace quavel::test

@@ -1,7 +1,7 @@
 // A standard output that does not take what quavel-cli writes there (a full disk, a closed
 // descriptor) is exit 1 with a message, for the texts it writes besides the conversions: the
 // help, the version, the capabilities and the list of files a sketch or a batch wrote. The files
-// themselves stay written.
+// themselves stay written. And info, whose read-out on such an output fails the same way.
 #include "support/Child.h"
 #include "support/Files.h"
 #include "support/WavBuilder.h"
@@ -77,6 +77,42 @@ INSTANTIATE_TEST_SUITE_P(
         // Without -v a batch lists nothing, so there is nothing to lose.
         CStdoutCase{"batch_quiet_full", kBatch, nullptr, {"out/a.txt", "out/b.txt"}, false}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// ---- a standard output that does not take what info writes ----
+
+struct CWriteCase {
+    const char* name;
+    bool bJson;
+    bool bClosed;  // standard output closed; otherwise /dev/full
+};
+
+void PrintTo(const CWriteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class InfoWrite : public ::testing::TestWithParam<CWriteCase> {};
+
+TEST_P(InfoWrite, FailsWithAMessageWhenStandardOutputDoesNotTakeIt)
+{
+    const CWriteCase& c = GetParam();
+    CScratchDir dir;
+    const std::string in = dir.Write("in.wav", CWavBuilder().Fmt(1, 8000, 8).Data({1, 2, 3}).Build());
+    const std::string said = dir.Path("said.txt");
+    EXPECT_EQ(RunWithFailingOutput({QUAVEL_CLI, "info", in, c.bJson ? "--json" : "--rate", c.bJson ? "--hq" : "8000"},
+                                   c.bClosed, said),
+              1);
+    const std::string message = "quavel-cli: " + in + ": writing the information to standard output failed (" +
+                                (c.bClosed ? "Bad file descriptor" : "No space left on device") + ")\n";
+    EXPECT_EQ(ReadFile(said), message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failing, InfoWrite,
+                         ::testing::Values(CWriteCase{"text_to_dev_full", false, false},
+                                           CWriteCase{"json_to_dev_full", true, false},
+                                           CWriteCase{"text_to_closed", false, true},
+                                           CWriteCase{"json_to_closed", true, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace quavel::test

@@ -215,9 +215,7 @@ TEST(FilteredConversion, AFileChangedSinceItWasOpenedIsRefused)
         SCOPED_TRACE(c.name);
         CScratchDir dir;
         const std::string input = dir.Write("in.wav", ShortStereo());
-        // An hour old, so that a write in the same tick of the clock still shows.
-        const timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, input.c_str(), old, 0), 0);
+        ASSERT_TRUE(MakeAnHourOld(input));
         const std::string output = dir.Write("out.h", Bytes{'o', 'l', 'd'});
         auto conversion = OpenConversion(EMode::Filtered, input);
         ASSERT_TRUE(conversion->Opened());

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <sys/stat.h>
 
 namespace quavel::test {
 namespace {
@@ -79,10 +78,10 @@ TEST_P(CFilteredFormats, ConvertsToTheLengthAndSoundOfAnotherDecode)
     CScratchDir dir;
     const std::string source = dir.Write("source.wav", TwoToneWav());
     const std::string file = dir.Path(c.file);
-    const std::string make = c.sox ? sox + " " + source + " " + c.sox + " " + file
-                                   : ffmpeg + " -y -i " + source + " " + c.ffmpeg + " " + file;
+    const std::vector<std::string> make = c.sox ? Args({{sox, source}, Words(c.sox), {file}})
+                                                : Args({{ffmpeg, "-y", "-i", source}, Words(c.ffmpeg), {file}});
     if (Quiet(make) != 0)
-        GTEST_SKIP() << c.label << ": this machine's " << (c.sox ? "sox" : "ffmpeg") << " cannot write it (" << make << ")";
+        GTEST_SKIP() << c.label << ": this machine's " << (c.sox ? "sox" : "ffmpeg") << " cannot write it (" << CommandLine(make) << ")";
 
     CSoundInfo info;
     std::string error;
@@ -104,8 +103,8 @@ TEST_P(CFilteredFormats, ConvertsToTheLengthAndSoundOfAnotherDecode)
     EXPECT_EQ(count, ours.size());
 
     const std::string ref = dir.Path("ref.wav"), ref8k = dir.Path("ref.f32");
-    ASSERT_EQ(Quiet(ffmpeg + " -y -i " + file + " -c:a pcm_f32le " + ref), 0);
-    ASSERT_EQ(Quiet(sox + " " + ref + " -t f32 -c 1 -r 8000 " + ref8k), 0);
+    ASSERT_EQ(Quiet({ffmpeg, "-y", "-i", file, "-c:a", "pcm_f32le", ref}), 0);
+    ASSERT_EQ(Quiet({sox, ref, "-t", "f32", "-c", "1", "-r", "8000", ref8k}), 0);
     const double correlation = BestCorrelation(ours, ReadFloats(ref8k), c.lossy ? 200 : 0);
     EXPECT_GE(correlation, c.lossy ? 0.99 : 0.999) << c.label;
 }
@@ -135,23 +134,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.label); });
 
 // A FLAC declares its length: one cut short says so, writes nothing and leaves nothing behind.
-// What is no regular file is refused at once, not waited on: a FIFO without a writer (the command
-// line reads one as a stream before it comes here; the window does not) and a device.
-TEST(FilteredFormats, AFifoOrADeviceIsRefusedWithoutWaiting)
-{
-    CScratchDir dir;
-    const std::string fifo = dir.Path("f");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& path : {fifo, std::string("/dev/null")}) {
-        SCOPED_TRACE(path);
-        std::string error;
-        CSourceProblem problem;
-        EXPECT_EQ(OpenSoundFile(path, error, &problem), nullptr);
-        EXPECT_EQ(problem.eProblem, ESourceProblem::CannotOpen);
-        EXPECT_EQ(error, "it is not a regular file");
-    }
-}
-
 TEST(FilteredFormats, ACutFlacIsRefusedWithItsReason)
 {
     const std::string sox = QUAVEL_SOX;
@@ -159,7 +141,7 @@ TEST(FilteredFormats, ACutFlacIsRefusedWithItsReason)
         GTEST_SKIP() << "sox makes the FLAC; install it (make deps)";
     CScratchDir dir;
     const std::string whole = dir.Path("whole.flac");
-    ASSERT_EQ(Quiet(sox + " " + dir.Write("source.wav", TwoToneWav()) + " " + whole), 0);
+    ASSERT_EQ(Quiet({sox, dir.Write("source.wav", TwoToneWav()), whole}), 0);
     const std::string flac = ReadFile(whole);
     const std::string cut = dir.Write("cut.flac", Bytes(flac.begin(), flac.begin() + flac.size() / 2));
     CMessageRecorder messages;
@@ -186,7 +168,7 @@ TEST(FilteredFormats, AFlacFailsOnBrokenFramesPastTheFramesItDeclares)
         GTEST_SKIP() << "sox makes the FLAC; install it (make deps)";
     CScratchDir dir;
     const std::string whole = dir.Path("whole.flac");
-    ASSERT_EQ(Quiet(sox + " " + dir.Write("source.wav", TwoToneWav()) + " " + whole + " trim 0 0.5"), 0);
+    ASSERT_EQ(Quiet({sox, dir.Write("source.wav", TwoToneWav()), whole, "trim", "0", "0.5"}), 0);
     std::string flac = ReadFile(whole);
     // STREAMINFO's last 36 bits of the 8 bytes from offset 18: the total frames.
     std::uint64_t info = 0;
@@ -251,8 +233,8 @@ TEST(FilteredFormats, AnMp3IsHeldToTheLengthItStates)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string made = dir.Path("made.mp3");
-        ASSERT_EQ(Quiet(ffmpeg + " -y -f lavfi -i sine=frequency=440:sample_rate=" + std::to_string(c.rate) +
-                        ":duration=3 " + c.made + " " + made),
+        ASSERT_EQ(Quiet(Args({{ffmpeg, "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=" + std::to_string(c.rate) + ":duration=3"},
+                              Words(c.made), {made}})),
                   0);
         std::string bytes = ReadFile(made);
         if (c.damage == EDamage::CutToAFifth)

@@ -23,7 +23,7 @@ namespace {
 std::string Voice(const CScratchDir& dir)
 {
     const std::string path = dir.Path("voice.wav");
-    if (HaveTool("espeak-ng") && Shell("espeak-ng -w " + path + " 'Play it again.'") == 0)
+    if (HaveTool("espeak-ng") && RunTool({"espeak-ng", "-w", path, "Play it again."}) == 0)
         return path;
     std::vector<std::int16_t> s(2 * 22050);
     for (std::size_t i = 0; i < s.size(); i += 2)
@@ -159,11 +159,11 @@ TEST_P(FilteredPlayer, HeaderPlaysThePreviewOnTheDesktopAndBuildsForAvr)
 
     std::ofstream(dir.Path("main.c")) << kMain;
     const std::string d = dir.Path("");
-    const char* strict = " -Wall -Wextra -Werror -pedantic -o ";
-    ASSERT_EQ(Shell(std::string(QUAVEL_C_COMPILER " -std=c99") + strict + d + "c " + d + "main.c"), 0);
-    ASSERT_EQ(Shell(std::string(QUAVEL_CXX_COMPILER " -std=c++17 -x c++") + strict + d + "cxx " + d + "main.c"), 0);
+    const std::vector<std::string> strict = {"-Wall", "-Wextra", "-Werror", "-pedantic", "-o"};
+    ASSERT_EQ(RunTool(Args({{QUAVEL_C_COMPILER, "-std=c99"}, strict, {d + "c", d + "main.c"}})), 0);
+    ASSERT_EQ(RunTool(Args({{QUAVEL_CXX_COMPILER, "-std=c++17", "-x", "c++"}, strict, {d + "cxx", d + "main.c"}})), 0);
     for (const char* program : {"c", "cxx"}) {
-        ASSERT_EQ(Shell(d + program + " > " + d + program + ".out"), 0) << program;
+        ASSERT_EQ(RunTool({d + program}, {.strOut = d + program + ".out"}), 0) << program;
         EXPECT_TRUE(ReadFile(d + program + ".out") == expected) << program;
     }
 
@@ -174,15 +174,15 @@ TEST_P(FilteredPlayer, HeaderPlaysThePreviewOnTheDesktopAndBuildsForAvr)
         GTEST_SKIP() << "avr-gcc is not installed (gcc-avr and avr-libc): the AVR build is not checked";
     }
     // The player's size: the same header read straight from flash, and played.
-    const std::string avr = "avr-gcc -mmcu=atmega328p -Os -Wall -Werror -o ";
+    const std::vector<std::string> avr = {"avr-gcc", "-mmcu=atmega328p", "-Os", "-Wall", "-Werror", "-o"};
     std::ofstream(d + "base.c") << "#include \"snd.h\"\nvolatile uint8_t out;\nint main(void)\n{\n    uint16_t i;\n"
                                    "    for (i = 0; i < snd_BYTES; ++i)\n        out = QUAVEL_FLASH_BYTE(&snd[i]);\n"
                                    "    return 0;\n}\n";
     std::ofstream(d + "play.c") << "#include \"snd.h\"\nvolatile uint8_t out;\nint main(void)\n{\n    snd_state st;\n"
                                    "    uint16_t i;\n    snd_begin(&st);\n    for (i = 0; i < snd_LENGTH; ++i)\n"
                                    "        out = snd_next_u8(&st);\n    return 0;\n}\n";
-    ASSERT_EQ(Shell(avr + d + "base.elf " + d + "base.c"), 0);
-    ASSERT_EQ(Shell(avr + d + "play.elf " + d + "play.c"), 0);
+    ASSERT_EQ(RunTool(Args({avr, {d + "base.elf", d + "base.c"}})), 0);
+    ASSERT_EQ(RunTool(Args({avr, {d + "play.elf", d + "play.c"}})), 0);
     const long table = c.format == ESampleFormat::Ima4 ? 2 * kImaStepCount : 0;
     const long code = AvrTextSize(d + "play.elf") - AvrTextSize(d + "base.elf") - table;
     std::printf("ATmega328P, -Os, --hq header: the %s player takes %ld bytes of code (+%ld of table)\n",
@@ -340,9 +340,9 @@ TEST(FilteredQuality, Ima4OnSpeechAndUlawOnAToneReachTheirTargets)
     REQUIRE_TOOL("espeak-ng");
     REQUIRE_TOOL("sox");
     CScratchDir dir;
-    ASSERT_EQ(Shell("espeak-ng -w " + dir.Path("speech.wav") +
-                    " 'The quick brown fox jumps over the lazy dog. Sixteen bits of speech in four.'"), 0);
-    ASSERT_EQ(Shell("sox -D " + dir.Path("speech.wav") + " " + dir.Path("speech44.wav") + " rate -v 44100"), 0);
+    ASSERT_EQ(RunTool({"espeak-ng", "-w", dir.Path("speech.wav"), "The quick brown fox jumps over the lazy dog. Sixteen bits of speech in four."}),
+              0);
+    ASSERT_EQ(RunTool({"sox", "-D", dir.Path("speech.wav"), dir.Path("speech44.wav"), "rate", "-v", "44100"}), 0);
     const std::string text = ReadFile(dir.Path("speech44.wav"));
     const Bytes speech(text.begin(), text.end());
     const double trellis = CodedSnr(speech, ESampleFormat::Ima4);

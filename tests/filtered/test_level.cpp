@@ -141,7 +141,7 @@ TEST(Loudness, AgreesWithFfmpegsEbur128)
     for (const auto& c : cases) {
         const std::string path = dir.Write(std::string(c.pszName) + ".wav", MonoWav(c.samples, c.rate));
         const std::string log = dir.Path("log");
-        ASSERT_TRUE(Shell("ffmpeg -hide_banner -nostats -i " + path + " -af ebur128 -f null -", log));
+        ASSERT_TRUE(Succeeds({"ffmpeg", "-hide_banner", "-nostats", "-i", path, "-af", "ebur128", "-f", "null", "-"}, log));
         const std::string said = ReadFile(log);
         const auto at = said.find("I:", said.find("Integrated loudness:"));
         ASSERT_NE(at, std::string::npos) << said;
@@ -242,10 +242,10 @@ TEST(Level, LoudnessRaisesSpeechOverTheDefaultAndSilenceStaysSilence)
     CScratchDir dir;
     const std::string path = dir.Path("speech.wav"), said = dir.Path("said.wav"), quiet = dir.Path("quiet.wav");
     // The words of `make bench`'s table, where the default target was chosen.
-    ASSERT_TRUE(Shell("espeak-ng -w " + said +
-                          " 'The quick brown fox jumps over the lazy dog. A small speaker wants a steady level.' && sox " +
-                          said + " " + quiet + " vol 0.1 && sox " + said + " " + quiet + " " + path + " pad 0.3 0.3",
-                      dir.Path("log")));
+    const std::string log = dir.Path("log");
+    ASSERT_TRUE(Succeeds({"espeak-ng", "-w", said, "The quick brown fox jumps over the lazy dog. A small speaker wants a steady level."}, log));
+    ASSERT_TRUE(Succeeds({"sox", said, quiet, "vol", "0.1"}, log));
+    ASSERT_TRUE(Succeeds({"sox", said, quiet, path, "pad", "0.3", "0.3"}, log));
     CLevelRun plain, loud;
     const CLevelFigures p = Figures(path, CFilteredOptions{}, plain);
     for (const ELevel level : {ELevel::Loudness, ELevel::Limit}) {

@@ -71,8 +71,10 @@ TEST(Mpg123Source, DecodesAsLibsndfileDoesWithTheGenericDecoder)
     for (const CMp3Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string made = dir.Path("made.mp3");
-        ASSERT_EQ(Quiet(ffmpeg + " -y -f lavfi -i \"aevalsrc=0.6*sin(2*PI*(200+900*t)*t)|0.4*sin(2*PI*(3000-700*t)*t):s=" +
-                        std::to_string(c.rate) + ":d=3\" " + c.made + " " + made),
+        ASSERT_EQ(Quiet(Args({{ffmpeg, "-y", "-f", "lavfi", "-i",
+                               "aevalsrc=0.6*sin(2*PI*(200+900*t)*t)|0.4*sin(2*PI*(3000-700*t)*t):s=" + std::to_string(c.rate) +
+                                   ":d=3"},
+                              Words(c.made), {made}})),
                   0);
         std::string bytes = ReadFile(made);
         if (c.cut)
@@ -114,7 +116,7 @@ TEST(Mpg123Source, DecodesAsLibsndfileDoesWithTheGenericDecoder)
         // The mpg123 program decodes all it finds, past an estimated length too: the frames both
         // decode are the same to the bit, and all of them where the length is stated.
         const std::string raw = dir.Path("mpg123.f32");
-        ASSERT_EQ(Quiet("(" + mpg123 + " -q --cpu generic -e f32 -s " + path + " > " + raw + ")"), 0);
+        ASSERT_EQ(Quiet({mpg123, "-q", "--cpu", "generic", "-e", "f32", "-s", path}, {.strOut = raw}), 0);
         const std::string program = ReadFile(raw);
         std::vector<float> generic(program.size() / sizeof(float));
         std::memcpy(generic.data(), program.data(), generic.size() * sizeof(float));

@@ -480,9 +480,7 @@ TEST(FilteredErrors, AnInputChangedWhileItIsReadIsRefused)
         testing::SetKeptSampleLimit(c.keep ? SIZE_MAX : 0);
         CScratchDir dir;
         const std::string path = dir.Write("in.wav", wav);
-        // An hour old, so that a write in the same tick of the clock still shows.
-        const timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+        ASSERT_TRUE(MakeAnHourOld(path));
         int calls = 0;
         CMessageRecorder messages;
         CMemorySink sink;

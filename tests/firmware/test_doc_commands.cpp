@@ -12,7 +12,6 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
-#include <sys/wait.h>
 
 namespace quavel::test {
 namespace {
@@ -49,22 +48,17 @@ struct CResult {
     std::string output;
 };
 
-CResult RunShell(const std::string& command, const std::string& dir)
+// The page's line run by sh in dir, with the built quavel-cli first in PATH, its output and errors
+// together (in a file outside dir, which the line may list).
+CResult RunShell(const std::string& command, const CScratchDir& dir)
 {
-    std::string quoted;
-    for (char ch : command)
-        quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    const std::string full = "cd '" + dir + "' && PATH='" QUAVEL_CLI_DIR "':\"$PATH\" LC_ALL=C.UTF-8 sh -c '" + quoted +
-                             "' 2>&1 </dev/null";
     CResult r;
-    FILE* pipe = ::popen(full.c_str(), "r");
-    if (!pipe)
-        return r;
-    std::array<char, 4096> buffer{};
-    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-        r.output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+    const CScratchDir logDir;
+    const std::string log = logDir.Path("output");
+    r.code = Spawn({"sh", "-c", "cd \"$1\" && PATH=\"$2:$PATH\" LC_ALL=C.UTF-8 exec sh -c \"$3\"", "sh", dir.Root().string(),
+                    QUAVEL_CLI_DIR, command},
+                   {.strIn = NullDevice(), .strOut = log, .strErr = log});
+    r.output = ReadFile(log);
     return r;
 }
 
@@ -79,19 +73,22 @@ int ExpectedStatus(const std::string& shown)
 // them, a FLAC, an MP3 (where ffmpeg writes one) and a file that is no sound at all.
 void MakeSounds(const CScratchDir& dir)
 {
-    const std::string at = "cd '" + dir.Root().string() + "' && ";
-    const char* const kSox[] = {
-        "sox -n -r 44100 -c 2 -b 16 beep.wav synth 0.25 sine 1500 gain -3",
-        "sox -n -r 44100 -c 2 -b 16 chime.wav synth 0.5 sine 880 sine 1320 fade 0 0.5 0.4 gain -3",
-        "sox -n -r 44100 -c 2 -b 16 voice.wav synth 2.5 sine 220 sine 330 tremolo 5 60 fade 0.05 2.5 0.3 gain -2",
-        "sox -n -r 48000 -c 1 -b 16 voice48k.wav synth 2 sine 300 tremolo 4 50 pad 0.4 0.6 gain -6",
-        "sox -n -r 22050 -c 1 -b 16 voice.flac synth 2 sine 440 gain -3",
-        "sox -n -r 44100 -c 2 -b 16 song.wav synth 5.2 sine 440 sine 660 gain -3",
+    const struct {
+        const char* pszFormat;  // sox's options for the sound made
+        const char* pszName;
+        const char* pszEffects;
+    } kSox[] = {
+        {"-r 44100 -c 2 -b 16", "beep.wav", "synth 0.25 sine 1500 gain -3"},
+        {"-r 44100 -c 2 -b 16", "chime.wav", "synth 0.5 sine 880 sine 1320 fade 0 0.5 0.4 gain -3"},
+        {"-r 44100 -c 2 -b 16", "voice.wav", "synth 2.5 sine 220 sine 330 tremolo 5 60 fade 0.05 2.5 0.3 gain -2"},
+        {"-r 48000 -c 1 -b 16", "voice48k.wav", "synth 2 sine 300 tremolo 4 50 pad 0.4 0.6 gain -6"},
+        {"-r 22050 -c 1 -b 16", "voice.flac", "synth 2 sine 440 gain -3"},
+        {"-r 44100 -c 2 -b 16", "song.wav", "synth 5.2 sine 440 sine 660 gain -3"},
     };
-    for (const char* command : kSox)
-        ASSERT_EQ(Quiet(at + command), 0) << command;
+    for (const auto& s : kSox)
+        ASSERT_EQ(Quiet(Args({{"sox", "-n"}, Words(s.pszFormat), {dir.Path(s.pszName)}, Words(s.pszEffects)})), 0) << s.pszName;
     if (HaveTool("ffmpeg")) {
-        ASSERT_EQ(Quiet(at + "ffmpeg -v quiet -bitexact -i song.wav -b:a 64k song.mp3"), 0);
+        ASSERT_EQ(Quiet({"ffmpeg", "-v", "quiet", "-bitexact", "-i", dir.Path("song.wav"), "-b:a", "64k", dir.Path("song.mp3")}), 0);
     }
     dir.Write("tune.mid", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60});
 }
@@ -112,7 +109,7 @@ TEST_P(DocCommands, PrintWhatThePageShows)
             std::cout << "[  SKIPPED ] " << c.strLine << ": ffmpeg is not installed\n";
             continue;
         }
-        const CResult r = RunShell(c.strLine, dir.Root().string());
+        const CResult r = RunShell(c.strLine, dir);
         std::string shown = c.strExpected;
         std::string got = r.output;
         // A page shows what fits on a line; a text without a final line break ends the block.

@@ -49,15 +49,6 @@ std::vector<CExample> ReadmeExamples()
     return examples;
 }
 
-std::vector<std::string> Words(const std::string& text)
-{
-    std::istringstream in(text);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    return words;
-}
-
 Bytes Tone(double freq, double seconds)
 {
     const auto n = static_cast<std::size_t>(seconds * 44100);
@@ -90,20 +81,20 @@ TEST(Readme, FirmwareExamplesBuildWithTheirHeaders)
         const bool arduino = e.strName.rfind("arduino", 0) == 0;
         const std::string source = dir.Path(arduino ? "sketch.cpp" : "main.c");
         std::ofstream(source) << e.strCode;
-        std::string compile;
+        std::vector<std::string> compile;
         if (arduino) {
             if (!avr) {
                 std::cout << "[  SKIPPED ] " << e.strName << ": avr-gcc is not installed (apt-get install gcc-avr avr-libc)\n";
                 continue;
             }
             // The Arduino IDE puts #include <Arduino.h> before a sketch.
-            compile = "avr-gcc -mmcu=atmega328p -DF_CPU=16000000UL -Os -Wall -Wextra -Werror -x c++ -std=gnu++11 -include Arduino.h";
+            compile = {"avr-gcc", "-mmcu=atmega328p", "-DF_CPU=16000000UL", "-Os", "-Wall", "-Wextra", "-Werror", "-x", "c++",
+                       "-std=gnu++11", "-include", "Arduino.h"};
         } else {
-            compile = QUAVEL_C_COMPILER " -std=c11 -Wall -Wextra -Werror -pedantic";
+            compile = {QUAVEL_C_COMPILER, "-std=c11", "-Wall", "-Wextra", "-Werror", "-pedantic"};
         }
-        compile += " -I" QUAVEL_FIRMWARE_STUBS " -I" + dir.Root().string() + " -c " + source + " -o " +
-                   dir.Path("out.o") + " 2>&1";
-        EXPECT_EQ(std::system(compile.c_str()), 0) << compile << "\n" << e.strCode;
+        compile = Args({compile, {"-I" QUAVEL_FIRMWARE_STUBS, "-I" + dir.Root().string(), "-c", source, "-o", dir.Path("out.o")}});
+        EXPECT_EQ(RunTool(compile), 0) << CommandLine(compile) << "\n" << e.strCode;
     }
 }
 

@@ -11,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <random>
 #include <sstream>
 
 #include <unistd.h>
@@ -114,7 +116,8 @@ std::string TraceSource(const SketchCase& c)
            "const struct value quavel_period __attribute__((section(\".mmcu\"), used)) = {13, sizeof(struct value) - 2, 100000};\n" +
            pull;
 }
-constexpr const char* kKeepTrace = " -Wl,--undefined=quavel_trace,--undefined=quavel_vcd,--undefined=quavel_period,--undefined=quavel_button";
+const std::vector<std::string> kKeepTrace = {
+    "-Wl,--undefined=quavel_trace,--undefined=quavel_vcd,--undefined=quavel_period,--undefined=quavel_button"};
 
 // simavr has no model of the ATtiny85's PLL: its lock bit is set for the simulation.
 constexpr const char* kSimulatedPll = R"(#include <avr/io.h>
@@ -128,42 +131,61 @@ static inline volatile uint8_t* quavel_sim_pll(void)
 #define PLLCSR (*quavel_sim_pll())
 )";
 
-std::string Defines(const SketchCase& c)
+std::vector<std::string> Defines(const SketchCase& c)
 {
-    return std::string("-mmcu=") + c.pszMcu + " -DF_CPU=16000000L -DARDUINO=10819 -D" + c.pszDefine +
-           " -DARDUINO_ARCH_AVR -I" + kCore + "/cores/arduino -I" + kCore + "/variants/" + c.pszVariant;
+    return {std::string("-mmcu=") + c.pszMcu, "-DF_CPU=16000000L", "-DARDUINO=10819", std::string("-D") + c.pszDefine,
+            "-DARDUINO_ARCH_AVR", std::string("-I") + kCore + "/cores/arduino", std::string("-I") + kCore + "/variants/" + c.pszVariant};
 }
-constexpr const char* kCxxFlags =
-    " -Os -w -std=gnu++11 -fpermissive -fno-exceptions -ffunction-sections -fdata-sections -fno-threadsafe-statics -flto ";
+const std::vector<std::string> kCxxFlags = {"-Os", "-w", "-std=gnu++11", "-fpermissive", "-fno-exceptions", "-ffunction-sections",
+                                            "-fdata-sections", "-fno-threadsafe-statics", "-flto"};
+
+// The objects in a folder, in the order of their names.
+std::vector<std::string> Objects(const fs::path& dir)
+{
+    std::vector<std::string> objects;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".o")
+            objects.push_back(e.path().string());
+    std::sort(objects.begin(), objects.end());
+    return objects;
+}
 
 // The core's objects for this MCU and variant, built once into the build tree as the IDE builds
 // them (WString.cpp wants DECIMAL_DIG, which Debian's avr-libc leaves out in C++11; no sketch
 // here uses String). ctest runs boards side by side: each builds in a folder of its own and
-// renames it into place, so that no test ever links another's half-written object.
-std::string CoreObjects(const SketchCase& c)
+// renames it into place, so that no test ever links another's half-written object. Empty when
+// the core could not be built.
+std::vector<std::string> CoreObjects(const SketchCase& c)
 {
     const fs::path dir = fs::path(QUAVEL_SKETCH_CACHE) / (std::string(c.pszMcu) + "-" + c.pszVariant);
     if (!fs::exists(dir)) {
         fs::create_directories(dir.parent_path());
-        std::string made = dir.string() + ".XXXXXX";
-        if (!::mkdtemp(made.data()))
-            return {};
-        const std::string defs = Defines(c);
-        const std::string script =
-            "set -e; for f in " + std::string(kCore) + "/cores/arduino/*.c; do avr-gcc -c -Os -w -std=gnu11 "
-            "-ffunction-sections -fdata-sections -flto " + defs + " $f -o " + made + "/$(basename $f).o; done; for f in " +
-            kCore + "/cores/arduino/*.cpp; do [ $(basename $f) = WString.cpp ] && continue; avr-g++ -c" + kCxxFlags + defs +
-            " $f -o " + made + "/$(basename $f).o; done";
+        const fs::path made = dir.string() + "." + std::to_string(std::random_device()());
         std::error_code ec;
-        if (Shell("sh -c '" + script + "'") != 0) {
-            fs::remove_all(made, ec);
+        if (!fs::create_directory(made, ec))
             return {};
+        std::vector<fs::path> sources;
+        for (const auto& e : fs::directory_iterator(fs::path(kCore) / "cores" / "arduino"))
+            sources.push_back(e.path());
+        std::sort(sources.begin(), sources.end());
+        for (const fs::path& f : sources) {
+            const std::string object = (made / f.filename()).string() + ".o";
+            int code = 0;
+            if (f.extension() == ".c")
+                code = RunTool(Args({{"avr-gcc", "-c", "-Os", "-w", "-std=gnu11", "-ffunction-sections", "-fdata-sections", "-flto"},
+                                 Defines(c), {f.string(), "-o", object}}));
+            else if (f.extension() == ".cpp" && f.filename() != "WString.cpp")
+                code = RunTool(Args({{"avr-g++", "-c"}, kCxxFlags, Defines(c), {f.string(), "-o", object}}));
+            if (code != 0) {
+                fs::remove_all(made, ec);
+                return {};
+            }
         }
         fs::rename(made, dir, ec);
         if (ec)  // another test put its own in place first
             fs::remove_all(made, ec);
     }
-    return (dir / "*.o").string();
+    return Objects(dir);
 }
 
 // The sketch's folder built for the board, with the trace beside it; the ELF's path, empty when
@@ -171,28 +193,28 @@ std::string CoreObjects(const SketchCase& c)
 std::string Build(const SketchCase& c, const std::string& folder, const std::string& d)
 {
     std::ofstream(d + "trace.c") << TraceSource(c);
-    if (Shell("avr-gcc -c -mmcu=" + std::string(c.pszMcu) + " -Os " + d + "trace.c -o " + d + "trace.o") != 0)
+    if (RunTool({"avr-gcc", "-c", std::string("-mmcu=") + c.pszMcu, "-Os", d + "trace.c", "-o", d + "trace.o"}) != 0)
         return {};
     const std::string elf = d + "sim.elf";
     if (!c.pszVariant) {
         // The Makefile as a user runs it, then the same program with the simulated PLL.
-        if (Shell("make -s -C " + folder) != 0 || !fs::exists(folder + "/main.hex"))
+        if (RunTool({"make", "-s", "-C", folder}) != 0 || !fs::exists(folder + "/main.hex"))
             return {};
         std::ofstream(d + "pll.h") << kSimulatedPll;
-        const std::string cc = "avr-gcc -mmcu=attiny85 -DF_CPU=" + std::to_string(c.nCpu) +
-                               "UL -Os -std=c99 -Wall -Wextra -Werror -ffunction-sections -fdata-sections -Wl,--gc-sections";
-        return Shell(cc + " -include " + d + "pll.h -o " + elf + " " + folder + "/main.c " + d + "trace.o" + kKeepTrace) == 0 ? elf : "";
+        const std::vector<std::string> cc = {"avr-gcc", "-mmcu=attiny85", "-DF_CPU=" + std::to_string(c.nCpu) + "UL", "-Os", "-std=c99",
+                                             "-Wall", "-Wextra", "-Werror", "-ffunction-sections", "-fdata-sections", "-Wl,--gc-sections"};
+        return RunTool(Args({cc, {"-include", d + "pll.h", "-o", elf, folder + "/main.c", d + "trace.o"}, kKeepTrace})) == 0 ? elf : "";
     }
-    const std::string core = CoreObjects(c);
+    const std::vector<std::string> core = CoreObjects(c);
     if (core.empty())
         return {};
     const std::string ino = folder + "/" + fs::path(folder).filename().string() + ".ino";
     // The IDE puts #include <Arduino.h> before the sketch and links with LTO, dropping what is unused.
-    if (Shell("avr-g++ -c" + std::string(kCxxFlags) + Defines(c) + " -I" + folder + " -include Arduino.h -x c++ " + ino +
-              " -o " + d + "sketch.o") != 0)
+    if (RunTool(Args({{"avr-g++", "-c"}, kCxxFlags, Defines(c), {"-I" + folder, "-include", "Arduino.h", "-x", "c++", ino, "-o", d + "sketch.o"}})) != 0)
         return {};
-    return Shell("avr-gcc -Os -w -flto -fuse-linker-plugin -Wl,--gc-sections -mmcu=" + std::string(c.pszMcu) + " -o " + elf +
-                 " " + d + "sketch.o " + d + "trace.o " + core + " -lm" + kKeepTrace) == 0
+    return RunTool(Args({{"avr-gcc", "-Os", "-w", "-flto", "-fuse-linker-plugin", "-Wl,--gc-sections", std::string("-mmcu=") + c.pszMcu, "-o",
+                      elf, d + "sketch.o", d + "trace.o"},
+                     core, {"-lm"}, kKeepTrace})) == 0
                ? elf
                : "";
 }
@@ -202,30 +224,32 @@ std::string Build(const SketchCase& c, const std::string& folder, const std::str
 std::vector<CWrite> Simulate(const SketchCase& c, const std::string& elf, const std::string& d, std::size_t count)
 {
     const std::string n = std::to_string(count);
-    Shell("cd " + d + " && (timeout 600 simavr -m " + c.pszMcu + " -f " + std::to_string(c.nCpu) + " " + elf +
-          " >/dev/null 2>&1 & p=$!; last=0; still=0; while kill -0 $p 2>/dev/null; do k=$(grep -c '^#' pwm.vcd 2>/dev/null); "
-          "[ \"${k:-0}\" -gt " + n + " ] && break; if [ \"${k:-0}\" = $last ]; then still=$((still + 1)); "
-          "[ $still -gt 30 ] && break; else still=0; last=${k:-0}; fi; sleep 0.3; done; kill $p 2>/dev/null; wait $p; true)");
+    // simavr in the background, watched by sh, which stops it when enough writes are there.
+    Quiet({"sh", "-c",
+           "cd \"$1\" && { timeout 600 simavr -m \"$2\" -f \"$3\" \"$4\" >/dev/null 2>&1 & p=$!; last=0; still=0; "
+           "while kill -0 $p 2>/dev/null; do k=$(grep -c '^#' pwm.vcd 2>/dev/null); "
+           "[ \"${k:-0}\" -gt \"$5\" ] && break; if [ \"${k:-0}\" = $last ]; then still=$((still + 1)); "
+           "[ $still -gt 30 ] && break; else still=0; last=${k:-0}; fi; sleep 0.3; done; kill $p 2>/dev/null; wait $p; true; }",
+           "sh", d, c.pszMcu, std::to_string(c.nCpu), elf, n});
     return ReadVcd(d + "pwm.vcd");
 }
 
 // Flash (.text and .data) and RAM (.data and .bss) of the ELF, as avr-size -A counts them.
 std::pair<long, long> Sizes(const std::string& elf)
 {
-    FILE* p = ::popen(("avr-size -A " + elf).c_str(), "r");
     long flash = 0, ram = 0;
-    char line[256];
-    while (p && std::fgets(line, sizeof line, p)) {
-        char name[64];
+    if (RunTool({"avr-size", "-A", elf}, {.strOut = elf + ".sizes"}) != 0)
+        return {flash, ram};
+    std::istringstream text(ReadFile(elf + ".sizes"));
+    for (std::string line; std::getline(text, line);) {
+        std::istringstream fields(line);
+        std::string s;
         long size = 0;
-        if (std::sscanf(line, "%63s %ld", name, &size) != 2)
+        if (!(fields >> s >> size))
             continue;
-        const std::string s = name;
         flash += s == ".text" || s == ".data" ? size : 0;
         ram += s == ".data" || s == ".bss" ? size : 0;
     }
-    if (p)
-        ::pclose(p);
     return {flash, ram};
 }
 

@@ -1,6 +1,7 @@
 // Array names: a name the user gives is refused where the header would not build, and a name
 // made from a file name always builds.
 #include "support/CliRun.h"
+#include "support/Tools.h"
 #include "support/WavBuilder.h"
 
 #include "output/CName.h"
@@ -124,9 +125,10 @@ TEST(CName, HeadersWithMadeNamesCompile)
     }
     std::ofstream(dir.Path("main.c")) << includes << "int main(void)\n{\n    int total = 0;\n" << uses << "    return total == 5 * (3 + 0x10) ? 0 : 1;\n}\n";
     const std::string d = dir.Root().string() + "/";
-    for (const std::string compiler : {QUAVEL_C_COMPILER " -std=c99", QUAVEL_CXX_COMPILER " -x c++"}) {
-        ASSERT_EQ(std::system((compiler + " -Wall -Wextra -Werror -pedantic -o " + d + "prog " + d + "main.c && " + d + "prog").c_str()), 0)
-            << compiler;
+    const std::vector<std::vector<std::string>> compilers = {{QUAVEL_C_COMPILER, "-std=c99"}, {QUAVEL_CXX_COMPILER, "-x", "c++"}};
+    for (const std::vector<std::string>& compiler : compilers) {
+        ASSERT_EQ(RunTool(Args({compiler, {"-Wall", "-Wextra", "-Werror", "-pedantic", "-o", d + "prog", d + "main.c"}})), 0) << compiler[0];
+        ASSERT_EQ(RunTool({d + "prog"}), 0) << compiler[0];
     }
 }
 

@@ -93,10 +93,11 @@ TEST(Mulaw, EveryCodeAndEverySampleAsSoxHasThem)
         linear.push_back(static_cast<std::int16_t>(v));
     WriteBytes(dir.Path("codes.ul"), codes.data(), codes.size());
     WriteBytes(dir.Path("linear.s16"), linear.data(), 2 * linear.size());
-    const std::string raw = " -t raw -r 8000 -c 1 ";
-    ASSERT_EQ(Shell("sox" + raw + "-e u-law -b 8 " + dir.Path("codes.ul") + raw + "-e signed -b 16 " + dir.Path("decoded.s16")), 0);
+    const std::vector<std::string> raw = {"-t", "raw", "-r", "8000", "-c", "1"};
+    const std::vector<std::string> ulaw = {"-e", "u-law", "-b", "8"}, s16 = {"-e", "signed", "-b", "16"};
+    ASSERT_EQ(RunTool(Args({{"sox"}, raw, ulaw, {dir.Path("codes.ul")}, raw, s16, {dir.Path("decoded.s16")}})), 0);
     // -D: sox dithers when it takes bits away, which would hide the rounding under test.
-    ASSERT_EQ(Shell("sox -D" + raw + "-e signed -b 16 " + dir.Path("linear.s16") + raw + "-e u-law -b 8 " + dir.Path("encoded.ul")), 0);
+    ASSERT_EQ(RunTool(Args({{"sox", "-D"}, raw, s16, {dir.Path("linear.s16")}, raw, ulaw, {dir.Path("encoded.ul")}})), 0);
 
     const auto decoded = ReadRawS16(dir.Path("decoded.s16"));
     ASSERT_EQ(decoded.size(), 256u);
@@ -148,7 +149,7 @@ TEST(Ima, SoxDecodesTheDefaultEncodersBytesAsTheCoreDoes)
     const auto ours = DecodeAll(ESampleFormat::Ima4, bytes, samples.size());
 
     dir.Write("ima.wav", ImaWav(bytes, static_cast<std::uint32_t>(samples.size())));
-    ASSERT_EQ(Shell("sox " + dir.Path("ima.wav") + " -t raw -e signed -b 16 " + dir.Path("sox.s16")), 0);
+    ASSERT_EQ(RunTool({"sox", dir.Path("ima.wav"), "-t", "raw", "-e", "signed", "-b", "16", dir.Path("sox.s16")}), 0);
     auto theirs = ReadRawS16(dir.Path("sox.s16"));
     ASSERT_GE(theirs.size(), samples.size() + 1);
     EXPECT_EQ(theirs[0], 0);  // the block header's sample
@@ -193,11 +194,12 @@ TEST(Ima, SpeechAt8000HzKeepsAbove20DbAndTheSearchesBeatThePlainEncoder)
     REQUIRE_TOOL("sox");
     REQUIRE_TOOL("espeak-ng");
     CScratchDir dir;
-    ASSERT_EQ(Shell("espeak-ng -w " + dir.Path("speech.wav") +
-                    " 'The quick brown fox jumps over the lazy dog. Sixteen bits of speech in four.'"), 0);
+    ASSERT_EQ(RunTool({"espeak-ng", "-w", dir.Path("speech.wav"), "The quick brown fox jumps over the lazy dog. Sixteen bits of speech in four."}),
+              0);
     // Normalised as the pipeline normalises, then resampled to 8000 Hz.
-    ASSERT_EQ(Shell("sox -D --norm=-1 " + dir.Path("speech.wav") + " -t raw -e signed -b 16 -c 1 " +
-                    dir.Path("speech.s16") + " rate -v 8000"), 0);
+    ASSERT_EQ(RunTool({"sox", "-D", "--norm=-1", dir.Path("speech.wav"), "-t", "raw", "-e", "signed", "-b", "16", "-c", "1",
+                   dir.Path("speech.s16"), "rate", "-v", "8000"}),
+              0);
     const auto speech = ReadRawS16(dir.Path("speech.s16"));
     ASSERT_GT(speech.size(), 8000u);
     const std::vector<double> reference(speech.begin(), speech.end());
@@ -431,17 +433,17 @@ TEST(SampleFormat, SilenceIsWhatSoxWritesForIt)
     REQUIRE_TOOL("sox");
     CScratchDir dir;
     // sox's names of the same codings.
-    const std::pair<ESampleFormat, const char*> kSox[] = {
-        {ESampleFormat::U8, "-t raw -e unsigned -b 8"}, {ESampleFormat::S8, "-t raw -e signed -b 8"},
-        {ESampleFormat::S16, "-t raw -e signed -b 16"}, {ESampleFormat::Ulaw, "-t raw -e u-law -b 8"},
-        {ESampleFormat::Ima4, "-t ima"}};
+    const std::pair<ESampleFormat, std::vector<std::string>> kSox[] = {
+        {ESampleFormat::U8, {"-t", "raw", "-e", "unsigned", "-b", "8"}}, {ESampleFormat::S8, {"-t", "raw", "-e", "signed", "-b", "8"}},
+        {ESampleFormat::S16, {"-t", "raw", "-e", "signed", "-b", "16"}}, {ESampleFormat::Ulaw, {"-t", "raw", "-e", "u-law", "-b", "8"}},
+        {ESampleFormat::Ima4, {"-t", "ima"}}};
     ASSERT_EQ(std::size(kSox), SampleFormats().size());
     for (const auto& [format, coding] : kSox) {
         const CSampleFormatInfo& f = FormatInfo(format);
         SCOPED_TRACE(f.pszName);
         const std::string path = dir.Path(std::string("silence.") + f.pszName);
         // 16 samples at 8000 Hz.
-        ASSERT_EQ(Shell(std::string("sox -D -n -r 8000 -c 1 ") + coding + " " + path + " trim 0 0.002"), 0);
+        ASSERT_EQ(RunTool(Args({{"sox", "-D", "-n", "-r", "8000", "-c", "1"}, coding, {path, "trim", "0", "0.002"}})), 0);
         const std::string theirs = ReadFile(path);
         ASSERT_EQ(theirs.size(), BytesForSamples(format, 16));
         for (char c : theirs)

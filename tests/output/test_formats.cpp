@@ -103,11 +103,11 @@ TEST_P(CArrayHeader, CompilesAsCAndCxxAndHoldsTheRecordsOfTheText)
                                          "    return 0;\n}\n";
     std::ofstream(dir.Path("other.c")) << "#include \"snd.h\"\n#include \"snd.h\"\nint other;\n";
     const std::string d = dir.Root().string() + "/";
-    ASSERT_EQ(Shell(QUAVEL_C_COMPILER " -std=c99 -Wall -Wextra -Werror -o " + d + "c " + d + "main.c " + d + "other.c"), 0);
-    ASSERT_EQ(Shell(QUAVEL_CXX_COMPILER " -x c++ -Wall -Wextra -Werror -o " + d + "cxx " + d + "main.c " + d + "other.c"), 0);
+    ASSERT_EQ(RunTool({QUAVEL_C_COMPILER, "-std=c99", "-Wall", "-Wextra", "-Werror", "-o", d + "c", d + "main.c", d + "other.c"}), 0);
+    ASSERT_EQ(RunTool({QUAVEL_CXX_COMPILER, "-x", "c++", "-Wall", "-Wextra", "-Werror", "-o", d + "cxx", d + "main.c", d + "other.c"}), 0);
     const std::string expected = std::to_string(c.rate) + " " + std::to_string(records) + " " + text.substr(0, text.size() - 1);
     for (const char* program : {"c", "cxx"}) {
-        ASSERT_EQ(Shell(d + program + " > " + d + program + ".out"), 0);
+        ASSERT_EQ(RunTool({d + program}, {.strOut = d + program + ".out"}), 0);
         EXPECT_EQ(ReadFile(d + program + ".out"), expected) << program;
     }
 }
@@ -248,11 +248,11 @@ TEST(FilteredSinks, CArrayOfEachFormatCompilesAndHoldsItsSamples)
                                              "    for (unsigned i = 0; i < snd_LENGTH; ++i)\n"
                                              "        printf(i ? \" %d\" : \"%d\", (int)snd[i]);\n    return 0;\n}\n";
         const std::string d = dir.Root().string() + "/";
-        const std::string flags = " -Wall -Wextra -Wconversion -Wpedantic -Werror -o ";
-        ASSERT_EQ(Shell(QUAVEL_C_COMPILER " -std=c99" + flags + d + "c " + d + "main.c"), 0) << header;
-        ASSERT_EQ(Shell(QUAVEL_CXX_COMPILER " -x c++" + flags + d + "cxx " + d + "main.c"), 0) << header;
+        const std::vector<std::string> flags = {"-Wall", "-Wextra", "-Wconversion", "-Wpedantic", "-Werror", "-o"};
+        ASSERT_EQ(RunTool(Args({{QUAVEL_C_COMPILER, "-std=c99"}, flags, {d + "c", d + "main.c"}})), 0) << header;
+        ASSERT_EQ(RunTool(Args({{QUAVEL_CXX_COMPILER, "-x", "c++"}, flags, {d + "cxx", d + "main.c"}})), 0) << header;
         for (const char* program : {"c", "cxx"}) {
-            ASSERT_EQ(Shell(d + program + " > " + d + program + ".out"), 0);
+            ASSERT_EQ(RunTool({d + program}, {.strOut = d + program + ".out"}), 0);
             EXPECT_EQ(ReadFile(d + program + ".out"), c.values) << program;
         }
     }

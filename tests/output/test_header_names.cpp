@@ -54,14 +54,15 @@ Bytes Sound(bool looped = false)
 }
 
 // Every compiler the headers must build with; the ones not installed are left out with a note.
-std::vector<std::string> Compilers()
+std::vector<std::vector<std::string>> Compilers()
 {
-    const std::string warnings = " -Wall -Wextra -Werror -pedantic -fsyntax-only";
-    std::vector<std::string> compilers = {QUAVEL_C_COMPILER + warnings, QUAVEL_CXX_COMPILER " -x c++" + warnings};
+    const std::vector<std::string> warnings = {"-Wall", "-Wextra", "-Werror", "-pedantic", "-fsyntax-only"};
+    std::vector<std::vector<std::string>> compilers = {Args({{QUAVEL_C_COMPILER}, warnings}),
+                                                       Args({{QUAVEL_CXX_COMPILER, "-x", "c++"}, warnings})};
     if (HaveTool("avr-gcc")) {
-        for (const char* mcu : {"atmega328p", "atmega2560"}) {
-            compilers.push_back(std::string("avr-gcc -mmcu=") + mcu + " -Os" + warnings);
-            compilers.push_back(std::string("avr-gcc -mmcu=") + mcu + " -Os -x c++" + warnings);
+        for (const std::string mcu : {"atmega328p", "atmega2560"}) {
+            compilers.push_back(Args({{"avr-gcc", "-mmcu=" + mcu, "-Os"}, warnings}));
+            compilers.push_back(Args({{"avr-gcc", "-mmcu=" + mcu, "-Os", "-x", "c++"}, warnings}));
         }
     } else {
         std::cout << "[  SKIPPED ] avr-gcc is not installed: the headers are built for the desktop only\n";
@@ -85,8 +86,8 @@ void ExpectBuilds(const CScratchDir& dir, const std::vector<std::pair<std::strin
         text += "        total += " + n + "_next_u8(&" + q + ") + " + n + "_RATE + (int)" + n + "_LENGTH;\n    }\n";
     }
     std::ofstream(dir.Path("main.c")) << text << "    return total == 0;\n}\n";
-    for (const std::string& compiler : Compilers())
-        EXPECT_TRUE(Shell(compiler + " -I" + dir.Root().string() + " " + dir.Path("main.c"), dir.Path("log")));
+    for (const std::vector<std::string>& compiler : Compilers())
+        EXPECT_TRUE(Succeeds(Args({compiler, {"-I" + dir.Root().string(), dir.Path("main.c")}}), dir.Path("log")));
 }
 
 // The words of the player's text: each is refused as a name or builds.
@@ -169,7 +170,7 @@ TEST(HeaderNames, TableHoldsWhatTheInstalledCompilersDefine)
 {
     REQUIRE_TOOL("avr-gcc");
     CScratchDir dir;
-    ASSERT_TRUE(Shell("sh " QUAVEL_C_NAMES_SCRIPT " > " + dir.Path("names.cpp"), dir.Path("log")));
+    ASSERT_TRUE(Succeeds({"sh", QUAVEL_C_NAMES_SCRIPT}, dir.Path("log"), {.strOut = dir.Path("names.cpp")}));
     std::istringstream text(ReadFile(dir.Path("names.cpp")));
     std::size_t found = 0;
     for (std::string line; std::getline(text, line);) {
@@ -226,16 +227,15 @@ TEST(HeaderNames, MadeNamesBuildInAnArduinoSketch)
         << "    digitalWrite(LED_BUILTIN, HIGH);\n    tone(8, analogRead(A0));\n    fputc(getc(stdin), stdout);\n}\n\n"
         << "void loop()\n{\n" << play << "}\n";
     // platform.txt's recipe for a sketch, its warnings all on and fatal.
-    const std::string flags = " -c -Os -Wall -Wextra -Werror -std=gnu++11 -fpermissive -fno-exceptions -ffunction-sections"
-                              " -fdata-sections -fno-threadsafe-statics -DF_CPU=16000000L -DARDUINO=10819 -DARDUINO_ARCH_AVR -I" +
-                              core + "/cores/arduino -I" + dir.Root().string() + " " + dir.Path("sketch.cpp") + " -o " +
-                              dir.Path("sketch.o");
-    for (const char* board : {"-mmcu=atmega328p -DARDUINO_AVR_UNO -I$CORE/variants/standard",
-                              "-mmcu=atmega2560 -DARDUINO_AVR_MEGA2560 -I$CORE/variants/mega"}) {
-        std::string options = board;
-        options.replace(options.find("$CORE"), 5, core);
-        EXPECT_TRUE(Shell("avr-g++ " + options + flags, dir.Path("log")));
-    }
+    const std::vector<std::string> flags = {
+        "-c", "-Os", "-Wall", "-Wextra", "-Werror", "-std=gnu++11", "-fpermissive", "-fno-exceptions", "-ffunction-sections",
+        "-fdata-sections", "-fno-threadsafe-statics", "-DF_CPU=16000000L", "-DARDUINO=10819", "-DARDUINO_ARCH_AVR",
+        "-I" + core + "/cores/arduino", "-I" + dir.Root().string(), dir.Path("sketch.cpp"), "-o", dir.Path("sketch.o")};
+    const std::vector<std::vector<std::string>> boards = {
+        {"-mmcu=atmega328p", "-DARDUINO_AVR_UNO", "-I" + core + "/variants/standard"},
+        {"-mmcu=atmega2560", "-DARDUINO_AVR_MEGA2560", "-I" + core + "/variants/mega"}};
+    for (const std::vector<std::string>& board : boards)
+        EXPECT_TRUE(Succeeds(Args({{"avr-g++"}, board, flags}), dir.Path("log")));
 }
 
 struct CNamingCase {
@@ -349,8 +349,8 @@ TEST(HeaderNames, BankRefusesSoundsWhoseNamesWouldMeet)
                                           << sounds.back().second << ");\n    " << sounds[0].second
                                           << "_begin(&one);\n    return sfx_next_u8(&st) + " << sounds[0].second
                                           << "_next_u8(&one) + sfx_COUNT;\n}\n";
-        for (const std::string& compiler : Compilers())
-            EXPECT_TRUE(Shell(compiler + " " + dir.Path("main.c"), dir.Path("log")));
+        for (const std::vector<std::string>& compiler : Compilers())
+            EXPECT_TRUE(Succeeds(Args({compiler, {dir.Path("main.c")}}), dir.Path("log")));
     }
 }
 

@@ -101,7 +101,7 @@ int main(void)
 }
 )";
 
-const char* const kStrict = " -Wall -Wextra -Werror -pedantic ";
+const std::vector<std::string> kStrict = {"-Wall", "-Wextra", "-Werror", "-pedantic"};
 
 struct PlayerCase {
     ESampleFormat format;
@@ -123,12 +123,12 @@ TEST_P(Player, PlaysOnTheDesktopWhatTheCoreDecodes)
     // A second unit includes the header without using it.
     std::ofstream(dir.Path("other.c")) << "#include \"snd.h\"\nint other_unit;\n";
     const std::string d = dir.Root().string() + "/";
-    const std::string units = d + "main.c " + d + "other.c";
-    ASSERT_EQ(Shell(std::string(QUAVEL_C_COMPILER " -std=c99") + kStrict + "-o " + d + "c " + units), 0);
-    ASSERT_EQ(Shell(std::string(QUAVEL_CXX_COMPILER " -std=c++17 -x c++") + kStrict + "-o " + d + "cxx " + units), 0);
+    const std::vector<std::string> units = {d + "main.c", d + "other.c"};
+    ASSERT_EQ(RunTool(Args({{QUAVEL_C_COMPILER, "-std=c99"}, kStrict, {"-o", d + "c"}, units})), 0);
+    ASSERT_EQ(RunTool(Args({{QUAVEL_CXX_COMPILER, "-std=c++17", "-x", "c++"}, kStrict, {"-o", d + "cxx"}, units})), 0);
     const std::string expected = Expected(c.format, samples);
     for (const char* program : {"c", "cxx"}) {
-        ASSERT_EQ(Shell(d + program + " > " + d + program + ".out"), 0) << program;
+        ASSERT_EQ(RunTool({d + program}, {.strOut = d + program + ".out"}), 0) << program;
         EXPECT_EQ(ReadFile(d + program + ".out"), expected) << program;
     }
 }
@@ -184,11 +184,11 @@ TEST_P(PlayerInParts, PlaysOnTheDesktopWhatTheCoreDecodes)
                                             BankText("bank", {"snd", "other"});
     std::ofstream(dir.Path("main.c")) << kMain;
     const std::string d = dir.Root().string() + "/";
-    ASSERT_EQ(Shell(std::string(QUAVEL_C_COMPILER " -std=c99") + kStrict + "-o " + d + "c " + d + "main.c"), 0);
-    ASSERT_EQ(Shell(std::string(QUAVEL_CXX_COMPILER " -std=c++17 -x c++") + kStrict + "-o " + d + "cxx " + d + "main.c"), 0);
+    ASSERT_EQ(RunTool(Args({{QUAVEL_C_COMPILER, "-std=c99"}, kStrict, {"-o", d + "c", d + "main.c"}})), 0);
+    ASSERT_EQ(RunTool(Args({{QUAVEL_CXX_COMPILER, "-std=c++17", "-x", "c++"}, kStrict, {"-o", d + "cxx", d + "main.c"}})), 0);
     const std::string expected = Expected(c.format, samples);
     for (const char* program : {"c", "cxx"}) {
-        ASSERT_EQ(Shell(d + program + " > " + d + program + ".out"), 0) << program;
+        ASSERT_EQ(RunTool({d + program}, {.strOut = d + program + ".out"}), 0) << program;
         EXPECT_TRUE(ReadFile(d + program + ".out") == expected) << program << ": the samples differ";
     }
 }
@@ -219,13 +219,13 @@ TEST(PlayerOnAvr, CompilesForTheAtmega328PAndTheDecodersSizeIsReported)
     }
     CScratchDir dir;
     const std::string d = dir.Root().string() + "/";
-    const std::string avr = "avr-gcc -mmcu=atmega328p -Os -std=c99 -Wall -Wextra -Werror -pedantic -o ";
+    const std::vector<std::string> avr = {"avr-gcc", "-mmcu=atmega328p", "-Os", "-std=c99", "-Wall", "-Wextra", "-Werror", "-pedantic", "-o"};
     // The same skeleton with the array read directly, so the difference is the player.
     std::ofstream(d + "base.c") << Header("snd", ESampleFormat::U8, true, Sound(64))
                                 << "volatile uint8_t out;\nint main(void)\n{\n    uint16_t i;\n"
                                    "    for (i = 0; i < snd_BYTES; ++i)\n        out = pgm_read_byte(&snd[i]);\n"
                                    "    return 0;\n}\n";
-    ASSERT_EQ(Shell(avr + d + "base.elf " + d + "base.c"), 0);
+    ASSERT_EQ(RunTool(Args({avr, {d + "base.elf", d + "base.c"}})), 0);
     const long base = AvrTextSize(d + "base.elf");
     for (ESampleFormat f : {ESampleFormat::U8, ESampleFormat::S8, ESampleFormat::S16, ESampleFormat::Ulaw, ESampleFormat::Ima4}) {
         const auto samples = Sound(BytesForSamples(f, 64) == 64 ? 64 : f == ESampleFormat::S16 ? 32 : 128);
@@ -234,7 +234,7 @@ TEST(PlayerOnAvr, CompilesForTheAtmega328PAndTheDecodersSizeIsReported)
                                        << "volatile uint8_t out;\nint main(void)\n{\n    snd_state st;\n    uint16_t i;\n"
                                           "    snd_begin(&st);\n    for (i = 0; i < snd_LENGTH; ++i)\n"
                                           "        out = snd_next_u8(&st);\n    return 0;\n}\n";
-        ASSERT_EQ(Shell(avr + d + name + ".elf " + d + name + ".c"), 0) << name;
+        ASSERT_EQ(RunTool(Args({avr, {d + name + ".elf", d + name + ".c"}})), 0) << name;
         const long size = AvrTextSize(d + name + ".elf");
         // The step table is data: 89 words in flash.
         const long table = f == ESampleFormat::Ima4 ? 2 * kImaStepCount : 0;
@@ -269,10 +269,13 @@ TEST(PlayerOnAvr, PlaysOnTheSimulatedBoardWhatTheCoreDecodes)
                "    snd_begin(&st);\n    for (i = 0; i < snd_LENGTH; ++i) {\n"
                "        uint16_t v = (uint16_t)snd_next_s16(&st);\n        hex((uint8_t)(v >> 8));\n        hex((uint8_t)v);\n    }\n"
                "    put('E');\n    put('\\n');\n    cli();\n    sleep_mode();\n    return 0;\n}\n";
-        ASSERT_EQ(Shell("avr-gcc -mmcu=atmega328p -Os -std=c99 -Wall -Wextra -Werror -o " + d + name + ".elf " + d + name + ".c"), 0);
+        ASSERT_EQ(RunTool({"avr-gcc", "-mmcu=atmega328p", "-Os", "-std=c99", "-Wall", "-Wextra", "-Werror", "-o", d + name + ".elf",
+                       d + name + ".c"}),
+                  0);
         // simavr writes the UART's output to its standard error.
-        ASSERT_EQ(Shell("{ timeout 60 simavr -m atmega328p -f 16000000 " + d + name + ".elf 2>&1 >/dev/null; } > " + d + name +
-                        ".out"), 0);
+        ASSERT_EQ(RunTool({"timeout", "60", "simavr", "-m", "atmega328p", "-f", "16000000", d + name + ".elf"},
+                      {.strOut = NullDevice(), .strErr = d + name + ".out"}),
+                  0);
         std::string out = std::regex_replace(ReadFile(d + name + ".out"), std::regex("\x1b\\[[0-9;]*m"), "");
         const auto from = out.find('S'), to = out.find('E');
         ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to) << out;

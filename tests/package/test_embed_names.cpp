@@ -41,9 +41,10 @@ TEST_P(EmbedName, IsRefusedWhereItWouldHideASystemHeader)
     const CNameCase& c = GetParam();
     CScratchDir dir;
     const std::string log = dir.Path("log");
-    const std::string configure = std::string("'" QUAVEL_CMAKE "' -S '" QUAVEL_NAMES_DIR "' -B '") + dir.Path("build") +
-                                  "' -DQUAVEL_EMBED='" QUAVEL_EMBED_CMAKE "' -DNAME=" + c.pszName + " -DKIND=" + c.pszKind;
-    const ::testing::AssertionResult configured = Shell(configure, log);
+    const ::testing::AssertionResult configured =
+        Succeeds({QUAVEL_CMAKE, "-S", QUAVEL_NAMES_DIR, "-B", dir.Path("build"), "-DQUAVEL_EMBED=" QUAVEL_EMBED_CMAKE,
+                  std::string("-DNAME=") + c.pszName, std::string("-DKIND=") + c.pszKind},
+                 log);
     if (!c.pszHidden) {
         EXPECT_TRUE(configured);
         return;

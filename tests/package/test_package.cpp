@@ -16,11 +16,6 @@
 namespace quavel::test {
 namespace {
 
-std::string Quoted(const std::string& s)
-{
-    return "'" + s + "'";
-}
-
 // What the consumer should print for a WAV: "8000 LENGTH " and the records of the text export.
 std::string Expected(const std::string& wav)
 {
@@ -49,30 +44,31 @@ TEST(Package, FindPackageAndEmbedAWavInAConsumerBuild)
     const std::string prefix = dir.Path("prefix"), build = dir.Path("build");
     const std::string wav = dir.Write("chime.wav", StereoWav(22050, Tone(2205, 500)));
     const std::string log = dir.Path("log");
-    ASSERT_TRUE(Shell(Quoted(QUAVEL_CMAKE) + " --install " + Quoted(QUAVEL_BUILD_DIR) + " --prefix " + Quoted(prefix), log));
+    ASSERT_TRUE(Succeeds({QUAVEL_CMAKE, "--install", QUAVEL_BUILD_DIR, "--prefix", prefix}, log));
     // The licences travel with the programs, in the command line's own package.
     EXPECT_NE(ReadFile(prefix + "/share/doc/quavel-cli/copyright").find("License: Expat"), std::string::npos);
-    ASSERT_TRUE(Shell(Quoted(QUAVEL_CMAKE) + " -S " + Quoted(QUAVEL_CONSUMER_DIR) + " -B " + Quoted(build) +
-                      " -DCMAKE_PREFIX_PATH=" + Quoted(prefix) + " -DSOUND=" + Quoted(wav), log));
-    const std::string buildAndRun = Quoted(QUAVEL_CMAKE) + " --build " + Quoted(build) + " && " +
-                                    Quoted(build + "/play") + " > " + Quoted(dir.Path("played"));
-    ASSERT_TRUE(Shell(buildAndRun, log));
+    ASSERT_TRUE(Succeeds({QUAVEL_CMAKE, "-S", QUAVEL_CONSUMER_DIR, "-B", build, "-DCMAKE_PREFIX_PATH=" + prefix, "-DSOUND=" + wav}, log));
+    const auto buildAndRun = [&] {
+        const ::testing::AssertionResult built = Succeeds({QUAVEL_CMAKE, "--build", build}, log);
+        return built ? Succeeds({build + "/play"}, log, {.strOut = dir.Path("played")}) : built;
+    };
+    ASSERT_TRUE(buildAndRun());
     EXPECT_EQ(ReadFile(dir.Path("played")), Expected(wav));
     // The bank EXACT holds the same bytes for each sound.
-    ASSERT_TRUE(Shell(Quoted(build + "/exactbank") + " > " + Quoted(dir.Path("bank")), log));
+    ASSERT_TRUE(Succeeds({build + "/exactbank"}, log, {.strOut = dir.Path("bank")}));
     EXPECT_EQ(ReadFile(dir.Path("bank")), Expected(wav) + "\n" + Expected(wav) + "\n");
     // Without EXACT, and with HQ, the filtered conversion as quavel-cli converts by default.
-    ASSERT_TRUE(Shell(Quoted(prefix + "/bin/quavel-cli") + " convert " + Quoted(wav) + " " + Quoted(dir.Path("filtered.txt")), log));
+    ASSERT_TRUE(Succeeds({prefix + "/bin/quavel-cli", "convert", wav, dir.Path("filtered.txt")}, log));
     std::string filtered = ReadFile(dir.Path("filtered.txt"));
     filtered.pop_back();
     const std::string exact = Expected(wav);
     EXPECT_NE(filtered, exact.substr(exact.find("0x")));  // the two conversions differ for this sound
-    ASSERT_TRUE(Shell(Quoted(build + "/filtered") + " > " + Quoted(dir.Path("both")), log));
+    ASSERT_TRUE(Succeeds({build + "/filtered"}, log, {.strOut = dir.Path("both")}));
     EXPECT_EQ(ReadFile(dir.Path("both")), filtered + "\n" + filtered + "\n");
     // EXACT with an option of the filtered conversion stops the configure, naming both.
-    EXPECT_FALSE(Shell(Quoted(QUAVEL_CMAKE) + " -S " + Quoted(QUAVEL_CONSUMER_DIR) + " -B " + Quoted(dir.Path("clash")) +
-                       " -DCMAKE_PREFIX_PATH=" + Quoted(prefix) + " -DSOUND=" + Quoted(wav) + " -DCONFLICT=ON",
-                       log));
+    EXPECT_FALSE(Succeeds({QUAVEL_CMAKE, "-S", QUAVEL_CONSUMER_DIR, "-B", dir.Path("clash"), "-DCMAKE_PREFIX_PATH=" + prefix,
+                           "-DSOUND=" + wav, "-DCONFLICT=ON"},
+                          log));
     EXPECT_NE(ReadFile(log).find("quavel_embed_wav(play): EXACT and FADE: the exact conversion"), std::string::npos)
         << ReadFile(log);
 
@@ -82,7 +78,7 @@ TEST(Package, FindPackageAndEmbedAWavInAConsumerBuild)
     ASSERT_TRUE(std::filesystem::exists(header));
     std::filesystem::last_write_time(header, std::filesystem::last_write_time(header) - std::chrono::seconds(10));
     dir.Write("chime.wav", StereoWav(16000, Tone(1000, 300)));
-    ASSERT_TRUE(Shell(buildAndRun, log));
+    ASSERT_TRUE(buildAndRun());
     EXPECT_EQ(ReadFile(dir.Path("played")), Expected(wav));
 }
 
@@ -110,18 +106,17 @@ TEST(Package, TheCommandLinesDebianPackageStandsAloneWithoutQt)
     REQUIRE_TOOL("dpkg-shlibdeps");
     CScratchDir dir;
     const std::string debs = dir.Path("debs"), log = dir.Path("log"), fields = dir.Path("fields");
-    ASSERT_TRUE(Shell(Quoted(QUAVEL_CPACK) + " -G DEB --config " + Quoted(QUAVEL_BUILD_DIR "/CPackConfig.cmake") + " -B " +
-                      Quoted(debs), log));
+    ASSERT_TRUE(Succeeds({QUAVEL_CPACK, "-G", "DEB", "--config", QUAVEL_BUILD_DIR "/CPackConfig.cmake", "-B", debs}, log));
     const std::string cli = Deb(debs, "quavel-cli_" QUAVEL_VERSION "_");
     ASSERT_FALSE(cli.empty()) << ReadFile(log);
-    ASSERT_TRUE(Shell("dpkg-deb -f " + Quoted(cli) + " Depends Replaces > " + Quoted(fields), log));
+    ASSERT_TRUE(Succeeds({"dpkg-deb", "-f", cli, "Depends", "Replaces"}, log, {.strOut = fields}));
     std::string depends = ReadFile(fields);
     // dpkg-shlibdeps has been at work (the C++ runtime), and found no Qt.
     EXPECT_TRUE(Holds(depends, "libstdc++6")) << depends;
     EXPECT_TRUE(Holds(depends, "libsndfile1 (>= 1.2), libsoxr0")) << depends;
     EXPECT_FALSE(Holds(depends, "qt") || Holds(depends, "Qt")) << depends;
     EXPECT_TRUE(Holds(depends, "Replaces: quavel (<< " QUAVEL_VERSION ")")) << depends;
-    ASSERT_TRUE(Shell("dpkg-deb -c " + Quoted(cli) + " > " + Quoted(fields), log));
+    ASSERT_TRUE(Succeeds({"dpkg-deb", "-c", cli}, log, {.strOut = fields}));
     const std::string files = ReadFile(fields);
     for (const char* file : {"/usr/bin/quavel-cli\n", "/usr/share/man/man1/quavel-cli.1.gz\n",
                              "/usr/lib/cmake/Quavel/QuavelConfig.cmake\n", "/usr/lib/cmake/Quavel/QuavelEmbed.cmake\n",
@@ -132,20 +127,20 @@ TEST(Package, TheCommandLinesDebianPackageStandsAloneWithoutQt)
 
     // Unpacked alone, the program converts: four samples of mono 8-bit, written byte for byte.
     const std::string root = dir.Path("root");
-    ASSERT_TRUE(Shell("dpkg-deb -x " + Quoted(cli) + " " + Quoted(root), log));
+    ASSERT_TRUE(Succeeds({"dpkg-deb", "-x", cli, root}, log));
     const std::string wav = dir.Write("t.wav", CWavBuilder().Fmt(1, 8000, 8).Data({0x00, 0x7f, 0x80, 0xff}).Build());
-    ASSERT_TRUE(Shell(Quoted(root + "/usr/bin/quavel-cli") + " convert " + Quoted(wav) + " - --exact > " + Quoted(fields), log));
+    ASSERT_TRUE(Succeeds({root + "/usr/bin/quavel-cli", "convert", wav, "-", "--exact"}, log, {.strOut = fields}));
     EXPECT_EQ(ReadFile(fields), std::string("0x00,0x7f,0x80,0xff,") + '\0');
 
     if (!std::filesystem::exists(QUAVEL_BUILD_DIR "/quavel"))
         return;
     const std::string window = Deb(debs, "quavel_" QUAVEL_VERSION "_");
     ASSERT_FALSE(window.empty()) << ReadFile(log);
-    ASSERT_TRUE(Shell("dpkg-deb -f " + Quoted(window) + " Depends > " + Quoted(fields), log));
+    ASSERT_TRUE(Succeeds({"dpkg-deb", "-f", window, "Depends"}, log, {.strOut = fields}));
     depends = ReadFile(fields);
     EXPECT_TRUE(Holds(depends, "quavel-cli (= " QUAVEL_VERSION ")")) << depends;
     EXPECT_TRUE(Holds(depends, "libqt6widgets6")) << depends;
-    ASSERT_TRUE(Shell("dpkg-deb -c " + Quoted(window) + " > " + Quoted(fields), log));
+    ASSERT_TRUE(Succeeds({"dpkg-deb", "-c", window}, log, {.strOut = fields}));
     const std::string windowFiles = ReadFile(fields);
     for (const char* file : {"/usr/bin/quavel\n", "/usr/share/applications/quavel.desktop\n",
                              "/usr/share/icons/hicolor/scalable/apps/quavel.svg\n", "/usr/share/doc/quavel/copyright\n"})

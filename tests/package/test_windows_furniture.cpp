@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,11 +19,6 @@ namespace quavel::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Quoted(const std::string& s)
-{
-    return "'" + s + "'";
-}
 
 struct CResourceCase {
     const char* pszExe;
@@ -69,17 +67,21 @@ protected:
         fs::create_directories(sound + "/lib");
         // A libsndfile that needs a libogg: the program loads the first by name, so only the
         // first's imports tell that the second must come too.
-        const auto dll = [&](const std::string& code, const std::string& flags) {
-            return "cd " + Quoted(sound + "/bin") + " && echo " + Quoted(code) + " | x86_64-w64-mingw32-gcc-posix -shared -x c - " + flags;
+        const auto dll = [&](const std::string& code, const std::vector<std::string>& flags) {
+            const std::string source = s_pDir->Path("dll.c");
+            std::ofstream(source) << code << "\n";
+            return Succeeds(Args({{"x86_64-w64-mingw32-gcc-posix", "-shared", "-x", "c", source}, flags}), log);
         };
-        s_bBuilt = Shell(dll("int ogg_x(void){return 1;}", "-o libogg-0.dll -Wl,--out-implib,../lib/libogg.dll.a"), log) &&
-                   Shell(dll("int ogg_x(void); int sf_x(void){return ogg_x();}", "-o libsndfile-1.dll -L../lib -logg"), log) &&
-                   Shell(Quoted(QUAVEL_CMAKE) + " -S " + Quoted(QUAVEL_FIXTURE_DIR) + " -B " + Quoted(Build()) +
-                             " -DCMAKE_TOOLCHAIN_FILE=" + Quoted(std::string(QUAVEL_FIXTURE_DIR) + "/mingw-w64.cmake") +
-                             " -DQUAVEL_SOURCE_DIR=" + Quoted(QUAVEL_SOURCE_DIR) + " -DSOUND_PREFIX=" + Quoted(sound),
-                         log) &&
-                   Shell(Quoted(QUAVEL_CMAKE) + " --build " + Quoted(Build()), log) &&
-                   Shell("cd " + Quoted(Build()) + " && " + Quoted(QUAVEL_CPACK), log);
+        s_bBuilt = dll("int ogg_x(void){return 1;}",
+                       {"-o", sound + "/bin/libogg-0.dll", "-Wl,--out-implib," + sound + "/lib/libogg.dll.a"}) &&
+                   dll("int ogg_x(void); int sf_x(void){return ogg_x();}",
+                       {"-o", sound + "/bin/libsndfile-1.dll", "-L" + sound + "/lib", "-logg"}) &&
+                   Succeeds({QUAVEL_CMAKE, "-S", QUAVEL_FIXTURE_DIR, "-B", Build(),
+                             "-DCMAKE_TOOLCHAIN_FILE=" + std::string(QUAVEL_FIXTURE_DIR) + "/mingw-w64.cmake",
+                             "-DQUAVEL_SOURCE_DIR=" QUAVEL_SOURCE_DIR, "-DSOUND_PREFIX=" + sound},
+                            log) &&
+                   Succeeds({QUAVEL_CMAKE, "--build", Build()}, log) &&
+                   Succeeds({"sh", "-c", "cd \"$1\" && exec \"$2\"", "sh", Build(), QUAVEL_CPACK}, log);
         s_strLog = ReadFile(log);
     }
 
@@ -96,12 +98,14 @@ protected:
         ASSERT_TRUE(s_bBuilt) << s_strLog;
     }
 
-    // A program of the fixture under Wine, in the suite's own Wine folder; its output.
-    static std::string Wine(const std::string& command)
+    // A program of the fixture under Wine, in the suite's own Wine folder; its output, once Wine
+    // has ended everything it started.
+    static std::string Wine(const std::vector<std::string>& command)
     {
-        const std::string out = s_pDir->Path("wine.out");
-        const std::string env = "WINEDEBUG=-all WINEPREFIX=" + Quoted(s_pDir->Path("wine")) + " ";
-        EXPECT_TRUE(Shell(env + "wine " + command + " > " + Quoted(out) + " && " + env + "wineserver -w", s_pDir->Path("wine.log")));
+        const std::string out = s_pDir->Path("wine.out"), log = s_pDir->Path("wine.log");
+        const std::vector<std::string> env = {"env", "WINEDEBUG=-all", "WINEPREFIX=" + s_pDir->Path("wine")};
+        EXPECT_TRUE(Succeeds(Args({env, {"wine"}, command}), log, {.strOut = out}) &&
+                    Succeeds(Args({env, {"wineserver", "-w"}}), log));
         return ReadFile(out);
     }
 
@@ -116,7 +120,7 @@ TEST_F(WindowsFurniture, EachProgramCarriesItsVersionRecordManifestAndIcon)
     for (const CResourceCase& c : {CResourceCase{"quavel.exe", "Quavel.exe"}, CResourceCase{"quavel-cli.exe", "quavel-cli.exe"}}) {
         SCOPED_TRACE(c.pszExe);
         const std::string rc = s_pDir->Path(std::string(c.pszExe) + ".rc");
-        ASSERT_TRUE(Shell("x86_64-w64-mingw32-windres -i " + Quoted(Build() + "/" + c.pszExe) + " -O rc -o " + Quoted(rc), rc + ".log"));
+        ASSERT_TRUE(Succeeds({"x86_64-w64-mingw32-windres", "-i", Build() + "/" + c.pszExe, "-O", "rc", "-o", rc}, rc + ".log"));
         const std::string text = ReadFile(rc);
         for (const char* pszLine : kCommon)
             EXPECT_NE(text.find(pszLine), std::string::npos) << pszLine;
@@ -127,22 +131,38 @@ TEST_F(WindowsFurniture, EachProgramCarriesItsVersionRecordManifestAndIcon)
     }
     // The window is a GUI program (no console opens with it), the command line a console one.
     const std::string headers = s_pDir->Path("headers");
-    ASSERT_TRUE(Shell("x86_64-w64-mingw32-objdump -p " + Quoted(Build() + "/quavel.exe") + " | grep ^Subsystem > " + Quoted(headers) +
-                      " && x86_64-w64-mingw32-objdump -p " + Quoted(Build() + "/quavel-cli.exe") + " | grep ^Subsystem >> " + Quoted(headers),
-                  headers + ".log"));
-    EXPECT_EQ(ReadFile(headers), "Subsystem\t\t00000002\t(Windows GUI)\nSubsystem\t\t00000003\t(Windows CUI)\n");
+    std::string subsystems;
+    for (const char* pszExe : {"quavel.exe", "quavel-cli.exe"}) {
+        ASSERT_TRUE(Succeeds({"x86_64-w64-mingw32-objdump", "-p", Build() + "/" + pszExe}, headers + ".log", {.strOut = headers}));
+        std::istringstream lines(ReadFile(headers));
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("Subsystem", 0) == 0)
+                subsystems += line + "\n";
+    }
+    EXPECT_EQ(subsystems, "Subsystem\t\t00000002\t(Windows GUI)\nSubsystem\t\t00000003\t(Windows CUI)\n");
 }
 
 TEST_F(WindowsFurniture, TheZipHoldsThePrograms)
 {
     RequireBuilt();
-    const std::string tree = s_pDir->Path("tree");
-    ASSERT_TRUE(Shell("cd " + Quoted(s_pDir->Root().string()) + " && rm -rf unzipped && mkdir unzipped && cd unzipped && " + Quoted(QUAVEL_CMAKE) +
-                          " -E tar xf " + Quoted(Build() + "/Quavel-1.0.0.1-win64.zip") + " && find . -type f | LC_ALL=C sort > " + Quoted(tree),
-                      tree + ".log"));
+    const std::string unzipped = s_pDir->Path("unzipped");
+    fs::remove_all(unzipped);
+    fs::create_directory(unzipped);
+    ASSERT_TRUE(Succeeds({"sh", "-c", "cd \"$1\" && exec \"$2\" -E tar xf \"$3\"", "sh", unzipped, QUAVEL_CMAKE,
+                          Build() + "/Quavel-1.0.0.1-win64.zip"},
+                         s_pDir->Path("tree.log")));
+    // The files in the order of their names' bytes, as `find . -type f | LC_ALL=C sort` lists them.
+    std::vector<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(unzipped))
+        if (e.is_regular_file())
+            files.push_back("./" + fs::relative(e.path(), unzipped).generic_string());
+    std::sort(files.begin(), files.end());
+    std::string tree;
+    for (const std::string& f : files)
+        tree += f + "\n";
     // Every DLL beside the programs: the sound libraries' (the one loaded by name and the one it
     // needs) and the C++ runtime's; none of Windows' own; the font and the licences.
-    EXPECT_EQ(ReadFile(tree),
+    EXPECT_EQ(tree,
               "./Quavel-1.0.0.1-win64/COPYRIGHT.txt\n"
               "./Quavel-1.0.0.1-win64/LICENSE.txt\n"
               "./Quavel-1.0.0.1-win64/README.md\n"
@@ -164,7 +184,7 @@ TEST_F(WindowsFurniture, ADllFoundNowhereStopsTheInstallWithItsName)
     RequireBuilt();
     fs::remove(s_pDir->Path("sound/bin/libogg-0.dll"));
     const std::string log = s_pDir->Path("install.log");
-    EXPECT_FALSE(Shell(Quoted(QUAVEL_CMAKE) + " --install " + Quoted(Build()) + " --prefix " + Quoted(s_pDir->Path("prefix")), log));
+    EXPECT_FALSE(Succeeds({QUAVEL_CMAKE, "--install", Build(), "--prefix", s_pDir->Path("prefix")}, log));
     EXPECT_NE(ReadFile(log).find("quavel-cli needs libogg-0.dll,"), std::string::npos) << ReadFile(log);
 }
 
@@ -175,15 +195,15 @@ TEST_F(WindowsFurniture, UnderWineTheInstallerPutsItInProgramFilesAndTheUninstal
     const fs::path drive = s_pDir->Path("wine/drive_c");
     const fs::path folder = drive / "Program Files/Quavel";
     const fs::path shortcut = drive / "ProgramData/Microsoft/Windows/Start Menu/Programs/Quavel/Quavel.lnk";
-    Wine(Quoted(Build() + "/Quavel-1.0.0.1-win64.exe") + " /S");
+    Wine({Build() + "/Quavel-1.0.0.1-win64.exe", "/S"});
     EXPECT_TRUE(fs::exists(folder / "bin/quavel.exe"));
     EXPECT_TRUE(fs::exists(folder / "bin/fonts/ipag.ttf"));
     EXPECT_TRUE(fs::exists(shortcut));
     // It runs from there, its DLLs beside it, in the manifest's code page: UTF-8 (65001), not the
     // system's ANSI one.
-    EXPECT_EQ(Wine("'C:\\Program Files\\Quavel\\bin\\quavel-cli.exe'"), "65001\r\n");
+    EXPECT_EQ(Wine({"C:\\Program Files\\Quavel\\bin\\quavel-cli.exe"}), "65001\r\n");
 
-    Wine("'C:\\Program Files\\Quavel\\Uninstall.exe' /S");
+    Wine({"C:\\Program Files\\Quavel\\Uninstall.exe", "/S"});
     EXPECT_FALSE(fs::exists(folder / "bin"));
     EXPECT_FALSE(fs::exists(shortcut));
 }

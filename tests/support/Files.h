@@ -2,12 +2,16 @@
 // samples.
 #pragma once
 
+#include "support/Process.h"
+
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -38,6 +42,16 @@ inline std::vector<std::int16_t> ReadRawS16(const std::string& path)
     return s;
 }
 
+// Makes a file's modification time an hour old, so that a write in the same tick of the clock
+// still shows; false when it could not.
+inline bool MakeAnHourOld(const std::string& path)
+{
+    std::error_code ec;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::last_write_time(path, now - std::chrono::hours(1), ec);
+    return !ec;
+}
+
 // Every entry of a folder, hidden temporary files included.
 inline std::vector<std::string> EntriesOf(const std::filesystem::path& folder)
 {
@@ -52,9 +66,17 @@ class CScratchDir {
 public:
     CScratchDir()
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "quavel-test-XXXXXX").string();
-        if (char* made = ::mkdtemp(tmpl.data()))
-            m_path = made;
+        static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+        std::random_device random;
+        const std::filesystem::path root = ScratchRoot();
+        for (int nTry = 0; nTry < 100 && m_path.empty(); ++nTry) {
+            std::string name = "quavel-test-";
+            for (int i = 0; i < 6; ++i)
+                name += kLetters[random() % (sizeof kLetters - 1)];
+            std::error_code ec;
+            if (std::filesystem::create_directory(root / name, ec))
+                m_path = (root / name).generic_string();
+        }
     }
     ~CScratchDir()
     {
@@ -62,7 +84,8 @@ public:
         std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, ec);
         std::filesystem::remove_all(m_path, ec);
     }
-    std::string Path(const std::string& name) const { return (m_path / name).string(); }
+    // With "/" between the parts on Windows too, where the path is handed to Linux programs.
+    std::string Path(const std::string& name) const { return (m_path / name).generic_string(); }
     std::string Write(const std::string& name, const Bytes& bytes) const
     {
         std::string p = Path(name);
@@ -83,15 +106,9 @@ public:
     {
         if (const char* old = std::getenv(name))
             m_old = old;
-        ::setenv(name, value.c_str(), 1);
+        SetEnv(name, value.c_str());
     }
-    ~CScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_pszName, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_pszName);
-    }
+    ~CScopedEnv() { SetEnv(m_pszName, m_old ? m_old->c_str() : nullptr); }
     CScopedEnv(const CScopedEnv&) = delete;
     CScopedEnv& operator=(const CScopedEnv&) = delete;
 

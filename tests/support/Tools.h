@@ -1,15 +1,19 @@
-// Other programs a test calls: sox, espeak-ng, the compilers, cmake.
+// Other programs a test calls: sox, espeak-ng, the compilers, cmake; each run from a list of
+// arguments through support/Process.h.
 #pragma once
 
 #include "support/Files.h"
+#include "support/Process.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iostream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
+#include <vector>
 
 // Skips the test, saying why, where a program it needs is missing.
 #define REQUIRE_TOOL(name)                                                                         \
@@ -20,37 +24,86 @@
 
 namespace quavel::test {
 
-// The command's exit code, its output and errors on the test's output.
-inline int Shell(const std::string& command)
+// Argument lists end to end: a command whose options are shared by several.
+inline std::vector<std::string> Args(std::initializer_list<std::vector<std::string>> parts)
 {
-    const int status = std::system((command + " 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+    std::vector<std::string> all;
+    for (const std::vector<std::string>& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
 }
 
-// The command with its output and errors in log, shown when the command fails.
-inline ::testing::AssertionResult Shell(const std::string& command, const std::string& log)
+// A table's options written as one line, split at its spaces (none of the options holds one).
+inline std::vector<std::string> Words(const std::string& line)
 {
-    if (std::system(("(" + command + ") > '" + log + "' 2>&1").c_str()) == 0)
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+// The arguments as one line, for a message.
+inline std::string CommandLine(const std::vector<std::string>& argv)
+{
+    std::string line;
+    for (const std::string& a : argv)
+        line += (line.empty() ? "" : " ") + (a.find_first_of(" '\"") == std::string::npos ? a : "'" + a + "'");
+    return line;
+}
+
+// The program's exit code. What it writes to standard output and error, where streams send it
+// nowhere else, goes to a log that the test's output shows when the code is not 0.
+inline int RunTool(const std::vector<std::string>& argv, CStreams streams = {})
+{
+    const CScratchDir dir;
+    const std::string log = dir.Path("log");
+    if (streams.strOut.empty())
+        streams.strOut = log;
+    if (streams.strErr.empty())
+        streams.strErr = log;
+    const int code = Spawn(argv, streams);
+    if (code != 0)
+        std::cout << CommandLine(argv) << ": exit code " << code << "\n" << ReadFile(log);
+    return code;
+}
+
+// The program's exit code, what it writes to standard output and error (unless streams send it
+// to a file) thrown away.
+inline int Quiet(const std::vector<std::string>& argv, CStreams streams = {})
+{
+    if (streams.strOut.empty())
+        streams.strOut = NullDevice();
+    if (streams.strErr.empty())
+        streams.strErr = NullDevice();
+    return Spawn(argv, streams);
+}
+
+// Success when the program exits with 0; its output and errors (those streams leave) in log,
+// shown when it fails.
+inline ::testing::AssertionResult Succeeds(const std::vector<std::string>& argv, const std::string& log,
+                                           CStreams streams = {})
+{
+    if (streams.strOut.empty())
+        streams.strOut = log;
+    if (streams.strErr.empty())
+        streams.strErr = log;
+    const int code = Spawn(argv, streams);
+    if (code == 0)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << command << "\n" << ReadFile(log);
-}
-
-// The command's status from std::system, its output and errors thrown away.
-inline int Quiet(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1").c_str());
+    return ::testing::AssertionFailure() << CommandLine(argv) << ": exit code " << code << "\n" << ReadFile(log);
 }
 
 inline bool HaveTool(const std::string& name)
 {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+    return FoundInPath(name);
 }
 
 // The bytes of .text (flash) of an AVR program, by avr-size; -1 when it cannot say.
 inline long AvrTextSize(const std::string& elf)
 {
     const std::string out = elf + ".size";
-    if (Shell("avr-size -A " + elf + " > " + out) != 0)
+    if (RunTool({"avr-size", "-A", elf}, {.strOut = out}) != 0)
         return -1;
     std::ifstream in(out);
     for (std::string section, line; std::getline(in, line);) {

@@ -8,9 +8,15 @@
 #include "res/FaultText.h"
 #include "wave/WaveFile.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace quavel::test {
@@ -143,6 +149,26 @@ private:
     std::vector<CMessage> m_messages;
     CMessageScope m_scope;
 };
+
+// A WAV header for `size` bytes of data, the data a hole of zeros (sparse where the file system
+// makes it so), and the bytes of `patches` written at their offsets into the data.
+inline std::string SparseWav(const CScratchDir& dir, const char* name, std::uint16_t channels, std::uint32_t rate,
+                             std::uint16_t bits, std::uint32_t size,
+                             const std::vector<std::pair<std::uint64_t, Bytes>>& patches = {})
+{
+    Bytes header = CWavBuilder().Fmt(channels, rate, bits).ChunkDeclared("data", size, {}).Build();
+    const std::string path = dir.Write(name, header);
+    std::error_code ec;
+    std::filesystem::resize_file(path, header.size() + std::uint64_t{size}, ec);
+    EXPECT_FALSE(ec) << ec.message();
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    for (const auto& [offset, bytes] : patches) {
+        file.seekp(static_cast<std::streamoff>(header.size() + offset));
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        EXPECT_TRUE(file.good());
+    }
+    return path;
+}
 
 inline int OpenMemory(CWaveFile& wf, const Bytes& bytes)
 {

@@ -4,6 +4,7 @@
 #include "support/CliRun.h"
 #include "support/DlgHarness.h"
 #include "support/ImageRows.h"
+#include "support/Process.h"
 #include "support/WavBuilder.h"
 
 #include "app/QuavelApp.h"
@@ -549,7 +550,7 @@ void TestMorePanel::highQualitySaveEqualsTheCommandLine()
     std::string path = dir.Write("voice.wav", Mono16(48000, 48000));
     if (input != "wav") {
         const std::string converted = dir.Path("voice." + input.toStdString());
-        if (std::system(("sox '" + path + "' '" + converted + "' 2>/dev/null").c_str()) != 0)
+        if (Spawn({"sox", path, converted}, {.strErr = NullDevice()}) != 0)
             QSKIP("sox cannot write this format here");
         path = converted;
     }
