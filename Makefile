@@ -9,6 +9,12 @@ GUI_PACKAGES = qt6-base-dev qt6-multimedia-dev libgl-dev libvulkan-dev qt6-qpa-p
 # Arduino core to build headers in a real sketch, pyatspi with the accessibility bus and a session
 # bus to drive the window by its names (each test skips with a message without them).
 TEST_PACKAGES = sox ffmpeg espeak-ng gcc-avr avr-libc arduino-core-avr simavr python3-pyatspi at-spi2-core dbus-daemon dbus-bin
+# The sound libraries, built once from Debian's source packages into a cache outside the clone
+# (scripts/build-linux-deps) and linked in, so that the bytes are those of Windows and the page on
+# any processor. A recipe line starts with $(SOUND) and hands $(SOUND_ARGS) to CMake.
+SOUND_PACKAGES = dpkg-dev xz-utils bzip2
+SOUND = ./scripts/install-deps $(SOUND_PACKAGES) && prefix=$$(JOBS=$(JOBS) ./scripts/build-linux-deps) &&
+SOUND_ARGS = -DQUAVEL_SOUND_PREFIX=$$prefix -DQUAVEL_LINK_SOUND_LIBS=ON
 # How long `make fuzz` runs each target, in seconds; new corpus entries stay in
 # build/fuzz-corpus/TARGET.
 FUZZ_SECONDS ?= 150
@@ -25,7 +31,7 @@ deps:
 	@./scripts/install-deps $(GUI_PACKAGES)
 
 build: deps
-	cmake --preset release >/dev/null
+	@$(SOUND) cmake --preset release $(SOUND_ARGS) >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
 run: build
@@ -40,7 +46,7 @@ install: build
 
 test: deps
 	@./scripts/install-deps $(TEST_PACKAGES)
-	cmake --preset dev >/dev/null
+	@$(SOUND) cmake --preset dev $(SOUND_ARGS) >/dev/null
 	cmake --build --preset dev -j $(JOBS)
 	ctest --preset test -j $(JOBS)
 
@@ -49,7 +55,7 @@ test: deps
 # reference tool (sox, ffmpeg, avr-gcc) is missing skips with a message. make test is the whole.
 test-core:
 	@./scripts/install-deps
-	cmake --preset core >/dev/null
+	@$(SOUND) cmake --preset core $(SOUND_ARGS) >/dev/null
 	cmake --build --preset core -j $(JOBS)
 	ctest --preset core -j $(JOBS)
 
@@ -58,7 +64,7 @@ test-core:
 # quavel-cli); dpkg-shlibdeps (dpkg-dev) and file work out the libraries each needs.
 package: deps
 	@./scripts/install-deps dpkg-dev file
-	cmake --preset release >/dev/null
+	@$(SOUND) cmake --preset release $(SOUND_ARGS) >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	rm -f build/release/*.deb
 	cd build/release && cpack -G DEB
@@ -68,7 +74,7 @@ package: deps
 # loaded in High quality.
 screenshot: deps
 	@./scripts/install-deps openbox espeak-ng
-	cmake --preset dev >/dev/null
+	@$(SOUND) cmake --preset dev $(SOUND_ARGS) >/dev/null
 	cmake --build --preset dev -j $(JOBS) --target quavel-screenshot
 	mkdir -p build/screenshot
 	espeak-ng -w build/screenshot/speech.wav "Quavel turns this sentence into bytes for a small board to play."
@@ -79,7 +85,7 @@ screenshot: deps
 # Every test built and run under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
 	@./scripts/install-deps $(TEST_PACKAGES)
-	cmake --preset asan >/dev/null
+	@$(SOUND) cmake --preset asan $(SOUND_ARGS) >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
@@ -101,7 +107,7 @@ fuzz:
 # quavel-cli side by side with xxd, sox and the write floor. Not part of test or CI.
 bench: deps
 	@./scripts/install-deps libbenchmark-dev sox xxd ffmpeg espeak-ng
-	cmake --preset release -DQUAVEL_BUILD_BENCH=ON >/dev/null
+	@$(SOUND) cmake --preset release -DQUAVEL_BUILD_BENCH=ON $(SOUND_ARGS) >/dev/null
 	cmake --build --preset release -j $(JOBS) --target quavel-cli quavel-bench-wav quavel-bench-pairs quavel-bench-micro quavel-bench-quality quavel-bench-ima quavel-bench-level quavel-window-memory
 	./build/release/bench/quavel-bench-micro --benchmark_min_time=0.1
 	./bench/run build/release
@@ -133,7 +139,7 @@ serve-web: web
 # settings, and the time of a 10-minute stereo file in each.
 test-web-core: deps web
 	@./scripts/install-deps $(TEST_PACKAGES)
-	cmake --preset dev >/dev/null
+	@$(SOUND) cmake --preset dev $(SOUND_ARGS) >/dev/null
 	cmake --build --preset dev -j $(JOBS) --target quavel-cli
 	$(WEB_ENV) node --no-experimental-fetch --test tests/webcore/
 
@@ -147,7 +153,7 @@ WEB_TEST_PACKAGES = chromium python3 unzip sox ffmpeg espeak-ng
 test-web: deps web
 	@./scripts/install-deps $(WEB_TEST_PACKAGES)
 	@command -v node >/dev/null || ./scripts/install-deps nodejs
-	cmake --preset dev >/dev/null
+	@$(SOUND) cmake --preset dev $(SOUND_ARGS) >/dev/null
 	cmake --build --preset dev -j $(JOBS) --target quavel-cli
 	cd tests/web && QUAVEL_WEB_MODULE=$(WEB_MODULE) node --test zip.test.js page.test.js
 
