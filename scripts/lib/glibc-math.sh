@@ -78,10 +78,18 @@ glibc_math_shims() {
 #define QUAVEL_GLIBC_MATH_PRIVATE_H
 #include <float.h>
 #include <stdint.h>
+#ifdef _WIN32
+#define attribute_hidden
+#else
 #define attribute_hidden __attribute__ ((visibility ("hidden")))
+#endif
+double __ieee754_log (double);
 #ifndef __glibc_likely
 #define __glibc_unlikely(c) __builtin_expect ((c), 0)
 #define __glibc_likely(c) __builtin_expect ((c), 1)
+#endif
+#ifndef __always_inline
+#define __always_inline __inline __attribute__ ((__always_inline__))
 #endif
 #include <errno.h>
 #define __set_errno(e) (errno = (e))
