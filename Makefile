@@ -23,7 +23,7 @@ FUZZ_FLAGS = -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=20 -rss_lim
 # The public WAV corpus beside the project, read as seeds when it is there.
 SHARED_WAV := $(wildcard ../shared/corpus/wav)
 
-.PHONY: all deps build run install test test-core test-asan fuzz bench package screenshot clean web serve-web test-web test-web-core screenshot-web
+.PHONY: all deps build run install test test-core test-asan fuzz bench package screenshot clean web serve-web test-web test-web-core screenshot-web windows
 
 all: build
 
@@ -160,6 +160,16 @@ test-web: deps web
 # The page's picture in docs/, from the browser tests.
 screenshot-web:
 	QUAVEL_WEB_SCREENSHOT=docs/screenshot-web.png $(MAKE) test-web
+
+# Windows: quavel-cli.exe cross-built with mingw-w64 (posix threads) in build/windows, its sound
+# libraries built once as DLLs from Debian's source packages into a cache outside the clone
+# (scripts/build-windows-deps, which also builds GoogleTest for mingw); wine runs what the build
+# runs. The libraries' build needs dpkg-source and the unpackers of the source tarballs.
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis dpkg-dev xz-utils bzip2
+windows:
+	@./scripts/install-deps $(WINDOWS_PACKAGES)
+	@prefix=$$(JOBS=$(JOBS) ./scripts/build-windows-deps) && cmake --preset windows -DQUAVEL_SOUND_PREFIX=$$prefix >/dev/null
+	cmake --build --preset windows -j $(JOBS)
 
 clean:
 	rm -rf build
