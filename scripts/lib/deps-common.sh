@@ -2,7 +2,11 @@
 # source packages, fetching and unpacking one, building one with CMake or configure, and the
 # licences. Sourced with $script (the script's name for its messages) and $sources (the source
 # packages it takes) set; $work, $prefix and $jobs before fetch and the builds. Each build takes
-# the target's own options from $cmake_target (CMake) and $configure_target (configure).
+# the target's own options from $cmake_target (CMake) and $configure_target (configure), and
+# $pinned, the flags that map the C library's transcendental functions to the pinned ones
+# (glibc-math.sh), once these are built. Those are given to the compiler after the configure
+# step: with math.h included, its checks (`char lrint (void);` and the like) would fail against
+# math.h's own declarations, and a library would take its fallbacks.
 
 say() { echo "$script: $*" >&2; }
 
@@ -74,6 +78,7 @@ cmake_build() {
   ($cmake_wrap cmake -S "$src" -B "$work/build/$name" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE=-DNDEBUG \
       -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib \
       -DCMAKE_PREFIX_PATH="$prefix" -DBUILD_TESTING=OFF $cmake_target "$@" &&
+    { [ -z "${pinned:-}" ] || cmake -S "$src" -B "$work/build/$name" -DCMAKE_C_FLAGS="${CFLAGS:-} $pinned"; } &&
     cmake --build "$work/build/$name" -j "$jobs" && cmake --install "$work/build/$name") \
     >"$work/$name.log" 2>&1 || failed "$name"
 }
@@ -84,7 +89,8 @@ autotools_build() {
   # shellcheck disable=SC2086
   (cd "$work/src/$name" &&
     $configure_wrap ./configure --prefix="$prefix" --libdir="$prefix/lib" $configure_target "$@" &&
-    $configure_wrap make -j "$jobs" && $configure_wrap make install) \
+    $configure_wrap make -j "$jobs" CPPFLAGS="$(sed -n 's/^CPPFLAGS = //p' Makefile) ${pinned:-}" &&
+    $configure_wrap make install) \
     >"$work/$name.log" 2>&1 || failed "$name"
 }
 

@@ -1,28 +1,32 @@
-# glibc 2.36's own sin, cos, sincos, tan, atan, atan2, asin, acos, exp, log, log10, pow, sinf,
-# cosf and sincosf, as the C library computes them on an x86-64 processor without FMA (the
+# glibc 2.36's own sin, cos, sincos, tan, atan, atan2, asin, acos, exp, exp2, log, log10, pow,
+# sinf, cosf, sincosf, acosf, expf, logf, log10f and powf, as the C library computes them on an x86-64 processor without FMA (the
 # generic code of sysdeps/ieee754, which glibc's FMA variants are built from with -mfma), under
 # names of their own: quavel_glibc_sin and so on. libsoxr designs its filters and its FFT's
-# twiddles through these; every C library rounds a few of their results its own way, and a
-# resampled sample then turns by one. Compiled into libsoxr (the header below maps the names),
-# they make the page, Linux and Windows resample alike, whatever the processor, and nothing else
-# of the program calls them.
+# twiddles through these, the codecs their windows and tables, the core its gains and filters;
+# every C library rounds a few of their results its own way, and a sample then turns by one.
+# Every library is compiled with the header below, which maps the names, and the core calls them
+# through base/Maths.h: the page, Linux and Windows then compute alike, whatever the processor.
+# What the libraries still take from the C library is exact everywhere (sqrt, frexp, ldexp,
+# fmod, lround).
 #
 # Sourced by the build-*-deps scripts. glibc_math_build TARBALL WORK PREFIX CC AR [FLAG...]
 # writes PREFIX/lib/libquavel-glibc-math.a and PREFIX/include/quavel-glibc-math.h (for -include
-# on libsoxr's C files), and glibc's licence into PREFIX/share/licences/glibc.
+# on the libraries' C files), and glibc's licence into PREFIX/share/licences/glibc.
 
 # name:glibc's function in its file:file. The internal helpers and tables the files share get a
 # prefix too, so that they never meet a C library's own.
 glibc_math_functions="sin:__sin cos:__cos sincos:__sincos tan:__tan atan:__atan atan2:__ieee754_atan2
-asin:__ieee754_asin acos:__ieee754_acos exp:__exp log:__log log10:__ieee754_log10 pow:__pow
-sinf:SINF cosf:COSF sincosf:SINCOSF"
-glibc_math_double="s_sin s_sincos sincostab e_exp e_exp_data e_log e_log_data e_pow e_pow_log_data e_log10 e_asin
-e_atan2 s_atan s_tan branred math_err"
-glibc_math_float="s_sinf s_cosf s_sincosf s_sincosf_data math_errf"
+asin:__ieee754_asin acos:__ieee754_acos exp:__exp exp2:__exp2 log:__log log10:__ieee754_log10 pow:__pow
+sinf:SINF cosf:COSF sincosf:SINCOSF acosf:__ieee754_acosf expf:__expf logf:__logf log10f:__ieee754_log10f
+powf:__powf"
+glibc_math_double="s_sin s_sincos sincostab e_exp e_exp2 e_exp_data e_log e_log_data e_pow e_pow_log_data e_log10
+e_asin e_atan2 s_atan s_tan branred math_err"
+glibc_math_float="s_sinf s_cosf s_sincosf s_sincosf_data e_acosf e_expf e_exp2f_data e_logf e_logf_data e_log10f
+e_powf e_powf_log2_data math_errf"
 glibc_math_internals="__branred __exp_data __log_data __pow_log_data __sincosf_table __math_oflow
 __math_uflow __math_may_uflow __math_divzero __math_invalid __math_check_uflow __math_check_oflow
 __math_oflowf __math_uflowf __math_may_uflowf __math_divzerof __math_invalidf __math_check_uflowf
-__math_check_oflowf __signArctan __sincostab __inv_pio4"
+__math_check_oflowf __signArctan __sincostab __inv_pio4 __exp2f_data __logf_data __powf_log2_data"
 
 glibc_math_build() {
   gm_tarball=$1 gm_work=$2 gm_prefix=$3 gm_cc=$4 gm_ar=$5; shift 5
@@ -35,12 +39,13 @@ glibc_math_build() {
   glibc_math_shims "$gm_shim"
   gm_defs=""
   for gm_f in $glibc_math_functions; do gm_defs="$gm_defs -D${gm_f#*:}=quavel_glibc_${gm_f%%:*}"; done
-  # log10's file calls log by glibc's inner name.
-  gm_defs="$gm_defs -D__ieee754_log=quavel_glibc_log"
+  # log10's and log10f's files call log and logf by glibc's inner names.
+  gm_defs="$gm_defs -D__ieee754_log=quavel_glibc_log -D__ieee754_logf=quavel_glibc_logf"
   for gm_i in $glibc_math_internals; do gm_defs="$gm_defs -D$gm_i=quavel_glibc$gm_i"; done
   gm_objs=""
+  gm_float=" $(echo $glibc_math_float) "
   for gm_f in $glibc_math_double $glibc_math_float; do
-    case " $glibc_math_float " in *" $gm_f "*) gm_dir=flt-32 ;; *) gm_dir=dbl-64 ;; esac
+    case $gm_float in *" $gm_f "*) gm_dir=flt-32 ;; *) gm_dir=dbl-64 ;; esac
     # -frounding-math as glibc builds its libm; no -mfma: the generic variant.
     (cd "$gm_work/glibc-math/$gm_root/$gm_dir" &&
       $gm_cc "$@" -frounding-math $gm_defs -include "$gm_shim/math_private.h" -I"$gm_shim" -I. \
@@ -63,6 +68,7 @@ glibc_math_header() {
       sincos) echo "void quavel_glibc_sincos(double, double *, double *);" ;;
       sincosf) echo "void quavel_glibc_sincosf(float, float *, float *);" ;;
       atan2|pow) echo "double quavel_glibc_$gm_n(double, double);" ;;
+      powf) echo "float quavel_glibc_powf(float, float);" ;;
       *f) echo "float quavel_glibc_$gm_n(float);" ;;
       *) echo "double quavel_glibc_$gm_n(double);" ;;
     esac
@@ -84,6 +90,7 @@ glibc_math_shims() {
 #define attribute_hidden __attribute__ ((visibility ("hidden")))
 #endif
 double __ieee754_log (double);
+float __ieee754_logf (float);
 #ifndef __glibc_likely
 #define __glibc_unlikely(c) __builtin_expect ((c), 0)
 #define __glibc_likely(c) __builtin_expect ((c), 1)
@@ -101,6 +108,15 @@ typedef union { double value; struct { uint32_t lsw; uint32_t msw; } parts; uint
 #define INSERT_WORDS(d, ix0, ix1) do { ieee_double_shape_type iw_u; iw_u.parts.msw = (ix0); iw_u.parts.lsw = (ix1); (d) = iw_u.value; } while (0)
 #define INSERT_WORDS64(d, i) do { ieee_double_shape_type iw_u; iw_u.word = (i); (d) = iw_u.value; } while (0)
 #define SET_HIGH_WORD(d, v) do { ieee_double_shape_type sh_u; sh_u.value = (d); sh_u.parts.msw = (v); (d) = sh_u.value; } while (0)
+typedef union { float value; uint32_t word; } ieee_float_shape_type;
+#define GET_FLOAT_WORD(i, d) do { ieee_float_shape_type gf_u; gf_u.value = (d); (i) = gf_u.word; } while (0)
+#define SET_FLOAT_WORD(d, i) do { ieee_float_shape_type sf_u; sf_u.word = (i); (d) = sf_u.value; } while (0)
+/* powf's test for a signalling NaN, which glibc's math.h alone has. */
+#include <math.h>
+#undef issignaling
+static inline int quavel_glibc_issignalingf (float x)
+{ ieee_float_shape_type u; u.value = x; return (u.word & 0x7fc00000) == 0x7f800000 && (u.word & 0x3fffff) != 0; }
+#define issignaling(x) quavel_glibc_issignalingf (x)
 #define SET_LOW_WORD(d, v) do { ieee_double_shape_type sl_u; sl_u.value = (d); sl_u.parts.lsw = (v); (d) = sl_u.value; } while (0)
 #endif
 SHIM
