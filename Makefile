@@ -14,7 +14,7 @@ TEST_PACKAGES = sox ffmpeg espeak-ng gcc-avr avr-libc arduino-core-avr simavr py
 # any processor. A recipe line starts with $(SOUND) and hands $(SOUND_ARGS) to CMake.
 SOUND_PACKAGES = dpkg-dev xz-utils bzip2
 SOUND = ./scripts/install-deps $(SOUND_PACKAGES) && prefix=$$(JOBS=$(JOBS) ./scripts/build-linux-deps) &&
-SOUND_ARGS = -DQUAVEL_SOUND_PREFIX=$$prefix -DQUAVEL_LINK_SOUND_LIBS=ON
+SOUND_ARGS = -DQUAVEL_PINNED_PREFIX=$$prefix -DQUAVEL_LINK_SOUND_LIBS=ON
 # How long `make fuzz` runs each target, in seconds; new corpus entries stay in
 # build/fuzz-corpus/TARGET.
 FUZZ_SECONDS ?= 150
@@ -122,7 +122,7 @@ web:
 	@./scripts/install-deps $(WEB_PACKAGES)
 	@prefix=$$(./scripts/build-web-deps) && export PKG_CONFIG_LIBDIR=$$prefix/lib/pkgconfig PKG_CONFIG_PATH= && \
 	  if ! grep -q "^CMAKE_PREFIX_PATH:[A-Z]*=$$prefix$$" build/web-cmake/CMakeCache.txt 2>/dev/null; then \
-	    $(WEB_ENV) cmake --preset web -DCMAKE_FIND_ROOT_PATH=$$prefix -DCMAKE_PREFIX_PATH=$$prefix \
+	    $(WEB_ENV) cmake --preset web -DCMAKE_FIND_ROOT_PATH=$$prefix -DCMAKE_PREFIX_PATH=$$prefix -DQUAVEL_PINNED_PREFIX=$$prefix \
 	      -DCMAKE_CROSSCOMPILING_EMULATOR=$$prefix/bin/node-run >/dev/null; \
 	  fi && \
 	  $(WEB_ENV) cmake --build --preset web -j $(JOBS) --target quavel-cli
@@ -168,7 +168,7 @@ screenshot-web:
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis dpkg-dev xz-utils bzip2
 windows:
 	@./scripts/install-deps $(WINDOWS_PACKAGES)
-	@prefix=$$(JOBS=$(JOBS) ./scripts/build-windows-deps) && cmake --preset windows -DQUAVEL_SOUND_PREFIX=$$prefix >/dev/null
+	@prefix=$$(JOBS=$(JOBS) ./scripts/build-windows-deps) && cmake --preset windows -DQUAVEL_PINNED_PREFIX=$$prefix >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 
 clean:
