@@ -22,31 +22,37 @@ ffmpeg -v error -i "$scratch/tone.wav" "$scratch/tone.flac" &&
   ffmpeg -v error -i "$scratch/tone.wav" -c:a libmp3lame "$scratch/tone.mp3" ||
   { echo "FAIL: ffmpeg could not encode the sources"; exit 1; }
 status=0
-# source|output|settings
-while IFS='|' read -r source output settings; do
+# source|output|command: a conversion writes the output; info's JSON (the measured loudness to
+# the last digit a double has) is the output's text.
+while IFS='|' read -r source output command; do
+  # One name in two folders: a C header's guard and names come from its file's name.
   for run in plain fma-off; do
-    out=$scratch/$run-$output
+    mkdir -p "$scratch/$run"
+    out=$scratch/$run/$output
+    set -- $command
+    verb=$1; shift
+    if [ "$verb" = info ]; then set -- info "$scratch/$source" "$@"; else set -- convert "$scratch/$source" "$out" "$@"; fi
     if [ $run = plain ]; then
-      # shellcheck disable=SC2086
-      "$cli" convert "$scratch/$source" "$out" $settings >"$out.log" 2>&1
+      "$cli" "$@" >"$out.log" 2>&1
     else
-      # shellcheck disable=SC2086
-      GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA "$cli" convert "$scratch/$source" "$out" $settings >"$out.log" 2>&1
-    fi || { echo "FAIL: $source $settings ($run): $(cat "$out.log")"; status=1; continue 2; }
+      GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA "$cli" "$@" >"$out.log" 2>&1
+    fi || { echo "FAIL: $source $command ($run): $(cat "$out.log")"; status=1; continue 2; }
+    [ "$verb" = convert ] || mv "$out.log" "$out"
   done
-  if cmp "$scratch/plain-$output" "$scratch/fma-off-$output"; then
-    echo "same: $source $settings"
+  if cmp "$scratch/plain/$output" "$scratch/fma-off/$output"; then
+    echo "same: $source $command"
   else
-    echo "FAIL: $source $settings: the bytes differ with FMA off"
+    echo "FAIL: $source $command: the bytes differ with FMA off"
     status=1
   fi
 done <<'CASES'
-tone.wav|wav.txt|--rate 8000
-tone.wav|wav-loud.h|--rate 11025 --loudness --c-array
-tone.flac|flac.txt|--rate 16000 --limit 4 --sample-format s16
-tone.ogg|ogg.txt|--rate 8000 --fade 40 --trim-silence
-tone.opus|opus.txt|--rate 22050 --dither none --channel left
-tone.mp3|mp3.txt|--rate 8000 --loudness -16 --sample-format ima4
-tone.mp3|mp3-s16.txt|--rate 32000 --sample-format s16
+tone.wav|wav.txt|convert --rate 8000
+tone.wav|wav-loud.h|convert --rate 11025 --loudness --c-array
+tone.wav|wav-info.json|info --json --loudness --rate 22050
+tone.flac|flac.txt|convert --rate 16000 --limit 4 --sample-format s16
+tone.ogg|ogg.txt|convert --rate 8000 --fade 40 --trim-silence
+tone.opus|opus.txt|convert --rate 22050 --dither none --channel left
+tone.mp3|mp3.txt|convert --rate 8000 --loudness -16 --sample-format ima4
+tone.mp3|mp3-s16.txt|convert --rate 32000 --sample-format s16
 CASES
 exit $status
