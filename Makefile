@@ -9,6 +9,12 @@ GUI_PACKAGES = qt6-base-dev qt6-multimedia-dev libgl-dev libvulkan-dev qt6-qpa-p
 # Arduino core to build headers in a real sketch, pyatspi with the accessibility bus and a session
 # bus to drive the window by its names (each test skips with a message without them).
 TEST_PACKAGES = sox ffmpeg espeak-ng gcc-avr avr-libc arduino-core-avr simavr python3-pyatspi at-spi2-core dbus-daemon dbus-bin
+# The sound libraries, built once from Debian's source packages into a cache outside the clone
+# (scripts/build-linux-deps) and linked in, so that the bytes are those of Windows and the page on
+# any processor. A recipe line starts with $(SOUND) and hands $(SOUND_ARGS) to CMake.
+SOUND_PACKAGES = dpkg-dev xz-utils bzip2
+SOUND = ./scripts/install-deps $(SOUND_PACKAGES) && prefix=$$(JOBS=$(JOBS) ./scripts/build-linux-deps) &&
+SOUND_ARGS = -DQUAVEL_PINNED_PREFIX=$$prefix -DQUAVEL_LINK_SOUND_LIBS=ON
 # How long `make fuzz` runs each target, in seconds; new corpus entries stay in
 # build/fuzz-corpus/TARGET.
 FUZZ_SECONDS ?= 150
@@ -17,7 +23,7 @@ FUZZ_FLAGS = -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=20 -rss_lim
 # The public WAV corpus beside the project, read as seeds when it is there.
 SHARED_WAV := $(wildcard ../shared/corpus/wav)
 
-.PHONY: all deps build run install test test-core test-asan fuzz bench package screenshot clean web serve-web test-web test-web-core screenshot-web test-windows
+.PHONY: all deps build run install test test-core test-asan fuzz bench package screenshot clean web serve-web test-web test-web-core screenshot-web windows test-windows
 
 all: build
 
@@ -25,7 +31,7 @@ deps:
 	@./scripts/install-deps $(GUI_PACKAGES)
 
 build: deps
-	cmake --preset release >/dev/null
+	@$(SOUND) cmake --preset release $(SOUND_ARGS) >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
 run: build
@@ -40,7 +46,7 @@ install: build
 
 test: deps
 	@./scripts/install-deps $(TEST_PACKAGES)
-	cmake --preset dev >/dev/null
+	@$(SOUND) cmake --preset dev $(SOUND_ARGS) >/dev/null
 	cmake --build --preset dev -j $(JOBS)
 	ctest --preset test -j $(JOBS)
 
@@ -49,7 +55,7 @@ test: deps
 # reference tool (sox, ffmpeg, avr-gcc) is missing skips with a message. make test is the whole.
 test-core:
 	@./scripts/install-deps
-	cmake --preset core >/dev/null
+	@$(SOUND) cmake --preset core $(SOUND_ARGS) >/dev/null
 	cmake --build --preset core -j $(JOBS)
 	ctest --preset core -j $(JOBS)
 
@@ -58,7 +64,7 @@ test-core:
 # quavel-cli); dpkg-shlibdeps (dpkg-dev) and file work out the libraries each needs.
 package: deps
 	@./scripts/install-deps dpkg-dev file
-	cmake --preset release >/dev/null
+	@$(SOUND) cmake --preset release $(SOUND_ARGS) >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	rm -f build/release/*.deb
 	cd build/release && cpack -G DEB
@@ -68,7 +74,7 @@ package: deps
 # loaded in High quality.
 screenshot: deps
 	@./scripts/install-deps openbox espeak-ng
-	cmake --preset dev >/dev/null
+	@$(SOUND) cmake --preset dev $(SOUND_ARGS) >/dev/null
 	cmake --build --preset dev -j $(JOBS) --target quavel-screenshot
 	mkdir -p build/screenshot
 	espeak-ng -w build/screenshot/speech.wav "Quavel turns this sentence into bytes for a small board to play."
@@ -79,7 +85,7 @@ screenshot: deps
 # Every test built and run under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
 	@./scripts/install-deps $(TEST_PACKAGES)
-	cmake --preset asan >/dev/null
+	@$(SOUND) cmake --preset asan $(SOUND_ARGS) >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
@@ -101,7 +107,7 @@ fuzz:
 # quavel-cli side by side with xxd, sox and the write floor. Not part of test or CI.
 bench: deps
 	@./scripts/install-deps libbenchmark-dev sox xxd ffmpeg espeak-ng
-	cmake --preset release -DQUAVEL_BUILD_BENCH=ON >/dev/null
+	@$(SOUND) cmake --preset release -DQUAVEL_BUILD_BENCH=ON $(SOUND_ARGS) >/dev/null
 	cmake --build --preset release -j $(JOBS) --target quavel-cli quavel-bench-wav quavel-bench-pairs quavel-bench-micro quavel-bench-quality quavel-bench-ima quavel-bench-level quavel-window-memory
 	./build/release/bench/quavel-bench-micro --benchmark_min_time=0.1
 	./bench/run build/release
@@ -116,7 +122,7 @@ web:
 	@./scripts/install-deps $(WEB_PACKAGES)
 	@prefix=$$(./scripts/build-web-deps) && export PKG_CONFIG_LIBDIR=$$prefix/lib/pkgconfig PKG_CONFIG_PATH= && \
 	  if ! grep -q "^CMAKE_PREFIX_PATH:[A-Z]*=$$prefix$$" build/web-cmake/CMakeCache.txt 2>/dev/null; then \
-	    $(WEB_ENV) cmake --preset web -DCMAKE_FIND_ROOT_PATH=$$prefix -DCMAKE_PREFIX_PATH=$$prefix \
+	    $(WEB_ENV) cmake --preset web -DCMAKE_FIND_ROOT_PATH=$$prefix -DCMAKE_PREFIX_PATH=$$prefix -DQUAVEL_PINNED_PREFIX=$$prefix \
 	      -DCMAKE_CROSSCOMPILING_EMULATOR=$$prefix/bin/node-run >/dev/null; \
 	  fi && \
 	  $(WEB_ENV) cmake --build --preset web -j $(JOBS) --target quavel-cli
@@ -133,7 +139,7 @@ serve-web: web
 # settings, and the time of a 10-minute stereo file in each.
 test-web-core: deps web
 	@./scripts/install-deps $(TEST_PACKAGES)
-	cmake --preset dev >/dev/null
+	@$(SOUND) cmake --preset dev $(SOUND_ARGS) >/dev/null
 	cmake --build --preset dev -j $(JOBS) --target quavel-cli
 	$(WEB_ENV) node --no-experimental-fetch --test tests/webcore/
 
@@ -147,7 +153,7 @@ WEB_TEST_PACKAGES = chromium python3 unzip sox ffmpeg espeak-ng
 test-web: deps web
 	@./scripts/install-deps $(WEB_TEST_PACKAGES)
 	@command -v node >/dev/null || ./scripts/install-deps nodejs
-	cmake --preset dev >/dev/null
+	@$(SOUND) cmake --preset dev $(SOUND_ARGS) >/dev/null
 	cmake --build --preset dev -j $(JOBS) --target quavel-cli
 	cd tests/web && QUAVEL_WEB_MODULE=$(WEB_MODULE) node --test zip.test.js page.test.js
 
@@ -160,7 +166,7 @@ test-web: deps web
 WINDOWS_BUILD ?= build/windows
 WINE ?= $(firstword $(shell command -v wine64 2>/dev/null) /usr/lib/wine/wine64)
 WINDOWS_PREFIX = $(abspath $(WINDOWS_BUILD))/wine
-WINDOWS_SOUND_PREFIX = $(shell sed -n 's/^QUAVEL_SOUND_PREFIX:[A-Z]*=//p' $(WINDOWS_BUILD)/CMakeCache.txt 2>/dev/null)
+WINDOWS_SOUND_PREFIX = $(shell sed -n 's/^QUAVEL_PINNED_PREFIX:[A-Z]*=//p' $(WINDOWS_BUILD)/CMakeCache.txt 2>/dev/null)
 WINDOWS_DLL_DIRS = $(abspath $(WINDOWS_BUILD)) $(addsuffix /bin,$(WINDOWS_SOUND_PREFIX)) \
   $(wildcard /usr/lib/gcc/x86_64-w64-mingw32/*-posix) /usr/x86_64-w64-mingw32/lib
 WINDOWS_ENV = WINEPREFIX=$(WINDOWS_PREFIX) WINEDEBUG=-all WINEPATH="$(subst $() ,;,$(addprefix Z:,$(WINDOWS_DLL_DIRS)))"
@@ -181,6 +187,16 @@ test-windows: deps
 # The page's picture in docs/, from the browser tests.
 screenshot-web:
 	QUAVEL_WEB_SCREENSHOT=docs/screenshot-web.png $(MAKE) test-web
+
+# Windows: quavel-cli.exe cross-built with mingw-w64 (posix threads) in build/windows, its sound
+# libraries built once as DLLs from Debian's source packages into a cache outside the clone
+# (scripts/build-windows-deps, which also builds GoogleTest for mingw); wine runs what the build
+# runs. The libraries' build needs dpkg-source and the unpackers of the source tarballs.
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis dpkg-dev xz-utils bzip2
+windows:
+	@./scripts/install-deps $(WINDOWS_PACKAGES)
+	@prefix=$$(JOBS=$(JOBS) ./scripts/build-windows-deps) && cmake --preset windows -DQUAVEL_PINNED_PREFIX=$$prefix >/dev/null
+	cmake --build --preset windows -j $(JOBS)
 
 clean:
 	rm -rf build

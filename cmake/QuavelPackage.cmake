@@ -31,9 +31,12 @@ set(CPACK_DEBIAN_CLI_DESCRIPTION
     "quavel_embed_wav, quavel_embed_bank) that converts sounds while a firmware builds, and needs\n"
     "no Qt.")
 string(REPLACE ";" "" CPACK_DEBIAN_CLI_DESCRIPTION "${CPACK_DEBIAN_CLI_DESCRIPTION}")
-# The filtered conversion loads libsndfile and libsoxr when it first needs them, so that
-# dpkg-shlibdeps cannot see them.
-set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS "libsndfile1 (>= 1.2), libsoxr0, libmpg123-0")
+# Where the filtered conversion loads libsndfile and libsoxr when it first needs them,
+# dpkg-shlibdeps cannot see them; linked, it finds them (shared) or there is nothing to depend
+# on (static, the pinned libraries).
+if(NOT QUAVEL_LINK_SOUND_LIBS)
+  set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS "libsndfile1 (>= 1.2), libsoxr0, libmpg123-0")
+endif()
 # Older packages named quavel held quavel-cli and its files.
 set(CPACK_DEBIAN_CLI_PACKAGE_REPLACES "quavel (<< ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_CLI_PACKAGE_BREAKS "quavel (<< ${PROJECT_VERSION})")

@@ -13,7 +13,7 @@ target_link_options(quavel-cli PRIVATE
   -sFORCE_FILESYSTEM=1
   -sENVIRONMENT=web,worker,node
   -msimd128)
-# sinf and cosf from glibc's code in place of musl's (scripts/build-web-deps says why): found
-# before the C library, which the link takes last.
-find_library(QUAVEL_GLIBC_SINCOSF glibc-sincosf REQUIRED)
-target_link_libraries(quavel-cli PRIVATE ${QUAVEL_GLIBC_SINCOSF})
+# glibc's math in place of musl's comes with QUAVEL_PINNED_PREFIX, as in the native builds.
+if(NOT QUAVEL_PINNED_PREFIX)
+  message(FATAL_ERROR "The page's module links the pinned sound libraries: give QUAVEL_PINNED_PREFIX (make web)")
+endif()

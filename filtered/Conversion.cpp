@@ -1,6 +1,7 @@
 #include "filtered/Conversion.h"
 
 #include "filtered/Quantise.h"
+#include "base/Maths.h"
 #include "base/Message.h"
 
 #include <algorithm>
@@ -285,7 +286,7 @@ float CFilteredConversion::TrimLevel() const
 {
     if (!m_options.bTrimSilence || !std::isfinite(m_options.dTrimDb))
         return std::numeric_limits<float>::max();
-    return static_cast<float>(std::pow(10.0, std::min(m_options.dTrimDb, 0.0) / 20.0));
+    return static_cast<float>(Pow(10.0, std::min(m_options.dTrimDb, 0.0) / 20.0));
 }
 
 CStep CFilteredConversion::CreateResampler(CResampleStage& resample) const
@@ -347,17 +348,17 @@ void CFilteredConversion::PlanLevel(double peakGain)
 {
     m_shape.dGain = peakGain;
     const double fullScale = FullScaleSteps(m_options.eFormat);
-    m_level.dGainDb = 20.0 * std::log10(peakGain / fullScale);
+    m_level.dGainDb = 20.0 * Log10(peakGain / fullScale);
     if (m_options.eLevel == ELevel::Peak)
         return;
     double gain = peakGain;
     m_level.bMeasured = true;
     m_level.dLoudnessLufs = m_pMeter->Integrated();
     if (m_options.eLevel == ELevel::Limit) {
-        gain = peakGain * std::pow(10.0, m_options.dLimitDb / 20.0);
+        gain = peakGain * Pow(10.0, m_options.dLimitDb / 20.0);
     } else {
         if (std::isfinite(m_level.dLoudnessLufs))
-            gain = std::min(fullScale * std::pow(10.0, (m_options.dLoudnessLufs - m_level.dLoudnessLufs) / 20.0),
+            gain = std::min(fullScale * Pow(10.0, (m_options.dLoudnessLufs - m_level.dLoudnessLufs) / 20.0),
                             peakGain * kMaxLoudnessRise);
     }
     // Nor any level past the source's own peak raised 40 dB over full scale, as Gain keeps it.
@@ -365,7 +366,7 @@ void CFilteredConversion::PlanLevel(double peakGain)
     if (m_fSourcePeak > 0)
         gain = std::min(gain, headroom / (static_cast<double>(m_fSourcePeak) * kMaxRise));
     m_shape.dGain = std::isfinite(gain) ? gain : peakGain;
-    m_level.dGainDb = 20.0 * std::log10(m_shape.dGain / fullScale);
+    m_level.dGainDb = 20.0 * Log10(m_shape.dGain / fullScale);
     m_limiter = LimiterFor(m_options);
     // Half a step at the source's own level, as the quantiser's gate puts it without a level.
     const double raised = peakGain > 0 ? m_shape.dGain / peakGain : 1.0;

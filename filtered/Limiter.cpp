@@ -1,6 +1,7 @@
 #include "filtered/Limiter.h"
 
 #include "filtered/Quantise.h"
+#include "base/Maths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +9,8 @@
 namespace quavel {
 namespace {
 
-const double kLimitedGain = std::pow(10.0, -0.1 / 20.0);
-const double kDeepGain = std::pow(10.0, -3.0 / 20.0);
+const double kLimitedGain = Pow(10.0, -0.1 / 20.0);
+const double kDeepGain = Pow(10.0, -3.0 / 20.0);
 constexpr double kLookAheadSeconds = 0.003;
 
 }  // namespace
@@ -26,7 +27,7 @@ CLimiterParams LimiterFor(const CFilteredOptions& options)
 }
 
 CLimiterStage::CLimiterStage(const CLimiterParams& params)
-    : m_params(params), m_dRelease(1.0 - std::exp(-1.0 / std::max(params.dReleaseSamples, 1e-9)))
+    : m_params(params), m_dRelease(1.0 - Exp(-1.0 / std::max(params.dReleaseSamples, 1e-9)))
 {
     m_params.nLookAhead = std::max<std::size_t>(m_params.nLookAhead, 1);
     if (!m_params.bOn)

@@ -1,5 +1,7 @@
 #include "filtered/Loudness.h"
 
+#include "base/Maths.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -18,7 +20,7 @@ constexpr double kOffset = -0.691;
 
 double ToLufs(double meanSquare)
 {
-    return kOffset + 10.0 * std::log10(meanSquare);
+    return kOffset + 10.0 * Log10(meanSquare);
 }
 
 }  // namespace
@@ -31,9 +33,9 @@ CLoudnessMeter::CLoudnessMeter(std::int32_t rate)
     const double fs = rate;
     {
         const double f0 = 1681.974450955533, gainDb = 3.999843853973347, q = 0.7071752369554196;
-        const double k = std::tan(std::numbers::pi * f0 / fs);
-        const double vh = std::pow(10.0, gainDb / 20.0);
-        const double vb = std::pow(vh, 0.4996667741545416);
+        const double k = Tan(std::numbers::pi * f0 / fs);
+        const double vh = Pow(10.0, gainDb / 20.0);
+        const double vb = Pow(vh, 0.4996667741545416);
         const double a0 = 1.0 + k / q + k * k;
         m_shelf.b0 = (vh + vb * k / q + k * k) / a0;
         m_shelf.b1 = 2.0 * (k * k - vh) / a0;
@@ -43,7 +45,7 @@ CLoudnessMeter::CLoudnessMeter(std::int32_t rate)
     }
     {
         const double f0 = 38.13547087602444, q = 0.5003270373238773;
-        const double k = std::tan(std::numbers::pi * f0 / fs);
+        const double k = Tan(std::numbers::pi * f0 / fs);
         const double a0 = 1.0 + k / q + k * k;
         m_highPass.b0 = 1.0;
         m_highPass.b1 = -2.0;
@@ -101,7 +103,7 @@ double CLoudnessMeter::Integrated() const
     if (blocks == 0)
         return kNone;
     // The relative gate, as a mean square: 10 LU under the blocks over the absolute gate.
-    const double gate = energy / static_cast<double>(blocks) * std::pow(10.0, kRelativeGate / 10.0);
+    const double gate = energy / static_cast<double>(blocks) * Pow(10.0, kRelativeGate / 10.0);
     double kept = 0;
     std::uint64_t keptBlocks = 0;
     for (std::size_t i = 0; i < kBins; ++i)

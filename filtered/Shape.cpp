@@ -1,5 +1,7 @@
 #include "filtered/Shape.h"
 
+#include "base/Maths.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -35,7 +37,7 @@ float CShapeStage::FadeGain(std::uint64_t index) const
         return 1.0f;
     // A raised cosine: no corner where the fade starts or ends.
     const double x = (static_cast<double>(nearest) + 0.5) / static_cast<double>(m_params.nFadeSamples);
-    return static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * x));
+    return static_cast<float>(0.5 - 0.5 * Cos(std::numbers::pi * x));
 }
 
 bool CShapeStage::Flow(const float* in, std::size_t count, IBlockSink<float>& next)
@@ -88,7 +90,7 @@ void CShapeStage::Seam(std::uint64_t first, float* out, std::size_t count)
             // From all the loop's own end to all what comes before its start, on a raised cosine.
             const std::uint64_t k = at - endFrom;
             const double x = (static_cast<double>(k) + 1.0) / static_cast<double>(f);
-            const auto w = static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * x));
+            const auto w = static_cast<float>(0.5 - 0.5 * Cos(std::numbers::pi * x));
             out[i] = out[i] * (1.0f - w) + m_seam[static_cast<std::size_t>(k)] * w;
         }
     }

@@ -113,7 +113,15 @@ TEST(Package, TheCommandLinesDebianPackageStandsAloneWithoutQt)
     std::string depends = ReadFile(fields);
     // dpkg-shlibdeps has been at work (the C++ runtime), and found no Qt.
     EXPECT_TRUE(Holds(depends, "libstdc++6")) << depends;
-    EXPECT_TRUE(Holds(depends, "libsndfile1 (>= 1.2), libsoxr0")) << depends;
+#if defined(QUAVEL_SOUND_LIBS_LOADED)
+    EXPECT_TRUE(Holds(depends, "libsndfile1 (>= 1.2), libsoxr0, libmpg123-0")) << depends;
+#elif defined(QUAVEL_SOUND_LIBS_STATIC)
+    // Linked in: the package needs neither, nor the codecs they read with.
+    for (const char* lib : {"libsndfile", "libsoxr", "libvorbis", "libflac", "libmpg123", "libopus", "libmp3lame"})
+        EXPECT_FALSE(Holds(depends, lib)) << depends;
+#else
+    EXPECT_TRUE(Holds(depends, "libsndfile1") && Holds(depends, "libsoxr0")) << depends;
+#endif
     EXPECT_FALSE(Holds(depends, "qt") || Holds(depends, "Qt")) << depends;
     EXPECT_TRUE(Holds(depends, "Replaces: quavel (<< " QUAVEL_VERSION ")")) << depends;
     ASSERT_TRUE(Succeeds({"dpkg-deb", "-c", cli}, log, {.strOut = fields}));

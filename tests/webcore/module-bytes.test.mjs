@@ -42,11 +42,12 @@ const sources = [
 // Each setting: the command line for one input, and the share of records that may differ. A
 // lossless source (WAV, FLAC) must give the native bytes in every setting: its samples are read
 // exactly, and the module's resampler computes what the native one does, step for step (with
-// glibc's sinf and cosf, scripts/build-web-deps). A lossy source's decoder differs: Debian's
-// native Vorbis and MP3 decoders are built with -ffast-math, and its mpg123 and opus pick SIMD
-// code by the processor, so their float samples are a unit in the last place off the module's
-// now and then, which turns a record by one where a sample sits on a rounding boundary: counted,
-// and kept rare; IMA ADPCM carries such a step on through its predictor, so it is only counted.
+// glibc's math, scripts/lib/glibc-math.sh). A lossy source's decoder differs: the Vorbis and MP3
+// decoders are built with -ffast-math (libvorbis's own flags; mpg123's configure adds it natively,
+// its CMake files for the module do not), which gcc and emscripten's clang carry out each its own
+// way, so their float samples are a unit in the last place off the module's now and then, which
+// turns a record by one where a sample sits on a rounding boundary: counted, and kept rare; IMA
+// ADPCM carries such a step on through its predictor, so it is only counted.
 // Every setting must give the native exit status and messages.
 const settings = [
   ['--exact', (f) => ['convert', `in/${f}`, 'out/x.txt', '--exact'], 0],
