@@ -175,7 +175,7 @@ test-windows: deps
 	@./scripts/install-deps $(TEST_PACKAGES)
 	cmake $(WINDOWS_BUILD) -DQUAVEL_BUILD_TESTS=ON >/dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	cmake --preset release >/dev/null
+	@$(SOUND) cmake --preset release $(SOUND_ARGS) >/dev/null
 	cmake --build --preset release -j $(JOBS) --target quavel-cli
 	rm -rf $(WINDOWS_PREFIX)
 	$(WINDOWS_ENV) $(WINE) wineboot -i
