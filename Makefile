@@ -17,7 +17,7 @@ FUZZ_FLAGS = -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=20 -rss_lim
 # The public WAV corpus beside the project, read as seeds when it is there.
 SHARED_WAV := $(wildcard ../shared/corpus/wav)
 
-.PHONY: all deps build run install test test-core test-asan fuzz bench package screenshot clean web serve-web test-web test-web-core screenshot-web
+.PHONY: all deps build run install test test-core test-asan fuzz bench package screenshot clean web serve-web test-web test-web-core screenshot-web windows-qt
 
 all: build
 
@@ -154,6 +154,15 @@ test-web: deps web
 # The page's picture in docs/, from the browser tests.
 screenshot-web:
 	QUAVEL_WEB_SCREENSHOT=docs/screenshot-web.png $(MAKE) test-web
+
+# Qt 6 for the window on Windows: qtbase, qtshadertools and qtmultimedia cross-built with
+# mingw-w64's posix g++ from Debian's source packages, with Debian's own Qt as the host Qt, into a
+# cache outside the clone (scripts/build-windows-qt prints the prefix; a second run builds
+# nothing). The first build takes QT_BUILD_TIME with 8 jobs here; on 2 cores, QT_BUILD_TIME_2.
+WINDOWS_QT_PACKAGES = g++-mingw-w64-x86-64-posix ninja-build qt6-base-dev qt6-base-dev-tools qt6-shadertools-dev qt6-multimedia-dev
+windows-qt:
+	@./scripts/install-deps $(WINDOWS_QT_PACKAGES)
+	JOBS=$(JOBS) ./scripts/build-windows-qt
 
 clean:
 	rm -rf build
