@@ -158,7 +158,8 @@ screenshot-web:
 # Qt 6 for the window on Windows: qtbase, qtshadertools and qtmultimedia cross-built with
 # mingw-w64's posix g++ from Debian's source packages, with Debian's own Qt as the host Qt, into a
 # cache outside the clone (scripts/build-windows-qt prints the prefix; a second run builds
-# nothing). The first build takes QT_BUILD_TIME with 8 jobs here; on 2 cores, QT_BUILD_TIME_2.
+# nothing). The first build takes about 23 minutes with JOBS=8 on a shared 15-core machine, and
+# over an hour on 2 cores (about 75 minutes by its compile times).
 WINDOWS_QT_PACKAGES = g++-mingw-w64-x86-64-posix ninja-build qt6-base-dev qt6-base-dev-tools qt6-shadertools-dev qt6-multimedia-dev
 windows-qt:
 	@./scripts/install-deps $(WINDOWS_QT_PACKAGES)
