@@ -53,15 +53,14 @@ function(quavel_deploy_qt target)
   set(libraries Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Multimedia)
   # Without the platform plugin no window opens; without the style the dialog falls back to
   # Qt's plain Windows look; without the media plugin nothing plays.
-  set(plugins platforms:Qt6::QWindowsIntegrationPlugin styles:Qt6::QWindowsVistaStylePlugin
-              multimedia:Qt6::QWindowsMediaPlugin)
+  set(plugins platforms=Qt6::QWindowsIntegrationPlugin styles=Qt6::QWindowsVistaStylePlugin
+              multimedia=Qt6::QWindowsMediaPlugin)
   foreach(library IN LISTS libraries)
     install(FILES $<TARGET_FILE:${library}> DESTINATION ${arg_DESTINATION} ${component})
   endforeach()
   foreach(entry IN LISTS plugins)
-    string(REPLACE ":" ";" entry "${entry}")
-    list(GET entry 0 folder)
-    list(GET entry 1 plugin)
+    string(REGEX REPLACE "=.*" "" folder "${entry}")
+    string(REGEX REPLACE "^[^=]*=" "" plugin "${entry}")
     if(NOT TARGET ${plugin})
       message(FATAL_ERROR "quavel_deploy_qt(${target}): this Qt has no ${plugin} (the ${folder} plugin); build it "
                           "with scripts/build-windows-qt")
