@@ -23,7 +23,7 @@ FUZZ_FLAGS = -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=20 -rss_lim
 # The public WAV corpus beside the project, read as seeds when it is there.
 SHARED_WAV := $(wildcard ../shared/corpus/wav)
 
-.PHONY: all deps build run install test test-core test-asan fuzz bench package screenshot clean web serve-web test-web test-web-core screenshot-web windows test-windows
+.PHONY: all deps build run install test test-core test-asan fuzz bench package screenshot clean web serve-web test-web test-web-core screenshot-web windows test-windows windows-qt
 
 all: build
 
@@ -191,15 +191,31 @@ test-windows: deps
 screenshot-web:
 	QUAVEL_WEB_SCREENSHOT=docs/screenshot-web.png $(MAKE) test-web
 
-# Windows: quavel-cli.exe cross-built with mingw-w64 (posix threads) in build/windows, its sound
-# libraries built once as DLLs from Debian's source packages into a cache outside the clone
-# (scripts/build-windows-deps, which also builds GoogleTest for mingw); wine runs what the build
-# runs. The libraries' build needs dpkg-source and the unpackers of the source tarballs.
+# Qt 6 for the window on Windows: qtbase, qtshadertools and qtmultimedia cross-built with
+# mingw-w64's posix g++ from Debian's source packages, with Debian's own Qt as the host Qt, into a
+# cache outside the clone (scripts/build-windows-qt prints the prefix; a second run builds
+# nothing). The first build takes about 18 minutes with JOBS=8 on a shared 15-core machine, and
+# over an hour on 2 cores (about 75 minutes by its compile times).
+WINDOWS_QT_PACKAGES = g++-mingw-w64-x86-64-posix ninja-build qt6-base-dev qt6-base-dev-tools qt6-shadertools-dev qt6-multimedia-dev
+windows-qt:
+	@./scripts/install-deps $(WINDOWS_QT_PACKAGES)
+	JOBS=$(JOBS) ./scripts/build-windows-qt
+
+# Windows: quavel-cli.exe and the window, quavel.exe, cross-built with mingw-w64 (posix threads) in
+# build/windows, its sound libraries built once as DLLs from Debian's source packages into a cache
+# outside the clone (scripts/build-windows-deps, which also builds GoogleTest for mingw), and Qt
+# the same way (scripts/build-windows-qt, above); then CPack's zip and NSIS installer in
+# build/windows. wine runs what the build runs. The libraries' build needs dpkg-source and the
+# unpackers of the source tarballs; the icon is made with ImageMagick, IPA Gothic ships with it.
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis dpkg-dev xz-utils bzip2
 windows:
-	@./scripts/install-deps $(WINDOWS_PACKAGES)
-	@prefix=$$(JOBS=$(JOBS) ./scripts/build-windows-deps) && cmake --preset windows -DQUAVEL_PINNED_PREFIX=$$prefix >/dev/null
+	@./scripts/install-deps $(WINDOWS_PACKAGES) $(WINDOWS_QT_PACKAGES) imagemagick fonts-ipafont-gothic
+	@prefix=$$(JOBS=$(JOBS) ./scripts/build-windows-deps) && qt=$$(JOBS=$(JOBS) ./scripts/build-windows-qt) && \
+	  cmake --preset windows -DQUAVEL_PINNED_PREFIX=$$prefix -DQUAVEL_QT_PREFIX=$$qt -DCMAKE_PREFIX_PATH=$$qt \
+	    -DQT_HOST_PATH=/usr -DQUAVEL_BUILD_GUI=ON >/dev/null
 	cmake --build --preset windows -j $(JOBS)
+	rm -f build/windows/*.zip build/windows/*.exe.tmp build/windows/Quavel-*.exe
+	cd build/windows && cpack
 
 clean:
 	rm -rf build

@@ -1,7 +1,8 @@
 # Windows x86-64 programs cross-built with Debian's mingw-w64, posix-thread variant (std::thread
 # and std::mutex need it), run under wine where the build runs what it builds (the tests).
 # QUAVEL_PINNED_PREFIX is the prefix scripts/build-windows-deps prints: libraries, headers and
-# CMake packages are looked for there and in mingw's own folder, never in the system's.
+# CMake packages are looked for there, in QUAVEL_QT_PREFIX (scripts/build-windows-qt: the window's
+# Qt) and in mingw's own folder, never in the system's.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(QUAVEL_MINGW x86_64-w64-mingw32)
@@ -11,8 +12,8 @@ set(CMAKE_RC_COMPILER ${QUAVEL_MINGW}-windres)
 set(CMAKE_AR ${QUAVEL_MINGW}-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${QUAVEL_MINGW}-ranlib CACHE FILEPATH "")
 # The toolchain file is read again for each check CMake compiles; the prefix goes along.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QUAVEL_PINNED_PREFIX)
-set(CMAKE_FIND_ROOT_PATH /usr/${QUAVEL_MINGW} ${QUAVEL_PINNED_PREFIX})
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QUAVEL_PINNED_PREFIX QUAVEL_QT_PREFIX)
+set(CMAKE_FIND_ROOT_PATH /usr/${QUAVEL_MINGW} ${QUAVEL_PINNED_PREFIX} ${QUAVEL_QT_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
