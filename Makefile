@@ -208,11 +208,16 @@ windows-qt:
 # build/windows. wine runs what the build runs. The libraries' build needs dpkg-source and the
 # unpackers of the source tarballs; the icon is made with ImageMagick, IPA Gothic ships with it.
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis dpkg-dev xz-utils bzip2
+# WINDOWS_GUI=cached (CI): the window only where its Qt is built already, else quavel-cli alone.
+WINDOWS_GUI ?= build
 windows:
 	@./scripts/install-deps $(WINDOWS_PACKAGES) $(WINDOWS_QT_PACKAGES) imagemagick fonts-ipafont-gothic
-	@prefix=$$(JOBS=$(JOBS) ./scripts/build-windows-deps) && qt=$$(JOBS=$(JOBS) ./scripts/build-windows-qt) && \
-	  cmake --preset windows -DQUAVEL_PINNED_PREFIX=$$prefix -DQUAVEL_QT_PREFIX=$$qt -DCMAKE_PREFIX_PATH=$$qt \
-	    -DQT_HOST_PATH=/usr -DQUAVEL_BUILD_GUI=ON >/dev/null
+	@prefix=$$(JOBS=$(JOBS) ./scripts/build-windows-deps) && \
+	  if [ "$(WINDOWS_GUI)" = cached ]; then qt=$$(./scripts/build-windows-qt --cached) || qt=""; \
+	  else qt=$$(JOBS=$(JOBS) ./scripts/build-windows-qt); fi && \
+	  if [ -n "$$qt" ]; then gui="-DQUAVEL_QT_PREFIX=$$qt -DCMAKE_PREFIX_PATH=$$qt -DQT_HOST_PATH=/usr -DQUAVEL_BUILD_GUI=ON"; \
+	  else gui="-UQUAVEL_QT_PREFIX -UCMAKE_PREFIX_PATH -DQUAVEL_BUILD_GUI=OFF"; fi && \
+	  cmake --preset windows -DQUAVEL_PINNED_PREFIX=$$prefix $$gui >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 	rm -f build/windows/*.zip build/windows/*.exe.tmp build/windows/Quavel-*.exe
 	cd build/windows && cpack

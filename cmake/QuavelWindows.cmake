@@ -35,9 +35,13 @@ endfunction()
 # The DLLs a program and what it loads need, copied beside it at install: the ones found in DIRS.
 # LIBRARIES are DLLs it loads by name rather than links, whose own dependencies come too. A DLL
 # found nowhere is the system's (kernel32, Media Foundation, the api-ms- sets) unless its name is
-# of the kind a library build gives (lib*, Qt6*): such a one stops the install with its name.
+# of the kind a library build gives (lib*, Qt6*): such a one stops the install with its name,
+# unless it matches PROVIDED, a regular expression of the names another install step puts there.
 function(quavel_install_runtime_dlls target component)
-  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" "DIRS;LIBRARIES")
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "PROVIDED" "DIRS;LIBRARIES")
+  if(NOT ARG_PROVIDED)
+    set(ARG_PROVIDED "^$")
+  endif()
   install(CODE "
     set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
     set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
@@ -49,10 +53,18 @@ function(quavel_install_runtime_dlls target component)
       RESOLVED_DEPENDENCIES_VAR found
       UNRESOLVED_DEPENDENCIES_VAR unresolved)
     list(FILTER unresolved INCLUDE REGEX \"^([Ll][Ii][Bb]|[Qq][Tt]6)\")
+    list(FILTER unresolved EXCLUDE REGEX \"${ARG_PROVIDED}\")
     if(unresolved)
       message(FATAL_ERROR \"${target} needs \${unresolved}, in none of ${ARG_DIRS}: build the libraries \"
                           \"again (scripts/build-windows-deps, scripts/build-windows-qt)\")
     endif()
+    # A DLL found through a lower-case link (made for this lookup) goes in as the file it names.
+    set(files)
+    foreach(dll IN LISTS found)
+      file(REAL_PATH \"\${dll}\" file)
+      list(APPEND files \"\${file}\")
+    endforeach()
+    set(found \${files})
     file(INSTALL \${found} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
     # The toolchain's own DLLs carry their debugging sections (libstdc++ is 23 MB with them).
     foreach(dll IN LISTS found)
@@ -94,14 +106,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT cli)
 if(TARGET quavel)
   set_target_properties(quavel PROPERTIES WIN32_EXECUTABLE ON)
   quavel_windows_resources(quavel quavel.rc)
-  # Qt's DLLs: the ones quavel.exe links are found in Qt's bin/; its plugins (the platform's, the
-  # styles', the media backend's) are what quavel_deploy_qt adds, where that is there.
-  get_filename_component(qt_bin "${Qt6_DIR}/../../../bin" ABSOLUTE)
-  quavel_install_runtime_dlls(quavel window DIRS ${qt_bin} ${QUAVEL_WINDOWS_DLL_DIRS})
-  include(${PROJECT_SOURCE_DIR}/cmake/QuavelQtDeploy.cmake OPTIONAL)
-  if(COMMAND quavel_deploy_qt)
-    quavel_deploy_qt(quavel)
-  endif()
+  # Qt's DLLs and plugins (the platform's, the styles', the media backend's) are quavel_deploy_qt's
+  # to install, by their own names: a PE import names them in lower case, which a case-sensitive
+  # disk does not find in Qt's bin/.
+  include(${PROJECT_SOURCE_DIR}/cmake/QuavelQtDeploy.cmake)
+  quavel_deploy_qt(quavel DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT window)
+  quavel_install_runtime_dlls(quavel window PROVIDED "^[Qq][Tt]6" DIRS ${QUAVEL_WINDOWS_DLL_DIRS})
   # The dialog asks for MS UI Gothic, an optional feature on Windows outside Japan. IPA Gothic,
   # whose metrics keep its layout, goes in fonts/ beside the program, which loads it when the
   # system has neither (ui/DialogBuilder.cpp); its licence asks for its text to go with it.
