@@ -7,8 +7,9 @@ GUI_PACKAGES = qt6-base-dev qt6-multimedia-dev libgl-dev libvulkan-dev qt6-qpa-p
 # its reference decoders and resampler, sox's mu-law and IMA ADPCM coders, espeak-ng's speech,
 # avr-gcc with avr-libc for the player built for the ATmega328P, simavr to run it there, the
 # Arduino core to build headers in a real sketch, pyatspi with the accessibility bus and a session
-# bus to drive the window by its names (each test skips with a message without them).
-TEST_PACKAGES = sox ffmpeg espeak-ng gcc-avr avr-libc arduino-core-avr simavr python3-pyatspi at-spi2-core dbus-daemon dbus-bin
+# bus to drive the window by its names, file for dpkg-shlibdeps in the package test (each test
+# skips with a message without them).
+TEST_PACKAGES = file sox ffmpeg espeak-ng gcc-avr avr-libc arduino-core-avr simavr python3-pyatspi at-spi2-core dbus-daemon dbus-bin
 # The sound libraries, built once from Debian's source packages into a cache outside the clone
 # (scripts/build-linux-deps) and linked in, so that the bytes are those of Windows and the page on
 # any processor. A recipe line starts with $(SOUND) and hands $(SOUND_ARGS) to CMake.
