@@ -5,6 +5,7 @@
 #include "convert/Conversion.h"
 #include "convert/SinkChain.h"
 #include "output/MemorySink.h"
+#include "os/File.h"
 
 #include <gtest/gtest.h>
 
@@ -208,7 +209,7 @@ TEST(FilteredConversion, AFileChangedSinceItWasOpenedIsRefused)
          }},
         {"cut", [](const std::string& input, CScratchDir&) { ASSERT_EQ(::truncate(input.c_str(), 20000), 0); }},
         {"replaced by another moved to its name", [&](const std::string& input, CScratchDir& dir) {
-             ASSERT_EQ(::rename(dir.Write("other.wav", other).c_str(), input.c_str()), 0);
+             ASSERT_EQ(os::Rename(dir.Write("other.wav", other), input), 0);
          }},
     };
     for (const auto& c : cases) {

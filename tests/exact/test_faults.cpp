@@ -3,6 +3,8 @@
 // replace is lost, and no temporary file is left behind.
 #include "support/Saves.h"
 
+#include "os/File.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -83,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         CChangeCase{"replaced_by_rename_converted", EKind::Converted,
                     [](const std::string& in, CScratchDir& dir) {
                         const std::string other = dir.Write("other.wav", InputFor(EKind::Converted, 4000, 0x10));
-                        std::filesystem::rename(other, in);
+                        ASSERT_EQ(os::Rename(other, in), 0);
                     },
                     true},
         CChangeCase{"truncated_in_the_data_converted", EKind::Converted,

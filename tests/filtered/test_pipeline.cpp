@@ -6,6 +6,7 @@
 #include "output/CArray.h"
 #include "output/HexText.h"
 #include "filtered/Quantise.h"
+#include "os/File.h"
 
 #include <gtest/gtest.h>
 
@@ -470,7 +471,7 @@ TEST(FilteredErrors, AnInputChangedWhileItIsReadIsRefused)
          false},
         {"replaced by another moved to its name", true, 2,
          [&](const std::string& path, CScratchDir& dir) {
-             ASSERT_EQ(::rename(dir.Write("other.wav", other).c_str(), path.c_str()), 0);
+             ASSERT_EQ(os::Rename(dir.Write("other.wav", other), path), 0);
          },
          true},
     };
