@@ -389,6 +389,12 @@ int OpenSpool(const std::string& folder, const std::string& prefix, std::string&
         const int fd = Open(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, _O_RDWR);
         if (fd < 0 && errno == EEXIST)
             continue;
+        // Windows says "path not found" of a folder that is a file: told as POSIX tells it.
+        if (fd < 0 && errno == ENOENT) {
+            CFileStat st;
+            const bool bFile = StatPath(folder, st, true) && st.eKind != EKind::Folder;
+            errno = bFile ? ENOTDIR : ENOENT;
+        }
         if (fd >= 0) {
             path = name;
             bNamed = true;

@@ -37,7 +37,8 @@ TEST(TempSpool, UnusableFolderIsAMessage)
         CTempSpool spool;
         std::string problem;
         EXPECT_FALSE(spool.Open("quavel-test", problem));
-        EXPECT_EQ(problem.rfind("cannot make a temporary file in " + folder + " (", 0), 0u) << problem;
+        // As the system names it (Windows makes it absolute: "Z:\tmp\...").
+        EXPECT_EQ(problem.rfind("cannot make a temporary file in " + os::TempFolder() + " (", 0), 0u) << problem;
         EXPECT_NE(problem.find("; set "s + os::TempFolderSetting() + " to a folder that can be written"), std::string::npos)
             << problem;
     }

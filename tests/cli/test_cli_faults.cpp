@@ -94,8 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OddPaths, InputAndOutputNamesAreTakenAsTheyAre)
 {
+    // Windows drops a space that ends a name, so a folder ending in one is POSIX's alone.
     const std::vector<std::vector<std::string>> folders = {
-        {"with  two spaces "},
+        {os::IsSeparator('\\') ? "with  two spaces" : "with  two spaces "},
         {"音声 データ", "ñandú – Ωμέγα"},
         {std::string(100, 'a') + " ä", std::string(100, 'b') + " 日本", std::string(100, 'c')},
     };

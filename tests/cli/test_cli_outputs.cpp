@@ -99,8 +99,10 @@ TEST_P(StreamInput, IsKeptOrRefusedWithItsMessage)
     std::ostringstream out, err;
     EXPECT_EQ(cli::run(args, in, out, err), c.nCode) << err.str();
     std::string said = err.str();
-    if (const auto at = said.find(folder); at != std::string::npos)
-        said.replace(at, folder.size(), "TMPDIR");
+    // The folder as the system names it (Windows makes it absolute: "Z:\tmp\...").
+    const std::string named = os::TempFolder();
+    if (const auto at = said.find(named); at != std::string::npos)
+        said.replace(at, named.size(), "TMPDIR");
     // The setting's name is the system's (TMP on Windows).
     if (const auto at = said.find("set "s + os::TempFolderSetting() + " "); at != std::string::npos)
         said.replace(at + 4, std::strlen(os::TempFolderSetting()), "TMPDIR");

@@ -6,7 +6,6 @@
 #include "output/CArray.h"
 #include "output/HexText.h"
 #include "filtered/Quantise.h"
-#include "os/File.h"
 
 #include <gtest/gtest.h>
 
@@ -471,7 +470,7 @@ TEST(FilteredErrors, AnInputChangedWhileItIsReadIsRefused)
          false},
         {"replaced by another moved to its name", true, 2,
          [&](const std::string& path, CScratchDir& dir) {
-             ASSERT_EQ(os::Rename(dir.Write("other.wav", other), path), 0);
+             MoveOverOpenFile(dir.Write("other.wav", other), path);
          },
          true},
     };
@@ -490,6 +489,8 @@ TEST(FilteredErrors, AnInputChangedWhileItIsReadIsRefused)
                 c.change(path, dir);
             return true;
         });
+        if (::testing::Test::IsSkipped())
+            return;
         ASSERT_GE(calls, c.call);
         if (c.written) {
             EXPECT_EQ(r, EExportResult::Written);

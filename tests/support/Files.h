@@ -2,10 +2,15 @@
 // samples.
 #pragma once
 
+#include "os/File.h"
 #include "os/Path.h"
 #include "support/Process.h"
 
+#include <gtest/gtest.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -62,6 +67,23 @@ inline std::vector<std::string> EntriesOf(const std::filesystem::path& folder)
     for (const auto& e : std::filesystem::directory_iterator(folder))
         names.push_back(os::Utf8Of(e.path().filename()));
     return names;
+}
+
+// Wine 8 refuses to put a file in the place of one another handle holds open, even when that
+// handle shares it for deleting and the rename asks for the POSIX semantics that Windows 10 1809
+// and later grant on NTFS: what a test does after such a move cannot be seen there.
+constexpr const char* kWineKeepsOpenNames =
+    "Wine refuses to rename over a file that is open (EACCES), which Windows allows with POSIX semantics";
+
+// Moves from over to, which is open, as an editor saves over it. Under Wine, where that is
+// refused, the test is skipped (the cases it ran before stand); the caller then returns once
+// ::testing::Test::IsSkipped().
+inline void MoveOverOpenFile(const std::string& from, const std::string& to)
+{
+    const int err = os::Rename(from, to);
+    if (err == EACCES && UnderWine())
+        GTEST_SKIP() << kWineKeepsOpenNames;
+    ASSERT_EQ(err, 0) << std::strerror(err);
 }
 
 // A folder of its own for one test, removed afterwards.
