@@ -69,11 +69,13 @@ inline std::vector<std::string> EntriesOf(const std::filesystem::path& folder)
     return names;
 }
 
-// Wine 8 refuses to put a file in the place of one another handle holds open, even when that
-// handle shares it for deleting and the rename asks for the POSIX semantics that Windows 10 1809
-// and later grant on NTFS: what a test does after such a move cannot be seen there.
+// Windows 10 1809 and later let a rename replace a file another handle holds open (shared for
+// deleting) when it asks for POSIX semantics (FileRenameInfoEx, on NTFS). Wine 8 has no
+// FileRenameInfoEx (ERROR_INVALID_PARAMETER), and its plain rename refuses an open target: what
+// a test does after such a move cannot be seen there.
 constexpr const char* kWineKeepsOpenNames =
-    "Wine refuses to rename over a file that is open (EACCES), which Windows allows with POSIX semantics";
+    "Wine has no FileRenameInfoEx and refuses to rename over a file that is open (EACCES), which "
+    "Windows 10 1809 and later allow on NTFS";
 
 // Moves from over to, which is open, as an editor saves over it. Under Wine, where that is
 // refused, the test is skipped (the cases it ran before stand); the caller then returns once
