@@ -179,7 +179,12 @@ test-windows: deps
 	cmake --build --preset release -j $(JOBS) --target quavel-cli
 	rm -rf $(WINDOWS_PREFIX)
 	$(WINDOWS_ENV) $(WINE) wineboot -i
+	@# wineboot's server lingers a few seconds, and -p refuses (status 2) while one runs.
+	$(WINDOWS_ENV) $(dir $(WINE))wineserver -w
 	$(WINDOWS_ENV) $(dir $(WINE))wineserver -p
+	@# The prefix's services start with the first program and hold its standard streams open:
+	@# started here on the null device, they never keep a test's output pipe from closing.
+	$(WINDOWS_ENV) $(WINE) wineboot </dev/null >/dev/null 2>&1
 	$(WINDOWS_ENV) ctest --test-dir $(WINDOWS_BUILD) -j $(JOBS) --output-on-failure; \
 	  status=$$?; $(WINDOWS_ENV) bench/compare-builds build/release $(WINDOWS_BUILD) --new-runner wine || status=1; \
 	  $(WINDOWS_ENV) $(dir $(WINE))wineserver -k; exit $$status
