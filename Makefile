@@ -180,10 +180,13 @@ test-windows: deps
 	cmake --build --preset release -j $(JOBS) --target quavel-cli
 	rm -rf $(WINDOWS_PREFIX)
 	$(WINDOWS_ENV) $(WINE) wineboot -i
-	# One server for the whole run, started apart: a server a test's program starts would inherit
-	# the pipe ctest reads that program's output from, and hold it open past the program's end.
+	@# One server for the whole run, started apart: a server a test's program starts would inherit
+	@# the pipe ctest reads that program's output from, and hold it open past the program's end.
 	$(WINDOWS_ENV) $(dir $(WINE))wineserver -w
 	$(WINDOWS_ENV) $(dir $(WINE))wineserver -p
+	@# The prefix's services start with the first program and hold its standard streams open:
+	@# started here on the null device, they never keep a test's output pipe from closing.
+	$(WINDOWS_ENV) $(WINE) wineboot </dev/null >/dev/null 2>&1
 	$(WINDOWS_ENV) ctest --test-dir $(WINDOWS_BUILD) -j $(JOBS) --output-on-failure; \
 	  status=$$?; $(WINDOWS_ENV) bench/compare-builds build/release $(WINDOWS_BUILD) --new-runner wine || status=1; \
 	  $(WINDOWS_ENV) $(dir $(WINE))wineserver -k; exit $$status

@@ -143,7 +143,7 @@ bool CMpg123Source::Start(std::string& strError)
     }
     f.mpg123_replace_reader_handle(m_pHandle, ReadBytes, SeekBytes, nullptr);
     f.mpg123_param(m_pHandle, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 1.0);
-    f.mpg123_param(m_pHandle, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_GAPLESS, 1.0);
+    f.mpg123_param(m_pHandle, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_GAPLESS | MPG123_QUIET, 1.0);
     f.mpg123_param(m_pHandle, MPG123_ADD_FLAGS, MPG123_NO_FRANKENSTEIN, 1.0);
     long rate = 0;
     int channels = 0, encoding = 0;

@@ -4,12 +4,14 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
 #include <map>
 #include <mutex>
 #include <random>
+#include <vector>
 
 namespace quavel::os {
 namespace {
@@ -40,6 +42,28 @@ int Open(const std::string& path, DWORD access, DWORD disposition, DWORD flags, 
     if (fd < 0)
         ::CloseHandle(h);
     return fd;
+}
+
+// Puts the file open as h (with DELETE access) in to's place, even while to is open elsewhere: a
+// reader shares it for deleting, and the POSIX semantics of Windows 10 1809 on let the name go
+// while the reader keeps its file. false where the system or the file system has them not (the
+// caller then renames as older systems do, which an open target refuses).
+bool ReplaceByHandle(HANDLE h, const std::wstring& to)
+{
+    // FileRenameInfoEx: mingw-w64's header declares it only for a _WIN32_WINNT no value reaches.
+    constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+    const DWORD n = ::GetFullPathNameW(to.c_str(), 0, nullptr, nullptr);
+    if (n == 0)
+        return false;
+    std::wstring full(n, L'\0');
+    full.resize(::GetFullPathNameW(to.c_str(), n, full.data(), nullptr));
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + full.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(full.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, full.data(), info->FileNameLength);
+    return ::SetFileInformationByHandle(h, kFileRenameInfoEx, info, static_cast<DWORD>(buffer.size())) != 0;
 }
 
 // CON, NUL, COM1 and the rest name a device in every folder, whatever the extension.
@@ -246,6 +270,15 @@ int Remove(const std::string& path)
 
 int Rename(const std::string& from, const std::string& to)
 {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, FALSE};
+    const HANDLE h = ::CreateFileW(PathForCall(from).c_str(), DELETE, kShareAll, &sa, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        const bool bDone = ReplaceByHandle(h, PathForCall(to));
+        ::CloseHandle(h);
+        if (bDone)
+            return 0;
+    }
     if (::MoveFileExW(PathForCall(from).c_str(), PathForCall(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return 0;
     return win32::ErrnoOf(::GetLastError());
@@ -307,7 +340,8 @@ int LinkUnnamed(int fd, const std::string& path)
     const HANDLE h = HandleOf(fd);
     if (!SetDeleteOnClose(h, false))
         return win32::ErrnoOf(::GetLastError());
-    if (!::MoveFileExW(name.c_str(), PathForCall(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!ReplaceByHandle(h, PathForCall(path)) &&
+        !::MoveFileExW(name.c_str(), PathForCall(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const int err = win32::ErrnoOf(::GetLastError());
         (void)SetDeleteOnClose(h, true);
         return err;
@@ -355,6 +389,12 @@ int OpenSpool(const std::string& folder, const std::string& prefix, std::string&
         const int fd = Open(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, _O_RDWR);
         if (fd < 0 && errno == EEXIST)
             continue;
+        // Windows says "path not found" of a folder that is a file: told as POSIX tells it.
+        if (fd < 0 && errno == ENOENT) {
+            CFileStat st;
+            const bool bFile = StatPath(folder, st, true) && st.eKind != EKind::Folder;
+            errno = bFile ? ENOTDIR : ENOENT;
+        }
         if (fd >= 0) {
             path = name;
             bNamed = true;

@@ -99,9 +99,12 @@ std::string FolderOf(const std::string& path)
 
 std::string JoinPath(const std::string& folder, const std::string& name)
 {
-    return !folder.empty() && (folder.back() == '\\' || folder.back() == '/' || folder.back() == ':')
-               ? folder + name
-               : folder + "\\" + name;
+    if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/' || folder.back() == ':'))
+        return folder + name;
+    // The separator the folder is written with, so that a name given as "C:/music" or
+    // "/tmp/out" is not told back with a backslash of its own in the middle.
+    const auto last = folder.find_last_of("\\/");
+    return folder + (last != std::string::npos ? folder[last] : '\\') + name;
 }
 
 std::filesystem::path PathOf(const std::string& utf8)

@@ -4,6 +4,7 @@
 
 #include "cli/Cli.h"
 #include "convert/Conversion.h"
+#include "os/Path.h"
 #include "output/Budget.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,10 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <sstream>
+#include <system_error>
 
 namespace quavel::test {
 namespace {
@@ -249,17 +252,24 @@ TEST_F(Cli, NeverWritesOverAnInput)
 {
     const std::string before = ReadFile(stereo);
     std::filesystem::create_hard_link(stereo, dir.Path("hard.wav"));
-    std::filesystem::create_symlink(stereo, dir.Path("soft.txt"));
     const std::string dotted = dir.Path("./ten.wav");
-    const std::vector<std::vector<std::string>> cases = {
+    std::vector<std::vector<std::string>> cases = {
         {"convert", stereo, stereo},
         {"convert", stereo, dir.Path("hard.wav")},
-        {"convert", stereo, dir.Path("soft.txt")},
         {"convert", stereo, dotted},
         {"convert", stereo, dir.Path("x.txt"), "--preview", dir.Path("hard.wav")},
         {"convert", stereo, dir.Path("x.txt"), "--hq", "--preview", dotted},
-        {"convert", dir.Path("soft.txt"), mono, "-o", dir.Path("")},  // the batch output soft.txt is this input
     };
+    // Windows lets only an administrator or developer mode make a symbolic link, and Wine 8 makes
+    // none (CreateSymbolicLinkW is not implemented there): the link's cases need one.
+    std::error_code linkError;
+    std::filesystem::create_symlink(stereo, dir.Path("soft.txt"), linkError);
+    if (!linkError) {
+        cases.push_back({"convert", stereo, dir.Path("soft.txt")});
+        cases.push_back({"convert", dir.Path("soft.txt"), mono, "-o", dir.Path("")});  // the batch output soft.txt is this input
+    } else {
+        std::cout << "no symbolic link could be made (" << linkError.message() << "): its cases are left out\n";
+    }
     for (const auto& args : cases) {
         CRun r = RunCli(args);
         EXPECT_EQ(r.code, 2) << ::testing::PrintToString(args) << r.err;
@@ -491,11 +501,15 @@ TEST_F(Cli, BatchListsItsFilesOnlyWithVerbose)
 
 TEST_F(Cli, InfoAsJson)
 {
-    const std::string odd = dir.Write("a \"b\"\\c\td\xff.wav", TenSecondStereo());
+    // A name with what JSON escapes, where the system takes one: Windows refuses quotes, tabs and
+    // bytes that are no UTF-8 in a name, and '\\' separates there.
+    const bool bOddNames = !os::IsSeparator('\\');
+    const std::string odd = dir.Write(bOddNames ? "a \"b\"\\c\td\xff.wav" : "a b \xc3\xbc.wav", TenSecondStereo());
     CRun r = RunCli({"info", odd, "--json", "--rate", "16000", "--exact"});
     EXPECT_EQ(r.code, 0) << r.err;
     const auto j = nlohmann::json::parse(r.out);
-    EXPECT_EQ(j["path"], dir.Path("") + "a \"b\"\\c\td\xef\xbf\xbd.wav");  // the broken byte as U+FFFD
+    // the broken byte as U+FFFD
+    EXPECT_EQ(j["path"], dir.Path("") + (bOddNames ? "a \"b\"\\c\td\xef\xbf\xbd.wav" : "a b \xc3\xbc.wav"));
     EXPECT_EQ(j["sample_rate"], 44100);
     EXPECT_EQ(j["channels"], 2);
     EXPECT_EQ(j["bits_per_sample"], 16);

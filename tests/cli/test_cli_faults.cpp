@@ -94,8 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OddPaths, InputAndOutputNamesAreTakenAsTheyAre)
 {
+    // Windows drops a space that ends a name, so a folder ending in one is POSIX's alone.
     const std::vector<std::vector<std::string>> folders = {
-        {"with  two spaces "},
+        {os::IsSeparator('\\') ? "with  two spaces" : "with  two spaces "},
         {"音声 データ", "ñandú – Ωμέγα"},
         {std::string(100, 'a') + " ä", std::string(100, 'b') + " 日本", std::string(100, 'c')},
     };
@@ -105,13 +106,13 @@ TEST(OddPaths, InputAndOutputNamesAreTakenAsTheyAre)
         std::string folder = dir.Root().string();
         for (const auto& part : parts) {
             folder += "/" + part;
-            ASSERT_TRUE(std::filesystem::create_directory(folder)) << folder;
+            ASSERT_TRUE(std::filesystem::create_directory(os::PathOf(folder))) << folder;
         }
         const std::string in = folder + "/ in put 入力.wav";
         const std::string out = folder + "/out put 出力.txt";
         SCOPED_TRACE(in);
         EXPECT_TRUE(parts.size() < 3 || in.size() > 259);
-        std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), wav.size());
+        WriteBytes(in, wav.data(), wav.size());
         EXPECT_EQ(RunCli({"info", in, "--exact"}).code, 0);
         CRun r = RunCli({"convert", in, out, "--exact"});
         EXPECT_EQ(r.code, 0) << r.err;

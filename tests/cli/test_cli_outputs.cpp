@@ -1,5 +1,6 @@
 // quavel-cli's outputs against what happens around them: standard input read twice, streams as
 // input.
+#include "os/Process.h"
 #include "output/CName.h"
 #include "support/CliOutputs.h"
 #include "support/CliRun.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <sstream>
 
@@ -83,7 +85,7 @@ TEST_P(StreamInput, IsKeptOrRefusedWithItsMessage)
     dir.Write("a.wav", MonoWav());
     const std::string file = tmp.Write("file", Bytes{1});
     const std::string folder = !c.tmpdir ? tmp.Root().string() : std::string(c.tmpdir) == "file" ? file : tmp.Path(c.tmpdir);
-    const CScopedEnv env("TMPDIR", folder);
+    const CScopedEnv env(os::TempFolderSetting(), folder);
     std::optional<CScopedEnv> bound;
     if (c.bound)
         bound.emplace("QUAVEL_TEST_SPOOL_BOUND", c.bound);
@@ -97,8 +99,13 @@ TEST_P(StreamInput, IsKeptOrRefusedWithItsMessage)
     std::ostringstream out, err;
     EXPECT_EQ(cli::run(args, in, out, err), c.nCode) << err.str();
     std::string said = err.str();
-    if (const auto at = said.find(folder); at != std::string::npos)
-        said.replace(at, folder.size(), "TMPDIR");
+    // The folder as the system names it (Windows makes it absolute: "Z:\tmp\...").
+    const std::string named = os::TempFolder();
+    if (const auto at = said.find(named); at != std::string::npos)
+        said.replace(at, named.size(), "TMPDIR");
+    // The setting's name is the system's (TMP on Windows).
+    if (const auto at = said.find("set "s + os::TempFolderSetting() + " "); at != std::string::npos)
+        said.replace(at + 4, std::strlen(os::TempFolderSetting()), "TMPDIR");
     EXPECT_EQ(said, c.said);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"a.wav"});
     EXPECT_EQ(tmp.Entries(), std::vector<std::string>{"file"});

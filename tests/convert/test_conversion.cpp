@@ -208,7 +208,7 @@ TEST(FilteredConversion, AFileChangedSinceItWasOpenedIsRefused)
          }},
         {"cut", [](const std::string& input, CScratchDir&) { ASSERT_EQ(::truncate(input.c_str(), 20000), 0); }},
         {"replaced by another moved to its name", [&](const std::string& input, CScratchDir& dir) {
-             ASSERT_EQ(::rename(dir.Write("other.wav", other).c_str(), input.c_str()), 0);
+             MoveOverOpenFile(dir.Write("other.wav", other), input);
          }},
     };
     for (const auto& c : cases) {
@@ -220,6 +220,8 @@ TEST(FilteredConversion, AFileChangedSinceItWasOpenedIsRefused)
         auto conversion = OpenConversion(EMode::Filtered, input);
         ASSERT_TRUE(conversion->Opened());
         c.change(input, dir);
+        if (::testing::Test::IsSkipped())
+            return;
         COutputSpec spec;
         spec.strPath = output;
         spec.bCArray = true;

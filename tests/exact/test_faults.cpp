@@ -59,6 +59,8 @@ TEST_P(InputChanged, SavesWhatWasLoadedOrRefusesWithTheReadError)
     ASSERT_EQ(wf.Open(input), 0);
 
     c.change(input, dir);
+    if (::testing::Test::IsSkipped())
+        return;
     CMessageRecorder messages;
     if (c.bWritten) {
         EXPECT_EQ(Save(wf, path), EExportResult::Written);
@@ -83,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         CChangeCase{"replaced_by_rename_converted", EKind::Converted,
                     [](const std::string& in, CScratchDir& dir) {
                         const std::string other = dir.Write("other.wav", InputFor(EKind::Converted, 4000, 0x10));
-                        std::filesystem::rename(other, in);
+                        MoveOverOpenFile(other, in);
                     },
                     true},
         CChangeCase{"truncated_in_the_data_converted", EKind::Converted,
@@ -111,7 +113,10 @@ TEST(SaveOverInput, TheConversionReplacesItsOwnInput)
     const std::string input = dir.Write("in.wav", InputFor(EKind::Converted, 3000));
     CWaveFile wf;
     ASSERT_EQ(wf.Open(input), 0);
-    EXPECT_EQ(Save(wf, input), EExportResult::Written);
+    const EExportResult r = Save(wf, input);
+    if (r == EExportResult::WriteFailed && UnderWine())
+        GTEST_SKIP() << kWineKeepsOpenNames;
+    EXPECT_EQ(r, EExportResult::Written);
     EXPECT_TRUE(Holds(input, TextFor(EKind::Converted, 3000)));
     EXPECT_EQ(dir.Entries().size(), 1u);
 }

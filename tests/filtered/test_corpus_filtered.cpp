@@ -22,7 +22,8 @@ TEST(CorpusFiltered, EveryReadableFileConvertsAndTheRestAreRefusedWithAMessage)
         if (entry.path().extension() != ".wav")
             continue;
         const std::string path = entry.path().string();
-        const bool broken = path.find("/invalid/") != std::string::npos || path.find("/unsupported/") != std::string::npos;
+        const std::string folder = entry.path().parent_path().filename().string();
+        const bool broken = folder == "invalid" || folder == "unsupported";
         SCOPED_TRACE(path);
         CMessageRecorder messages;
         CMemorySink sink;

@@ -470,7 +470,7 @@ TEST(FilteredErrors, AnInputChangedWhileItIsReadIsRefused)
          false},
         {"replaced by another moved to its name", true, 2,
          [&](const std::string& path, CScratchDir& dir) {
-             ASSERT_EQ(::rename(dir.Write("other.wav", other).c_str(), path.c_str()), 0);
+             MoveOverOpenFile(dir.Write("other.wav", other), path);
          },
          true},
     };
@@ -489,6 +489,8 @@ TEST(FilteredErrors, AnInputChangedWhileItIsReadIsRefused)
                 c.change(path, dir);
             return true;
         });
+        if (::testing::Test::IsSkipped())
+            return;
         ASSERT_GE(calls, c.call);
         if (c.written) {
             EXPECT_EQ(r, EExportResult::Written);

@@ -197,6 +197,36 @@ TEST(Names, InUtf8RoundTripThroughTheSystem)
     EXPECT_TRUE(dir.Entries().empty());
 }
 
+// A name joined to a folder takes the separator the folder is written with, so that what the
+// user typed ("/tmp/out", "C:\\out") is told back in one style; a folder's root stays itself.
+TEST(Names, JoinedWithTheFoldersOwnSeparator)
+{
+    const char kSystem = os::IsSeparator('\\') ? 'w' : 'p';
+    const struct {
+        char system;  // 'a' every system, 'w' Windows, 'p' POSIX
+        const char* folder;
+        const char* joined;  // with "x.txt"
+        const char* folderOf;  // of joined
+    } cases[] = {
+        {'a', "/tmp/out", "/tmp/out/x.txt", "/tmp/out"},
+        {'a', "/", "/x.txt", "/"},
+        {'a', "out/", "out/x.txt", "out"},
+        {'p', "out", "out/x.txt", "out"},
+        {'w', "out", "out\\x.txt", "out"},
+        {'w', "C:\\out", "C:\\out\\x.txt", "C:\\out"},
+        {'w', "C:\\a/b", "C:\\a/b/x.txt", "C:\\a/b"},
+        {'w', "C:/a\\b", "C:/a\\b\\x.txt", "C:/a\\b"},
+        {'w', "C:\\", "C:\\x.txt", "C:\\"},
+        {'w', "C:", "C:x.txt", "C:"},
+    };
+    for (const auto& c : cases) {
+        if (c.system != 'a' && c.system != kSystem)
+            continue;
+        EXPECT_EQ(os::JoinPath(c.folder, "x.txt"), c.joined) << c.folder;
+        EXPECT_EQ(os::FolderOf(c.joined), c.folderOf) << c.joined;
+    }
+}
+
 TEST(Bytes, GoThroughAsTheyAreAndPast4GiB)
 {
     COsScratch dir;

@@ -4,6 +4,7 @@
 #include "support/Tools.h"
 #include "support/WavBuilder.h"
 
+#include "os/Path.h"
 #include "output/CName.h"
 
 #include <gtest/gtest.h>
@@ -115,7 +116,7 @@ TEST(CName, HeadersWithMadeNamesCompile)
     std::string includes, uses;
     for (const char* file : {"2 tone.wav", "\xc3\x9c" "berraschung.wav", "__init__.wav", "int.wav", "\xe9\x9f\xb3.wav"}) {
         // The header is named after the sound, as its names are made from the header's file name.
-        const std::string h = std::filesystem::path(file).replace_extension(".h").string();
+        const std::string h = os::Utf8Of(os::PathOf(file).replace_extension(".h"));
         const std::string in = dir.Write(file, wav), header = dir.Path(h);
         CRun r = RunCli({"convert", in, header, "--c-array", "--progmem", "--exact"});
         ASSERT_EQ(r.code, 0) << r.err;

@@ -2,9 +2,15 @@
 // samples.
 #pragma once
 
+#include "os/File.h"
+#include "os/Path.h"
 #include "support/Process.h"
 
+#include <gtest/gtest.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -20,21 +26,23 @@ namespace quavel::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Paths are UTF-8 text here as in the core: on Windows a std::string given to the library's file
+// calls would be read in the ANSI code page.
 inline void WriteBytes(const std::string& path, const void* data, std::size_t size)
 {
-    std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream(os::PathOf(path), std::ios::binary).write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 inline std::string ReadFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(os::PathOf(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A file of raw 16-bit little-endian samples (the machine's order: the tests run on x86 and ARM).
 inline std::vector<std::int16_t> ReadRawS16(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(os::PathOf(path), std::ios::binary);
     std::vector<std::int16_t> s;
     for (char b[2]; in.read(b, 2);)
         s.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[0]) |
@@ -48,7 +56,7 @@ inline bool MakeAnHourOld(const std::string& path)
 {
     std::error_code ec;
     const auto now = std::filesystem::file_time_type::clock::now();
-    std::filesystem::last_write_time(path, now - std::chrono::hours(1), ec);
+    std::filesystem::last_write_time(os::PathOf(path), now - std::chrono::hours(1), ec);
     return !ec;
 }
 
@@ -57,8 +65,27 @@ inline std::vector<std::string> EntriesOf(const std::filesystem::path& folder)
 {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
+        names.push_back(os::Utf8Of(e.path().filename()));
     return names;
+}
+
+// Windows 10 1809 and later let a rename replace a file another handle holds open (shared for
+// deleting) when it asks for POSIX semantics (FileRenameInfoEx, on NTFS). Wine 8 has no
+// FileRenameInfoEx (ERROR_INVALID_PARAMETER), and its plain rename refuses an open target: what
+// a test does after such a move cannot be seen there.
+constexpr const char* kWineKeepsOpenNames =
+    "Wine has no FileRenameInfoEx and refuses to rename over a file that is open (EACCES), which "
+    "Windows 10 1809 and later allow on NTFS";
+
+// Moves from over to, which is open, as an editor saves over it. Under Wine, where that is
+// refused, the test is skipped (the cases it ran before stand); the caller then returns once
+// ::testing::Test::IsSkipped().
+inline void MoveOverOpenFile(const std::string& from, const std::string& to)
+{
+    const int err = os::Rename(from, to);
+    if (err == EACCES && UnderWine())
+        GTEST_SKIP() << kWineKeepsOpenNames;
+    ASSERT_EQ(err, 0) << std::strerror(err);
 }
 
 // A folder of its own for one test, removed afterwards.
@@ -85,7 +112,7 @@ public:
         std::filesystem::remove_all(m_path, ec);
     }
     // With "/" between the parts on Windows too, where the path is handed to Linux programs.
-    std::string Path(const std::string& name) const { return (m_path / name).generic_string(); }
+    std::string Path(const std::string& name) const { return m_path.generic_string() + "/" + name; }
     std::string Write(const std::string& name, const Bytes& bytes) const
     {
         std::string p = Path(name);

@@ -21,6 +21,9 @@ int Spawn(const std::vector<std::string>& argv, const CStreams& streams);
 // Whether a program of this name is found in PATH (under Wine: a Windows one, or a Linux one).
 bool FoundInPath(const std::string& name);
 
+// Whether this is a Windows program that Wine runs.
+bool UnderWine();
+
 // The file that swallows what is written to it.
 const char* NullDevice();
 

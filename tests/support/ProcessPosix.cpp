@@ -67,6 +67,11 @@ const char* NullDevice()
     return "/dev/null";
 }
 
+bool UnderWine()
+{
+    return false;
+}
+
 std::string ScratchRoot()
 {
     return std::filesystem::temp_directory_path().string();

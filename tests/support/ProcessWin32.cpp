@@ -63,10 +63,14 @@ F WineEntry(const wchar_t* module, const char* name)
     return h ? reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(h, name))) : nullptr;
 }
 
+}  // namespace
+
 bool UnderWine()
 {
     return WineEntry<SpawnUnix>(L"ntdll.dll", "__wine_unix_spawnvp") != nullptr;
 }
+
+namespace {
 
 // A program given by path is a Windows one when it starts as one ("MZ"); a name, when PATH holds
 // NAME.exe. Under Wine anything else is taken for a Linux program.
