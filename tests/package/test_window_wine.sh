@@ -64,28 +64,34 @@ fi
 [ "$#" -eq 2 ] || { echo "usage: $0 WINDOWS_BUILD LINUX_QUAVEL_CLI" >&2; exit 2; }
 build=$(cd "$1" && pwd) cli=$2
 installer=$build/Quavel-1.0.0.1-win64.exe
-for tool in xvfb-run xdotool sox timeout; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed (make test-windows installs it: apt-get install xvfb xdotool sox coreutils)"
+for tool in xvfb-run xauth xdotool sox timeout; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed (make test-windows installs it: apt-get install xvfb xauth xdotool sox coreutils)"
 done
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 [ -x "$wine" ] || skip "wine64 is not installed (apt-get install wine64)"
 [ -f "$build/quavel.exe" ] || skip "$build has no quavel.exe (no Qt for mingw: make windows-qt, then make windows)"
 [ -x "$cli" ] || fail "$cli: no Linux quavel-cli to compare with; build it: cmake --build --preset release --target quavel-cli"
 for exe in quavel.exe quavel-cli.exe; do
-    [ "$installer" -nt "$build/$exe" ] || fail "$installer is missing or older than $exe; make it: make windows"
+    [ -f "$installer" ] && [ -n "$(find "$installer" -newer "$build/$exe")" ] || fail "$installer is missing or older than $exe; make it: make windows"
 done
 
-# A folder of its own beside the build, so that Wine (Z:) reaches it and a failure leaves it to read.
+# A folder of its own beside the build, which Wine reaches (Z:), left to read where a step failed.
 dir=$build/window-test
 rm -rf "$dir"
 mkdir -p "$dir"
+# The installed programs find their DLLs beside them or not at all: no WINEPATH of the build's.
 export WINEPREFIX="$dir/wine" WINEDEBUG=-all
+unset WINEPATH
 wineserver=$(dirname "$wine")/wineserver
 [ -x "$wineserver" ] || wineserver=wineserver
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 start=$(date +%s)
 limit=${QUAVEL_WINE_TIMEOUT:-240}
-within() { timeout -k 5 "$((limit - ($(date +%s) - start)))" "$@"; }
+within() {
+    left=$((limit - ($(date +%s) - start)))
+    [ "$left" -gt 0 ] || fail "over $limit s before $1 could start"
+    timeout -k 5 "$left" "$@"
+}
 
 within "$wine" wineboot -i >"$dir/wineboot.log" 2>&1 || fail "wineboot did not make the Wine folder (log: $dir/wineboot.log)"
 within "$wine" "$installer" /S >"$dir/install.log" 2>&1 && within "$wineserver" -w ||
@@ -109,4 +115,8 @@ picture=$build/window-under-wine.png
 within xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --drive "$wine" "$drive" "$bin/quavel.exe" "$picture" ||
     fail "driving the window failed or took over $limit s (picture: $picture)"
 cmp "$dir/linux.txt" "$drive/sounds/window.txt" || fail "the window's SAVE wrote other bytes than quavel-cli --exact"
+# Some 750 MB of Wine folder and installed programs, kept only where something failed.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
+rm -rf "$dir"
 say "passed in $(($(date +%s) - start)) s: the installed window loaded and saved quavel-cli's exact bytes (picture: $picture)"
