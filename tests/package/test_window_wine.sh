@@ -2,9 +2,9 @@
 # The Windows packages as a person gets them, under Wine: the installer run silently into a fresh
 # Wine folder, the installed quavel-cli.exe run once, then the installed window, quavel.exe,
 # started on Xvfb and driven by keys (Wine has no accessibility bus): Ctrl+O, a C:\ path typed into
-# the open dialog, a picture of the window with the file loaded, Ctrl+S, a path typed into the save
-# dialog. What the window saves (its default, the exact conversion) must be the Linux quavel-cli's
-# --exact bytes, and so must what the installed quavel-cli.exe writes.
+# the open dialog, Ctrl+S, a path typed into the save dialog, then a picture of the window with the
+# file loaded. What the window saves (its default, the exact conversion) must be the Linux
+# quavel-cli's --exact bytes, and so must what the installed quavel-cli.exe writes.
 #
 # Usage: tests/package/test_window_wine.sh WINDOWS_BUILD LINUX_QUAVEL_CLI
 # A missing tool skips it with a message; every wait has a deadline, and the whole is cut at
@@ -110,7 +110,7 @@ cmp "$dir/linux.txt" "$drive/sounds/cli.txt" || fail "the installed quavel-cli.e
 
 # Wine's desktop process, started above without a display, would keep the window off the Xvfb:
 # the window starts with a server of its own.
-within "$wineserver" -w
+within "$wineserver" -w || fail "Wine's server did not end after quavel-cli.exe"
 picture=$build/window-under-wine.png
 within xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --drive "$wine" "$drive" "$bin/quavel.exe" "$picture" ||
     fail "driving the window failed or took over $limit s (picture: $picture)"
