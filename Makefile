@@ -185,6 +185,9 @@ test-windows: deps
 	# the pipe ctest reads that program's output from, and hold it open past the program's end.
 	$(WINDOWS_ENV) $(dir $(WINE))wineserver -w
 	$(WINDOWS_ENV) $(dir $(WINE))wineserver -p
+	# Wine's services too, started by a program whose streams are /dev/null: started by the first
+	# test ctest lists, they would hold its pipe open and time the listing out.
+	$(WINDOWS_ENV) $(WINE) cmd /c exit </dev/null >/dev/null 2>&1
 	$(WINDOWS_ENV) ctest --test-dir $(WINDOWS_BUILD) -j $(JOBS) --output-on-failure; \
 	  status=$$?; $(WINDOWS_ENV) bench/compare-builds build/release $(WINDOWS_BUILD) --new-runner wine || status=1; \
 	  tests/package/test_window_wine.sh $(WINDOWS_BUILD) build/release/quavel-cli || status=1; \
