@@ -163,7 +163,9 @@ test-web: deps web
 # build's quavel-cli by bench/compare-builds, byte for byte, with the Windows cases added. Wine
 # runs in a prefix of its own, made afresh in build/windows/wine (the user's ~/.wine untouched;
 # its first start takes some 15 s); the DLLs are found beside the programs, in the sound
-# libraries' prefix the build was configured with and in mingw-w64's runtime folders.
+# libraries' prefix the build was configured with and in mingw-w64's runtime folders. Last, the
+# installer make windows made is run in a Wine folder of its own and the window it installs driven
+# on Xvfb by keys (tests/package/test_window_wine.sh; its picture: build/windows/window-under-wine.png).
 WINDOWS_BUILD ?= build/windows
 WINE ?= $(firstword $(shell command -v wine64 2>/dev/null) /usr/lib/wine/wine64)
 WINDOWS_PREFIX = $(abspath $(WINDOWS_BUILD))/wine
@@ -173,7 +175,7 @@ WINDOWS_DLL_DIRS = $(abspath $(WINDOWS_BUILD)) $(addsuffix /bin,$(WINDOWS_SOUND_
 WINDOWS_ENV = WINEPREFIX=$(WINDOWS_PREFIX) WINEDEBUG=-all WINEPATH="$(subst $() ,;,$(addprefix Z:,$(WINDOWS_DLL_DIRS)))"
 test-windows: deps
 	@[ -f $(WINDOWS_BUILD)/CMakeCache.txt ] || { echo "make test-windows: $(WINDOWS_BUILD) is not configured; run make windows first" >&2; exit 1; }
-	@./scripts/install-deps $(TEST_PACKAGES)
+	@./scripts/install-deps $(TEST_PACKAGES) xvfb xauth xdotool imagemagick
 	cmake $(WINDOWS_BUILD) -DQUAVEL_BUILD_TESTS=ON >/dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	@$(SOUND) cmake --preset release $(SOUND_ARGS) >/dev/null
@@ -189,6 +191,7 @@ test-windows: deps
 	$(WINDOWS_ENV) $(WINE) wineboot </dev/null >/dev/null 2>&1
 	$(WINDOWS_ENV) ctest --test-dir $(WINDOWS_BUILD) -j $(JOBS) --output-on-failure; \
 	  status=$$?; $(WINDOWS_ENV) bench/compare-builds build/release $(WINDOWS_BUILD) --new-runner wine || status=1; \
+	  tests/package/test_window_wine.sh $(WINDOWS_BUILD) build/release/quavel-cli || status=1; \
 	  $(WINDOWS_ENV) $(dir $(WINE))wineserver -k; exit $$status
 
 # The page's picture in docs/, from the browser tests.
