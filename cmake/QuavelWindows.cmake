@@ -110,7 +110,9 @@ if(TARGET quavel)
   # to install, by their own names: a PE import names them in lower case, which a case-sensitive
   # disk does not find in Qt's bin/.
   include(${PROJECT_SOURCE_DIR}/cmake/QuavelQtDeploy.cmake)
-  quavel_deploy_qt(quavel DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT window)
+  if(TARGET Qt6::Core)
+    quavel_deploy_qt(quavel DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT window)
+  endif()
   quavel_install_runtime_dlls(quavel window PROVIDED "^[Qq][Tt]6" DIRS ${QUAVEL_WINDOWS_DLL_DIRS})
   # The dialog asks for MS UI Gothic, an optional feature on Windows outside Japan. IPA Gothic,
   # whose metrics keep its layout, goes in fonts/ beside the program, which loads it when the
