@@ -102,9 +102,10 @@ std::string JoinPath(const std::string& folder, const std::string& name)
     if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/' || folder.back() == ':'))
         return folder + name;
     // The separator the folder is written with, so that a name given as "C:/music" or
-    // "/tmp/out" is not told back with a backslash of its own in the middle.
+    // "/tmp/out" is not told back with a backslash of its own in the middle; '/' (which Windows
+    // takes too) for a folder that has none, as the other systems tell "out/x.txt".
     const auto last = folder.find_last_of("\\/");
-    return folder + (last != std::string::npos ? folder[last] : '\\') + name;
+    return folder + (last != std::string::npos ? folder[last] : '/') + name;
 }
 
 std::filesystem::path PathOf(const std::string& utf8)

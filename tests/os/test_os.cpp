@@ -201,9 +201,9 @@ TEST(Names, InUtf8RoundTripThroughTheSystem)
 // user typed ("/tmp/out", "C:\\out") is told back in one style; a folder's root stays itself.
 TEST(Names, JoinedWithTheFoldersOwnSeparator)
 {
-    const char kSystem = os::IsSeparator('\\') ? 'w' : 'p';
+    const bool bWindows = os::IsSeparator('\\');
     const struct {
-        char system;  // 'a' every system, 'w' Windows, 'p' POSIX
+        char system;  // 'a' every system, 'w' Windows alone
         const char* folder;
         const char* joined;  // with "x.txt"
         const char* folderOf;  // of joined
@@ -211,8 +211,7 @@ TEST(Names, JoinedWithTheFoldersOwnSeparator)
         {'a', "/tmp/out", "/tmp/out/x.txt", "/tmp/out"},
         {'a', "/", "/x.txt", "/"},
         {'a', "out/", "out/x.txt", "out"},
-        {'p', "out", "out/x.txt", "out"},
-        {'w', "out", "out\\x.txt", "out"},
+        {'a', "out", "out/x.txt", "out"},
         {'w', "C:\\out", "C:\\out\\x.txt", "C:\\out"},
         {'w', "C:\\a/b", "C:\\a/b/x.txt", "C:\\a/b"},
         {'w', "C:/a\\b", "C:/a\\b\\x.txt", "C:/a\\b"},
@@ -220,7 +219,7 @@ TEST(Names, JoinedWithTheFoldersOwnSeparator)
         {'w', "C:", "C:x.txt", "C:"},
     };
     for (const auto& c : cases) {
-        if (c.system != 'a' && c.system != kSystem)
+        if (c.system == 'w' && !bWindows)
             continue;
         EXPECT_EQ(os::JoinPath(c.folder, "x.txt"), c.joined) << c.folder;
         EXPECT_EQ(os::FolderOf(c.joined), c.folderOf) << c.joined;
