@@ -161,7 +161,8 @@ void CQuavelDlg::OnBnClickedLoad()
 
 void CQuavelDlg::LoadFile(const std::string& path)
 {
-    m_editPath->setText(FromPath(path));
+    // As the system spells paths: the file dialog gives '/' on Windows too.
+    m_editPath->setText(QDir::toNativeSeparators(FromPath(path)));
     m_editPath->setCursorPosition(0);
     m_strSourcePath = path;
     m_pJobs->CancelRead();
