@@ -175,7 +175,7 @@ WINDOWS_DLL_DIRS = $(abspath $(WINDOWS_BUILD)) $(addsuffix /bin,$(WINDOWS_SOUND_
 WINDOWS_ENV = WINEPREFIX=$(WINDOWS_PREFIX) WINEDEBUG=-all WINEPATH="$(subst $() ,;,$(addprefix Z:,$(WINDOWS_DLL_DIRS)))"
 test-windows: deps
 	@[ -f $(WINDOWS_BUILD)/CMakeCache.txt ] || { echo "make test-windows: $(WINDOWS_BUILD) is not configured; run make windows first" >&2; exit 1; }
-	@./scripts/install-deps $(TEST_PACKAGES) xvfb xauth xdotool imagemagick
+	@./scripts/install-deps $(TEST_PACKAGES) xxd xvfb xauth xdotool imagemagick
 	cmake $(WINDOWS_BUILD) -DQUAVEL_BUILD_TESTS=ON >/dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	@$(SOUND) cmake --preset release $(SOUND_ARGS) >/dev/null
