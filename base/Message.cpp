@@ -9,7 +9,9 @@ namespace {
 std::mutex g_mutex;
 MessageHandler g_handler;
 
-thread_local MessageHandler t_handler;
+// The scope's own handler, by address: a thread_local that needs no destructor, which mingw's
+// thread-exit handling of such objects cannot get wrong.
+thread_local const MessageHandler* t_pHandler = nullptr;
 thread_local bool t_bScoped = false;
 
 // Without a front end's handler: enough to tell what happened, in no one's words. Through
@@ -27,8 +29,8 @@ void PrintToStderr(const CMessage& msg)
 void Deliver(const CMessage& msg)
 {
     if (t_bScoped) {
-        if (t_handler)
-            t_handler(msg);
+        if (t_pHandler && *t_pHandler)
+            (*t_pHandler)(msg);
         return;
     }
     MessageHandler handler;
@@ -63,15 +65,15 @@ MessageHandler SetMessageHandler(MessageHandler handler)
 }
 
 CMessageScope::CMessageScope(MessageHandler handler)
-    : m_pfnPrevious(std::move(t_handler)), m_bHadPrevious(t_bScoped)
+    : m_pfnHandler(std::move(handler)), m_pPrevious(t_pHandler), m_bHadPrevious(t_bScoped)
 {
-    t_handler = std::move(handler);
+    t_pHandler = &m_pfnHandler;
     t_bScoped = true;
 }
 
 CMessageScope::~CMessageScope()
 {
-    t_handler = std::move(m_pfnPrevious);
+    t_pHandler = m_pPrevious;
     t_bScoped = m_bHadPrevious;
 }
 

@@ -38,7 +38,8 @@ public:
     CMessageScope& operator=(const CMessageScope&) = delete;
 
 private:
-    MessageHandler m_pfnPrevious;
+    MessageHandler m_pfnHandler;
+    const MessageHandler* m_pPrevious;
     bool m_bHadPrevious;
 };
 
