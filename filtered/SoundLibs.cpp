@@ -46,7 +46,6 @@ CLoaded Load()
     std::string missing;
     Find(sndfile, "sf_open", f.sf_open, missing);
     Find(sndfile, "sf_open_virtual", f.sf_open_virtual, missing);
-    Find(sndfile, "sf_open_fd", f.sf_open_fd, missing);
     Find(sndfile, "sf_readf_float", f.sf_readf_float, missing);
     Find(sndfile, "sf_close", f.sf_close, missing);
     Find(sndfile, "sf_strerror", f.sf_strerror, missing);

@@ -16,7 +16,6 @@ namespace quavel {
 struct CSoundLibs {
     decltype(&::sf_open) sf_open = nullptr;
     decltype(&::sf_open_virtual) sf_open_virtual = nullptr;
-    decltype(&::sf_open_fd) sf_open_fd = nullptr;
     decltype(&::sf_readf_float) sf_readf_float = nullptr;
     decltype(&::sf_close) sf_close = nullptr;
     decltype(&::sf_strerror) sf_strerror = nullptr;

@@ -10,7 +10,6 @@ CSoundLibs Linked()
     CSoundLibs f;
     f.sf_open = &::sf_open;
     f.sf_open_virtual = &::sf_open_virtual;
-    f.sf_open_fd = &::sf_open_fd;
     f.sf_readf_float = &::sf_readf_float;
     f.sf_close = &::sf_close;
     f.sf_strerror = &::sf_strerror;
